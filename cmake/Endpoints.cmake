@@ -1,0 +1,20 @@
+# Where the program talks to. The defaults point at our own feed on loopback, so a
+# fresh build works out of the box with `pricelet-feed` running beside it.
+set(PRICELET_VENDOR_BASE "http://127.0.0.1:18170" CACHE STRING "Vendor server base address (scheme and host, no trailing /)")
+set(PRICELET_NEWS_BASE "http://127.0.0.1:18171" CACHE STRING "News server base address (scheme and host, no trailing /)")
+set(PRICELET_MTGOX_HOST "127.0.0.1:18172" CACHE STRING "Host of the Mt.Gox ticker service")
+set(PRICELET_BTCCHINA_HOST "127.0.0.1:18173" CACHE STRING "Host of the BTC China ticker service")
+set(PRICELET_COINDESK_HOST "127.0.0.1:18174" CACHE STRING "Host of the CoinDesk price index service")
+set(PRICELET_VENDOR_FOLDER "pricelet-project" CACHE STRING "Vendor folder name of the per-user install location")
+
+foreach(base PRICELET_VENDOR_BASE PRICELET_NEWS_BASE)
+    if(${base} MATCHES "/$")
+        message(FATAL_ERROR "${base} must not end with '/': ${${base}}")
+    endif()
+endforeach()
+# The main page prefix is compared against lower-cased addresses.
+string(TOLOWER "${PRICELET_VENDOR_BASE}" PRICELET_VENDOR_BASE)
+
+set(PRICELET_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/build_config.h.in"
+               "${PRICELET_GENERATED_DIR}/pricelet/build_config.h" @ONLY)

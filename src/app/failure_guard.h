@@ -1,0 +1,52 @@
+// Failures inside guarded work become readable English texts instead of ending
+// the program. Inside a FailureGuard, processor faults (bad memory access,
+// arithmetic traps, illegal instructions, stack overflow) and failed allocations
+// are thrown as Exception::ExceptionProcessor2Error values.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace pricelet {
+
+namespace Exception {
+enum ExceptionProcessor2Error : int {
+    Normal = 0,
+    MemoryAllocation = 1,
+    MemoryAccess = 2,
+    OperationResult = 3,
+    Algorithm = 4,
+    OsError = 5,
+    FloatInvalid = 6,
+};
+}  // namespace Exception
+
+// "It ended normally." ... "OS error occurred."; "An undefined error occurred."
+// for every value outside 0 to 5.
+std::string ErrorCodeText(int value);
+
+// The text for a failure of unknown kind: the system's message for the last
+// error number, then the fault record line when the failure was a processor
+// fault the guard saw but did not translate, then the thread line.
+std::string UnknownErrorText();
+
+// The text that reports the failure held by `failure`: a standard exception's
+// what(), an ExceptionProcessor2Error's ErrorCodeText, UnknownErrorText otherwise.
+std::string FailureText(std::exception_ptr failure);
+
+// For its lifetime, translates processor faults and failed allocations into
+// thrown ExceptionProcessor2Error values; restores what it found on every way
+// out. Guards nest. Only one thread may use guards.
+class FailureGuard {
+  public:
+    FailureGuard();
+    ~FailureGuard();
+    FailureGuard(const FailureGuard&) = delete;
+    FailureGuard& operator=(const FailureGuard&) = delete;
+
+  private:
+    struct Saved;
+    Saved* saved;
+};
+
+}  // namespace pricelet

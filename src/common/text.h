@@ -1,0 +1,27 @@
+// Texts in the core are UTF-8 in std::string, everywhere: page values, settings,
+// tooltips, balloons and fetched documents. Where a length is limited ("the first
+// 250 characters"), a character is one Unicode code point, and a text is never
+// cut inside one. Conversions from bytes of unknown quality happen only here.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pricelet {
+
+// The bytes up to the first zero byte, as UTF-8; every invalid or truncated
+// sequence becomes U+FFFD. The result is always valid UTF-8.
+std::string DecodeUtf8Lossy(std::string_view bytes);
+
+// Number of code points in valid UTF-8.
+std::size_t Utf8Length(std::string_view text);
+
+// The first `maxChars` code points of valid UTF-8 (the whole text when shorter).
+std::string Utf8Prefix(std::string_view text, std::size_t maxChars);
+
+// ASCII letters lower-cased, every other byte unchanged: the case folding used
+// for addresses and file names.
+std::string ToLowerAscii(std::string_view text);
+
+}  // namespace pricelet

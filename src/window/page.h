@@ -1,0 +1,46 @@
+// The document shown in the window, as the engine sees it: its address and its
+// elements by id. The desktop program implements it over the web view; tests
+// implement it with a map of elements.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pricelet {
+
+// An element that an event came from, as the page reported it.
+struct PageElement {
+    std::string id;                   // empty when the element has none
+    std::string tagName;              // as the browser reports it ("A", "IMG", ...)
+    std::optional<std::string> href;  // resolved absolute address, for links
+};
+
+class Page {
+  public:
+    virtual ~Page() = default;
+
+    // Address of the shown document; empty while a navigation is under way.
+    virtual std::string CurrentUrl() const = 0;
+
+    // The "value" of the element with that id; false, `text` untouched, when the
+    // document has no such element. An empty value is true with the empty text.
+    virtual bool GetInputValue(const std::string& id, std::string& text) const = 0;
+    // Writes do nothing when the element is missing.
+    virtual void SetInputValue(const std::string& id, const std::string& text) = 0;
+    virtual void SetElementText(const std::string& id, const std::string& text) = 0;
+    virtual void SetElementHtml(const std::string& id, const std::string& html) = 0;
+    // Any property of the element with that id, as text; false when the element is
+    // missing or does not know the property.
+    virtual bool GetNamedProperty(const std::string& id, const std::string& name,
+                                  std::string& text) const = 0;
+
+    // Starts loading `url` (a market page).
+    virtual void Navigate(const std::string& url) = 0;
+    // Shows the agreement page compiled into the program.
+    virtual void LoadAgreementPage() = 0;
+};
+
+// The same read as GetNamedProperty, on an element the caller already holds.
+bool GetPropertyOf(const PageElement* element, const std::string& name, std::string& text);
+
+}  // namespace pricelet
