@@ -1,0 +1,28 @@
+// The remote endpoints the program calls. The program uses the build-time
+// configuration; tests hand the engine their own loopback servers.
+#pragma once
+
+#include <string>
+
+#include "pricelet/build_config.h"
+
+namespace pricelet {
+
+struct Endpoints {
+    std::string vendorBase;  // scheme and host, no trailing "/", lower case
+    std::string newsBase;    // scheme and host, no trailing "/"
+    std::string mtGoxHost;   // host names the ticker address is recognised by
+    std::string btcChinaHost;
+    std::string coinDeskHost;
+
+    // Vendor base + "/software/pricelet/": the prefix of every market page.
+    std::string MainPagePrefix() const { return vendorBase + "/software/pricelet/"; }
+
+    static Endpoints FromBuild() {
+        return {std::string(build::kVendorBase), std::string(build::kNewsBase),
+                std::string(build::kMtGoxHost), std::string(build::kBtcChinaHost),
+                std::string(build::kCoinDeskHost)};
+    }
+};
+
+}  // namespace pricelet
