@@ -14,6 +14,10 @@ struct DoubleCase {
     double number;
 };
 
+void PrintTo(const DoubleCase& c, std::ostream* out) {
+    *out << "\"" << c.text << "\"";
+}
+
 class ParseLeadingDoubleTest : public ::testing::TestWithParam<DoubleCase> {};
 
 TEST_P(ParseLeadingDoubleTest, FollowsTheCRule) {
@@ -38,6 +42,10 @@ struct IntegerCase {
     long number;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* out) {
+    *out << "\"" << c.text << "\"";
+}
+
 class ParseLeadingIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(ParseLeadingIntegerTest, FollowsTheAtoiRule) {
@@ -56,6 +64,10 @@ struct FixedCase {
     int decimals;
     const char* text;
 };
+
+void PrintTo(const FixedCase& c, std::ostream* out) {
+    *out << c.value << " with " << c.decimals << " decimals";
+}
 
 class FormatFixedTest : public ::testing::TestWithParam<FixedCase> {};
 

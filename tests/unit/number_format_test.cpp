@@ -18,6 +18,10 @@ struct PriceCase {
     const char* text;
 };
 
+void PrintTo(const PriceCase& c, std::ostream* out) {
+    *out << c.value << " with " << c.decimals << " decimals, unit \"" << c.unit << "\"";
+}
+
 class FormatPriceTest : public ::testing::TestWithParam<PriceCase> {};
 
 TEST_P(FormatPriceTest, FormatsAsExpected) {
@@ -42,6 +46,10 @@ struct GroupCase {
     const char* text;
     const char* grouped;
 };
+
+void PrintTo(const GroupCase& c, std::ostream* out) {
+    *out << "\"" << c.text << "\"";
+}
 
 class GroupDigitsTest : public ::testing::TestWithParam<GroupCase> {};
 

@@ -16,6 +16,10 @@ struct SplitCase {
     PathParts parts;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << "\"" << c.path << "\"";
+}
+
 class SplitPathTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitPathTest, SplitsLikeTheCRuntime) {
@@ -61,6 +65,10 @@ struct NameCase {
     const char* fileName;
     const char* baseName;
 };
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << "\"" << c.path << "\"";
+}
 
 class PathNamesTest : public ::testing::TestWithParam<NameCase> {};
 

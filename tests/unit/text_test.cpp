@@ -15,6 +15,10 @@ struct DecodeCase {
     std::string text;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class DecodeUtf8LossyTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeUtf8LossyTest, DecodesAsExpected) {
@@ -53,6 +57,10 @@ struct PrefixCase {
     std::size_t maxChars;
     std::string prefix;
 };
+
+void PrintTo(const PrefixCase& c, std::ostream* out) {
+    *out << "\"" << c.text << "\" to " << c.maxChars;
+}
 
 class Utf8PrefixTest : public ::testing::TestWithParam<PrefixCase> {};
 
