@@ -14,7 +14,7 @@ constexpr const char* kAgreementPageNumber = "131";
 }
 
 void RegisterAgreementScheme() {
-    QWebEngineUrlScheme scheme(QByteArray(kAgreementScheme));
+    QWebEngineUrlScheme scheme{QByteArray(kAgreementScheme)};
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
