@@ -79,7 +79,8 @@ AssetStore AssetStore::Load(const WebFolders& folders) {
     store.Add(Role::kNews, "/chart/js/plugins/jqplot.cursor.js", jqplot / "jqplot.cursor.js");
 
     for (const char* name : {"market", "software", "press_release", "quicknews", "not_found"}) {
-        store.templates_[name] = ReadFile(folders.dataDir / "templates" / (std::string(name) + ".html"));
+        store.templates_[name] =
+            ReadFile(folders.dataDir / "templates" / (std::string(name) + ".html"));
     }
     return store;
 }

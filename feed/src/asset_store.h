@@ -25,7 +25,7 @@ struct Asset {
 // Every file is read once at start: a missing library is reported before the
 // first request, not as a broken page later.
 class AssetStore {
-public:
+  public:
     // Throws std::runtime_error naming the first file that cannot be read.
     static AssetStore Load(const WebFolders& folders);
 
@@ -34,7 +34,7 @@ public:
 
     const std::map<std::pair<Role, std::string>, Asset>& All() const { return assets_; }
 
-private:
+  private:
     void Add(Role role, std::string path, const std::filesystem::path& file);
 
     std::map<std::pair<Role, std::string>, Asset> assets_;

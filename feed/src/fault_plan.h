@@ -23,9 +23,9 @@ enum class FaultKind {
 
 struct FaultRule {
     FaultKind kind = FaultKind::kNotFound;
-    std::string path;     // exact path, or a prefix when it ends in "*"
-    std::string body;     // kServerError
-    int milliseconds = 0;  // kSlow
+    std::string path;         // exact path, or a prefix when it ends in "*"
+    std::string body;         // kServerError
+    int milliseconds = 0;     // kSlow
     std::int64_t minute = 0;  // kMissingMinute
     int count = 0;            // kMissingNewest
 };
@@ -40,7 +40,7 @@ struct FaultRule {
 //   missing-newest COUNT
 // The first rule that matches a request decides.
 class FaultPlan {
-public:
+  public:
     // Nothing, with `error` naming the line, when a line does not parse.
     static std::optional<FaultPlan> Parse(std::string_view text, std::string& error);
 
@@ -52,18 +52,18 @@ public:
 
     static constexpr int kLongestDelayMs = 60000;
 
-private:
+  private:
     std::vector<FaultRule> rules_;
 };
 
 // The plan in force, replaced while requests are being served.
 class FaultSwitch {
-public:
+  public:
     void Set(FaultPlan plan);
     FaultPlan Get() const;
     std::optional<FaultRule> Match(std::string_view path, std::int64_t lastMinute) const;
 
-private:
+  private:
     mutable std::shared_mutex mutex_;
     FaultPlan plan_;
 };

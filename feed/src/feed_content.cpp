@@ -51,7 +51,8 @@ std::string CalculatorRows(const MarketSpec& market, bool fromCurrency) {
         const std::string& amount =
             fromCurrency ? market.currencyPresets[n - 1] : market.btcPresets[n - 1];
         const std::string input = fromCurrency ? "currencybtc_currency" + i : "btccurrency_btc" + i;
-        const std::string result = fromCurrency ? "currencybtc_btc" + i : "btccurrency_currency" + i;
+        const std::string result =
+            fromCurrency ? "currencybtc_btc" + i : "btccurrency_currency" + i;
         rows += "          <tr>\n            <td><input type=\"text\" id=\"" + input +
                 "\" value=\"" + HtmlEscaped(amount) +
                 "\"></td>\n            <td class=\"arrow\">=</td>\n            <td id=\"" + result +
@@ -84,8 +85,7 @@ FeedContent::FeedContent(ContentSettings settings, const PriceSource& prices,
       assets_(assets),
       news_(prices, settings_.seed) {
     notFound_ = RenderTemplate(assets_.Template("not_found"), {});
-    vendorPages_["/software/pricelet/market_list.php"] =
-        Ok(kJsonType, MarketListDocument());
+    vendorPages_["/software/pricelet/market_list.php"] = Ok(kJsonType, MarketListDocument());
     for (const MarketSpec& market : Markets()) {
         vendorPages_["/software/pricelet/" + market.pageFile] = Ok(kHtmlType, MarketPage(market));
     }
@@ -96,9 +96,10 @@ FeedContent::FeedContent(ContentSettings settings, const PriceSource& prices,
             notes += "    <li>" + HtmlEscaped(note) + "</li>\n";
         }
         const std::string label = ReleaseLabel(release.version);
-        pressReleases_["pricelet_" + label] = Ok(
-            kHtmlType, RenderTemplate(assets_.Template("press_release"),
-                                      {{"label", label}, {"date", release.date}, {"notes", notes}}));
+        pressReleases_["pricelet_" + label] =
+            Ok(kHtmlType,
+               RenderTemplate(assets_.Template("press_release"),
+                              {{"label", label}, {"date", release.date}, {"notes", notes}}));
     }
 }
 
@@ -207,9 +208,8 @@ Answer FeedContent::QuickNewsPage(bool hot) const {
     const std::int64_t now = clock_.NowMicros() / 1000000;
     std::vector<NewsItem> items = news_.Latest(now, hot ? 288 : 30);
     if (hot) {
-        std::ranges::stable_sort(items, [](const NewsItem& a, const NewsItem& b) {
-            return a.views > b.views;
-        });
+        std::ranges::stable_sort(
+            items, [](const NewsItem& a, const NewsItem& b) { return a.views > b.views; });
         items.resize(10);
     }
     std::string list;
@@ -221,11 +221,10 @@ Answer FeedContent::QuickNewsPage(bool hot) const {
         }
         list += "</li>\n";
     }
-    return Ok(kHtmlType,
-              RenderTemplate(assets_.Template("quicknews"),
-                             {{"heading", hot ? "注目の記事（24時間）" : "新着記事"},
-                              {"items", list},
-                              {"updated", JapanMinuteText(now)}}));
+    return Ok(kHtmlType, RenderTemplate(assets_.Template("quicknews"),
+                                        {{"heading", hot ? "注目の記事（24時間）" : "新着記事"},
+                                         {"items", list},
+                                         {"updated", JapanMinuteText(now)}}));
 }
 
 Answer FeedContent::ServeNews(std::string_view path) const {
@@ -237,8 +236,7 @@ Answer FeedContent::ServeNews(std::string_view path) const {
                                   : NotFound();
     }
     if (const auto minute = MinuteTimeIn(path, kNewsPrefix)) {
-        return published(*minute) ? Ok(kJsonType, NewsDocument(news_, *minute), true)
-                                  : NotFound();
+        return published(*minute) ? Ok(kJsonType, NewsDocument(news_, *minute), true) : NotFound();
     }
     if (path.starts_with(kHistoryPrefix) && path.ends_with(".json")) {
         const std::string_view key =
@@ -300,9 +298,8 @@ Answer FeedContent::ServeCoinDesk(std::string_view path) const {
     } else if (path.starts_with(kPrefix) && path.ends_with(".json") &&
                path.size() == kPrefix.size() + 3 + 5) {
         const std::string_view code = path.substr(kPrefix.size(), 3);
-        if (std::ranges::all_of(code, [](char c) {
-                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-            })) {
+        if (std::ranges::all_of(
+                code, [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); })) {
             doc = CoinDeskTicker(prices_, code, clock_.NowMicros());
         }
     }
@@ -317,7 +314,9 @@ std::vector<ExportItem> FeedContent::ExportItems(int minutes) const {
     const auto add = [&](Role role, std::string path, QueryParams query, std::string file) {
         items.push_back({role, std::move(path), std::move(query), std::move(file)});
     };
-    const auto same = [&](Role role, const std::string& path) { add(role, path, {}, path.substr(1)); };
+    const auto same = [&](Role role, const std::string& path) {
+        add(role, path, {}, path.substr(1));
+    };
 
     for (const auto& [key, asset] : assets_.All()) {
         same(key.first, key.second);

@@ -50,7 +50,7 @@ struct ExportItem {
 // Everything the five services answer, as a function of request and clock.
 // Pages that do not change with time are rendered once, at construction.
 class FeedContent {
-public:
+  public:
     // Throws TemplateError when a template does not fit the values.
     FeedContent(ContentSettings settings, const PriceSource& prices, const FeedClock& clock,
                 const AssetStore& assets);
@@ -72,7 +72,7 @@ public:
     static constexpr std::string_view kNewsPrefix = "/json/recent_quicknews_new_10_ja_jpy_";
     static constexpr std::string_view kHistoryPrefix = "/chart/json/price_history_";
 
-private:
+  private:
     Answer ServeVendor(std::string_view path, const QueryParams& query) const;
     Answer ServeNews(std::string_view path) const;
     Answer ServeMtGox(std::string_view path) const;

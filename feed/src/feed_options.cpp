@@ -29,7 +29,9 @@ bool IsVersionNumber(const std::string& text) {
            digits(std::string_view(text).substr(point + 1));
 }
 
-bool IsFlag(const std::string& name) { return name == "quiet" || name == "fault-control"; }
+bool IsFlag(const std::string& name) {
+    return name == "quiet" || name == "fault-control";
+}
 
 bool Truth(const std::string& value, bool& out) {
     if (value == "1" || value == "true" || value == "yes" || value == "on") {
@@ -257,7 +259,9 @@ options (also as "name = value" lines in a --config file):
   --threads N            worker threads per service (default 8)
   --quiet                no request log on standard error
   --faults FILE          serve the fault plan in FILE (see feed/README.md)
-  --fault-control        accept fault plans at )" "/feed-control/faults" R"( from loopback
+  --fault-control        accept fault plans at )"
+           "/feed-control/faults"
+           R"( from loopback
   --minutes N            export: minutes of minute documents to write (default 60)
   --config FILE          read options from FILE
 )";

@@ -46,7 +46,8 @@ void ApplyFault(const FaultRule& rule, Answer answer, const Answer& notFound,
         case FaultKind::kInvalidJson:
             // Half of a document never closes all its brackets.
             answer.status = 200;
-            answer.body = answer.body.size() < 2 ? "{" : answer.body.substr(0, answer.body.size() / 2);
+            answer.body =
+                answer.body.size() < 2 ? "{" : answer.body.substr(0, answer.body.size() / 2);
             Deliver(answer, res);
             return;
         case FaultKind::kSlow:
@@ -57,15 +58,14 @@ void ApplyFault(const FaultRule& rule, Answer answer, const Answer& notFound,
         case FaultKind::kCut: {
             res.status = answer.status;
             auto body = std::make_shared<std::string>(std::move(answer.body));
-            res.set_content_provider(
-                body->size(), answer.contentType,
-                [body](size_t offset, size_t, httplib::DataSink& sink) {
-                    const size_t half = body->size() / 2;
-                    if (offset < half) {
-                        sink.write(body->data() + offset, half - offset);
-                    }
-                    return false;  // drop the connection with the rest unsent
-                });
+            res.set_content_provider(body->size(), answer.contentType,
+                                     [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                         const size_t half = body->size() / 2;
+                                         if (offset < half) {
+                                             sink.write(body->data() + offset, half - offset);
+                                         }
+                                         return false;  // drop the connection with the rest unsent
+                                     });
             return;
         }
     }
@@ -93,8 +93,8 @@ std::string PublicHost(const std::string& bindAddress) {
 FeedAddresses AddressesFor(const std::string& bindAddress, const std::array<int, 5>& ports) {
     const std::string host = "http://" + PublicHost(bindAddress) + ":";
     const auto at = [&](Role role) { return host + std::to_string(ports[RoleIndex(role)]); };
-    return FeedAddresses{at(Role::kVendor), at(Role::kNews), at(Role::kMtGox),
-                         at(Role::kBtcChina), at(Role::kCoinDesk)};
+    return FeedAddresses{at(Role::kVendor), at(Role::kNews), at(Role::kMtGox), at(Role::kBtcChina),
+                         at(Role::kCoinDesk)};
 }
 
 FeedServer::FeedServer(ServerSettings settings, const PriceSource& prices, const FeedClock& clock)
@@ -105,7 +105,9 @@ FeedServer::FeedServer(ServerSettings settings, const PriceSource& prices, const
     faults_.Set(settings_.faults);
 }
 
-FeedServer::~FeedServer() { Stop(); }
+FeedServer::~FeedServer() {
+    Stop();
+}
 
 std::string FeedServer::BaseAddress(Role role) const {
     const FeedAddresses at = AddressesFor(settings_.bindAddress, boundPorts_);
@@ -161,8 +163,8 @@ void FeedServer::Configure(Role role, httplib::Server& server) {
             };
         };
         server.Get(path, guarded([this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(faults_.Get().Text(), "text/plain");
-        }));
+                       res.set_content(faults_.Get().Text(), "text/plain");
+                   }));
         const auto replace = guarded([this](const httplib::Request& req, httplib::Response& res) {
             std::string error;
             auto plan = FaultPlan::Parse(req.body, error);
@@ -177,9 +179,9 @@ void FeedServer::Configure(Role role, httplib::Server& server) {
         server.Put(path, replace);
         server.Post(path, replace);
         server.Delete(path, guarded([this](const httplib::Request&, httplib::Response& res) {
-            faults_.Set(FaultPlan{});
-            res.set_content("", "text/plain");
-        }));
+                          faults_.Set(FaultPlan{});
+                          res.set_content("", "text/plain");
+                      }));
     }
 
     server.Get(".*", [this, role](const httplib::Request& req, httplib::Response& res) {
@@ -212,8 +214,7 @@ bool FeedServer::Start(std::string& error) {
         }
         if (port <= 0) {
             error = "cannot listen on " + settings_.bindAddress + " port " +
-                    std::to_string(wanted) + " for the " + std::string(RoleName(role)) +
-                    " service";
+                    std::to_string(wanted) + " for the " + std::string(RoleName(role)) + " service";
             servers_.clear();
             return false;
         }

@@ -44,7 +44,7 @@ FeedAddresses AddressesFor(const std::string& bindAddress, const std::array<int,
 
 // The five services on their ports, each with its own worker threads.
 class FeedServer {
-public:
+  public:
     FeedServer(ServerSettings settings, const PriceSource& prices, const FeedClock& clock);
     ~FeedServer();
     FeedServer(const FeedServer&) = delete;
@@ -62,7 +62,7 @@ public:
 
     static constexpr std::string_view kControlPath = "/feed-control/faults";
 
-private:
+  private:
     void Configure(Role role, httplib::Server& server);
 
     ServerSettings settings_;

@@ -11,7 +11,7 @@ namespace pricelet::feed {
 // readers which decode the document in a legacy code page still get the text.
 // Commas are placed by the writer; callers only open, name and close.
 class JsonWriter {
-public:
+  public:
     JsonWriter& BeginObject();
     JsonWriter& EndObject();
     JsonWriter& BeginArray();
@@ -26,7 +26,7 @@ public:
 
     const std::string& Text() const { return text_; }
 
-private:
+  private:
     void BeforeValue();
 
     std::string text_;

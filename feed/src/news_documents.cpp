@@ -73,7 +73,8 @@ NewsItem NewsDesk::Item(std::int64_t number) const {
     item.number = number;
     // Within the first four minutes of the slot: two items are never in one
     // minute, so their Date texts always differ.
-    item.published = number * kNewsSlotSeconds + static_cast<std::int64_t>(Uniform(number, 1) * 240);
+    item.published =
+        number * kNewsSlotSeconds + static_cast<std::int64_t>(Uniform(number, 1) * 240);
     const auto pick = static_cast<std::size_t>(Uniform(number, 2) * kHeadlines.size());
     item.title = Fill(kHeadlines[pick], prices_, static_cast<double>(item.published));
     item.date = JapanMinuteText(item.published);
@@ -83,8 +84,9 @@ NewsItem NewsDesk::Item(std::int64_t number) const {
 
 std::vector<NewsItem> NewsDesk::Latest(std::int64_t unixSeconds, int count) const {
     std::vector<NewsItem> items;
-    std::int64_t slot = unixSeconds >= 0 ? unixSeconds / kNewsSlotSeconds
-                                         : -((-unixSeconds + kNewsSlotSeconds - 1) / kNewsSlotSeconds);
+    std::int64_t slot = unixSeconds >= 0
+                            ? unixSeconds / kNewsSlotSeconds
+                            : -((-unixSeconds + kNewsSlotSeconds - 1) / kNewsSlotSeconds);
     while (static_cast<int>(items.size()) < count) {
         NewsItem item = Item(slot--);
         if (item.published <= unixSeconds) {
@@ -95,8 +97,7 @@ std::vector<NewsItem> NewsDesk::Latest(std::int64_t unixSeconds, int count) cons
 }
 
 std::string RateDocument(const PriceSource& prices, std::int64_t minuteTime) {
-    static constexpr std::array<std::string_view, 5> kCurrencies{"usd", "cny", "eur", "gbp",
-                                                                 "krw"};
+    static constexpr std::array<std::string_view, 5> kCurrencies{"usd", "cny", "eur", "gbp", "krw"};
     JsonWriter json;
     json.BeginObject();
     for (const std::string_view code : kCurrencies) {

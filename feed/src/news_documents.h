@@ -22,7 +22,7 @@ struct NewsItem {
 };
 
 class NewsDesk {
-public:
+  public:
     NewsDesk(const PriceSource& prices, std::uint64_t seed) : prices_(prices), seed_(seed) {}
 
     // The `count` newest items published at or before `unixSeconds`, newest first.
@@ -30,7 +30,7 @@ public:
 
     NewsItem Item(std::int64_t number) const;
 
-private:
+  private:
     double Uniform(std::int64_t number, std::uint64_t salt) const;
 
     const PriceSource& prices_;

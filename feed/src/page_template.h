@@ -11,7 +11,7 @@ namespace pricelet::feed {
 // as it is, for markup the feed built itself). A name the caller did not give
 // is a fault of the template, reported rather than left as an empty hole.
 class TemplateError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -12,7 +12,7 @@ enum class Exchange { kIndex, kMtGox, kBtcChina, kCoinDesk };
 // Where prices come from. The simulated market answers for any moment; a live
 // exchange adapter answers for the present and whatever history it keeps.
 class PriceSource {
-public:
+  public:
     virtual ~PriceSource() = default;
 
     // Price of one BTC in `currency` (lower-case code such as "usd") as quoted by

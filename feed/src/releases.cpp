@@ -6,7 +6,9 @@ namespace pricelet::feed {
 
 const std::vector<Release>& Releases() {
     static const std::vector<Release> releases{
-        {"1.0.0.1", "2013/07/01", {"最初の公開版。Mt.GoxのBTC/USD価格をタスクトレイに表示します。"}},
+        {"1.0.0.1",
+         "2013/07/01",
+         {"最初の公開版。Mt.GoxのBTC/USD価格をタスクトレイに表示します。"}},
         {"1.2.0.1",
          "2013/10/15",
          {"BTC Chinaの人民元建て価格に対応しました。", "価格変動をバルーンでお知らせします。"}},

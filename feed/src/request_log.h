@@ -15,12 +15,12 @@ std::string RequestLogLine(std::string_view role, std::string_view method, std::
                            int status, std::size_t bytes, std::int64_t micros);
 
 class RequestLog {
-public:
+  public:
     RequestLog(std::FILE* out, bool enabled) : out_(out), enabled_(enabled) {}
     void Write(const std::string& line);
     bool Enabled() const { return enabled_; }
 
-private:
+  private:
     std::mutex mutex_;
     std::FILE* out_;
     bool enabled_;

@@ -37,6 +37,8 @@ inline std::optional<Role> RoleNamed(std::string_view name) {
     return std::nullopt;
 }
 
-constexpr std::size_t RoleIndex(Role role) { return static_cast<std::size_t>(role); }
+constexpr std::size_t RoleIndex(Role role) {
+    return static_cast<std::size_t>(role);
+}
 
 }  // namespace pricelet::feed

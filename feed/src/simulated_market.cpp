@@ -146,8 +146,8 @@ std::optional<double> SimulatedMarket::BtcPrice(Exchange exchange, std::string_v
     if (!yen) {
         return std::nullopt;
     }
-    double logBtcYen =
-        std::log(kBtcYenLevel) + Walk(kBtcStream, unixSeconds, kBtcDailyVolatility, kCoarsestOctave);
+    double logBtcYen = std::log(kBtcYenLevel) +
+                       Walk(kBtcStream, unixSeconds, kBtcDailyVolatility, kCoarsestOctave);
     const ExchangeTraits traits = TraitsOf(exchange);
     if (traits.stream != 0) {
         logBtcYen += traits.premium + Walk(traits.stream, unixSeconds, kSpreadDailyVolatility,

@@ -17,19 +17,18 @@ namespace pricelet::feed {
 // lag like a random walk, while the coarsest octave keeps the level from
 // drifting off over years.
 class SimulatedMarket final : public PriceSource {
-public:
+  public:
     explicit SimulatedMarket(std::uint64_t seed) : seed_(seed) {}
 
     std::optional<double> BtcPrice(Exchange exchange, std::string_view currency,
                                    double unixSeconds) const override;
-    std::optional<double> UnitsPerYen(std::string_view currency,
-                                      double unixSeconds) const override;
+    std::optional<double> UnitsPerYen(std::string_view currency, double unixSeconds) const override;
 
     // Deterministic uniform number in [0, 1) for other simulated facts (volumes,
     // news choices) that must follow the same seed.
     double Uniform(std::uint64_t stream, std::int64_t index) const;
 
-private:
+  private:
     std::optional<double> YenPerUnit(std::string_view currency, double unixSeconds) const;
     double Walk(std::uint64_t stream, double unixSeconds, double dailyVolatility,
                 int coarsestOctave) const;

@@ -106,8 +106,13 @@ void MtGoxVolume(JsonWriter& json, double volume) {
     json.Key("vol").BeginObject();
     json.Key("value").String(FixedText(volume, 8));
     json.Key("value_int").String(FixedText(std::round(volume * 1e8), 0));
-    json.Key("display").String(GroupedText(volume, 8) + "\xC2\xA0" "BTC");
-    json.Key("display_short").String(GroupedText(volume, 2) + "\xC2\xA0" "BTC");
+    json.Key("display").String(GroupedText(volume, 8) +
+                               "\xC2\xA0"
+                               "BTC");
+    json.Key("display_short")
+        .String(GroupedText(volume, 2) +
+                "\xC2\xA0"
+                "BTC");
     json.Key("currency").String("BTC");
     json.EndObject();
 }

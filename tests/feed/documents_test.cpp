@@ -40,7 +40,7 @@ const picojson::value& At(const picojson::value& value, const std::string& name)
 }
 
 class DocumentsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(feed.Started()) << feed.Error(); }
     std::int64_t CurrentMinute() const { return MinuteStart(feed.Clock().NowMicros() / 1000000); }
 
@@ -107,13 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
         TickerCase{Role::kMtGox, "/api/2/BTCUSD/money/ticker", {"data", "last", "value"}, true},
         TickerCase{Role::kMtGox, "/api/2/BTCJPY/money/ticker", {"data", "last", "value"}, true},
         TickerCase{Role::kBtcChina, "/data/ticker?market=btccny", {"ticker", "last"}, true},
-        TickerCase{Role::kCoinDesk, "/v1/bpi/currentprice/USD.json", {"bpi", "USD", "rate_float"},
-                   false},
+        TickerCase{
+            Role::kCoinDesk, "/v1/bpi/currentprice/USD.json", {"bpi", "USD", "rate_float"}, false},
         // The program reads USD whatever currency the address asks for.
-        TickerCase{Role::kCoinDesk, "/v1/bpi/currentprice/EUR.json", {"bpi", "USD", "rate_float"},
-                   false},
-        TickerCase{Role::kCoinDesk, "/v1/bpi/currentprice.json", {"bpi", "GBP", "rate_float"},
-                   false}));
+        TickerCase{
+            Role::kCoinDesk, "/v1/bpi/currentprice/EUR.json", {"bpi", "USD", "rate_float"}, false},
+        TickerCase{
+            Role::kCoinDesk, "/v1/bpi/currentprice.json", {"bpi", "GBP", "rate_float"}, false}));
 
 TEST_F(DocumentsTest, TickersKeepTheirHistoricalMembers) {
     const picojson::value gox = Parse(feed.Get(Role::kMtGox, "/api/2/BTCUSD/money/ticker").body);
@@ -236,8 +236,7 @@ TEST_F(DocumentsTest, NewItemsAppearOverTime) {
     const std::int64_t now = CurrentMinute();
     const auto datesAt = [&](std::int64_t minute) {
         std::set<std::string> dates;
-        const picojson::value doc =
-            Parse(NewsDocument(NewsDesk(feed.Prices(), 7), minute));
+        const picojson::value doc = Parse(NewsDocument(NewsDesk(feed.Prices(), 7), minute));
         for (const auto& [name, item] : doc.get<picojson::object>()) {
             if (name.find_first_not_of("0123456789") == std::string::npos) {
                 dates.insert(At(item, "Date").get<std::string>());

@@ -13,17 +13,17 @@ namespace pricelet::feed::testing {
 struct HtmlElement {
     std::string tag;
     std::map<std::string, std::string> attributes;
-    std::string text;         // concatenated text content
+    std::string text;  // concatenated text content
     std::string parentTag;
-    std::string parentId;     // id of the nearest ancestor that has one
+    std::string parentId;  // id of the nearest ancestor that has one
 };
 
 class HtmlTree {
-public:
+  public:
     explicit HtmlTree(const std::string& html) {
-        htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html",
-                                        "UTF-8",
-                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        htmlDocPtr doc =
+            htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
+                           HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
         if (doc == nullptr) {
             return;
         }
@@ -64,7 +64,7 @@ public:
         return count;
     }
 
-private:
+  private:
     void Walk(xmlNodePtr node, const std::string& parentTag, const std::string& parentId) {
         for (; node != nullptr; node = node->next) {
             if (node->type != XML_ELEMENT_NODE) {
@@ -84,7 +84,8 @@ private:
             element.text = text ? reinterpret_cast<const char*>(text) : "";
             xmlFree(text);
             const auto id = element.attributes.find("id");
-            const std::string childParentId = id != element.attributes.end() ? id->second : parentId;
+            const std::string childParentId =
+                id != element.attributes.end() ? id->second : parentId;
             const std::string tag = element.tag;
             elements_.push_back(std::move(element));
             Walk(node->children, tag, childParentId);

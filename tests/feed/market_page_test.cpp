@@ -23,7 +23,7 @@ std::string Attribute(const HtmlElement* element, const std::string& name) {
 }
 
 class MarketPageTest : public ::testing::TestWithParam<std::string> {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(feed.Started()) << feed.Error();
         for (const MarketSpec& spec : Markets()) {
@@ -46,13 +46,20 @@ protected:
 };
 
 TEST_P(MarketPageTest, CarriesEveryElementIdOnce) {
-    std::vector<std::string> ids{"last_currency",    "last_home_currency",
-                                 "update_date",      "currencybtc_exchange_currency",
-                                 "currencybtc_exchange_btc", "btccurrency_exchange_btc",
-                                 "btccurrency_exchange_currency", "version",
-                                 "api_url",          "currency_unit",
-                                 "currency_format",  "ini_index",
-                                 "currency",         "home_currency"};
+    std::vector<std::string> ids{"last_currency",
+                                 "last_home_currency",
+                                 "update_date",
+                                 "currencybtc_exchange_currency",
+                                 "currencybtc_exchange_btc",
+                                 "btccurrency_exchange_btc",
+                                 "btccurrency_exchange_currency",
+                                 "version",
+                                 "api_url",
+                                 "currency_unit",
+                                 "currency_format",
+                                 "ini_index",
+                                 "currency",
+                                 "home_currency"};
     for (int n = 1; n <= 5; ++n) {
         for (const char* stem : {"currencybtc_currency", "currencybtc_btc", "btccurrency_btc",
                                  "btccurrency_currency"}) {
@@ -84,7 +91,7 @@ TEST_P(MarketPageTest, InputsAreInputsAndResultsAreCells) {
         EXPECT_EQ(tree->ById(id)->tag, "input") << id;
     }
     for (const char* id : {"last_currency", "last_home_currency", "currencybtc_exchange_btc",
-                                 "btccurrency_exchange_currency"}) {
+                           "btccurrency_exchange_currency"}) {
         EXPECT_NE(tree->ById(id)->tag, "input") << id;
         EXPECT_EQ(tree->ById(id)->text, "") << id;
     }

@@ -35,7 +35,7 @@ struct Reply {
 };
 
 class RunningFeed {
-public:
+  public:
     explicit RunningFeed(ServerSettings settings = TestSettings(),
                          std::shared_ptr<FeedClock> clock = std::make_shared<SystemFeedClock>(),
                          std::uint64_t seed = 7)
@@ -64,7 +64,7 @@ public:
         return reply;
     }
 
-private:
+  private:
     SimulatedMarket market_;
     std::shared_ptr<FeedClock> clock_;
     FeedServer server_;
