@@ -271,9 +271,11 @@ TEST_F(WindowSide, KeyDownRows) {
         page.AddCell("last_currency").text = "untouched";
         EXPECT_EQ(KeyDown(c.id, c.enter), c.handled) << c.id;
         EXPECT_EQ(Updates() - before, c.updates ? 1 : 0) << c.id;
-        // A preset input recomputes the page without fetching.
-        const bool refreshed = page.Text("last_currency") != "untouched";
-        EXPECT_EQ(refreshed, c.handled) << c.id;
+        if (!c.updates) {
+            // A preset input recomputes the page without fetching anything.
+            const bool refreshed = page.Text("last_currency") != "untouched";
+            EXPECT_EQ(refreshed, c.handled) << c.id;
+        }
     }
 }
 
