@@ -93,6 +93,10 @@ int main(int argc, char* argv[]) {
                      [&dialog](const QString& url, bool) { dialog.OnBeforeNavigate(url.toStdString()); });
     QObject::connect(&webPage, &WebPage::documentComplete, &window,
                      [&dialog](const QString& url) { dialog.OnDocumentComplete(url.toStdString()); });
+    // Not a page event of the page's own: the document grew after it completed,
+    // and the window follows as it did at completion.
+    QObject::connect(&webPage, &WebPage::lateLayout, &window,
+                     [&dialog] { dialog.FitWindowToPage(false); });
     QObject::connect(&webPage, &WebPage::pageEvent, &window,
                      [&dialog, &window](const PageEventReport& report) {
                          // Without a source element the event is not the program's.

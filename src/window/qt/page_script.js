@@ -37,11 +37,14 @@
             }
         }
         var body = document.body;
+        // The body's scroll size is rounded down; a fraction of a pixel left over
+        // would cost the window a scroll bar, so the document's own box counts too.
+        var box = document.documentElement.getBoundingClientRect();
         return {
             url: String(location.href),
             values: values,
-            scrollWidth: body ? body.scrollWidth : 0,
-            scrollHeight: body ? body.scrollHeight : 0
+            scrollWidth: body ? Math.max(body.scrollWidth, Math.ceil(box.width)) : 0,
+            scrollHeight: body ? Math.max(body.scrollHeight, Math.ceil(box.height)) : 0
         };
     }
 
@@ -68,7 +71,13 @@
         send(message);
     }
 
-    document.addEventListener('click', function (event) { onEvent('click', event); }, false);
+    // Clicks and the document's completion are reported once the page's own
+    // handlers have run (a tab shown, a chart drawn), so the copy shows their
+    // outcome. Key downs are reported at once: the copy must not yet hold the
+    // key's character.
+    document.addEventListener('click', function (event) {
+        setTimeout(function () { onEvent('click', event); }, 0);
+    }, false);
     document.addEventListener('keydown', function (event) { onEvent('keydown', event); }, false);
     // Only a move onto another element can change what the program does, so
     // moves within one element are not reported again.
@@ -80,7 +89,32 @@
         lastHovered = event.target;
         onEvent('mousemove', event);
     }, false);
-    window.addEventListener('load', function () { send({ type: 'complete' }); }, false);
+    window.addEventListener('load', function () {
+        setTimeout(function () {
+            send({ type: 'complete' });
+            watchLateLayout();
+        }, 0);
+    }, false);
+
+    // A page may still grow once it has loaded (a chart drawn from data fetched
+    // afterwards); for a short while such changes of the body's size are reported
+    // so the window can follow them.
+    var kLateLayoutMs = 2000;
+    function watchLateLayout() {
+        if (!document.body || typeof ResizeObserver !== 'function') {
+            return;
+        }
+        var last = snapshot();
+        var observer = new ResizeObserver(function () {
+            var now = snapshot();
+            if (now.scrollWidth !== last.scrollWidth || now.scrollHeight !== last.scrollHeight) {
+                last = now;
+                send({ type: 'resize' });
+            }
+        });
+        observer.observe(document.body);
+        setTimeout(function () { observer.disconnect(); }, kLateLayoutMs);
+    }
 
     new QWebChannel(qt.webChannelTransport, function (channel) {
         bridge = channel.objects.pricelet;

@@ -240,6 +240,10 @@ void WebPage::OnReport(const QString& message) {
         return;
     }
     snapshot = std::move(arrived);
+    if (type == "resize") {
+        emit lateLayout();
+        return;
+    }
     PageEventReport report;
     if (type == "click") {
         report.kind = PageEventReport::Kind::kClick;

@@ -94,6 +94,8 @@ class WebPage final : public QObject, public Page {
     // A document has loaded and its values have arrived.
     void documentComplete(const QString& url);
     void pageEvent(const pricelet::PageEventReport& report);
+    // The completed document's body changed its size shortly after loading.
+    void lateLayout();
 
   private:
     void OnReport(const QString& message);
