@@ -73,6 +73,10 @@ session_begin() {
     e2e_wait_for 20 test -s "$display_file" || { e2e_fail "Xvfb did not start"; return 1; }
     export DISPLAY=":$(head -n1 "$display_file")"
 
+    # A window manager gives the window its title bar, so Alt+F4 is the user's close.
+    openbox --sm-disable >"$E2E_ARTIFACTS/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+
     local bus_file="$E2E_ROOT/bus"
     dbus-daemon --session --nofork --print-address=3 3>"$bus_file" \
         >"$E2E_ARTIFACTS/dbus.log" 2>&1 &
@@ -161,9 +165,21 @@ start_pricelet() {
     E2E_PIDS+=($LAST_PRICELET_PID)
 }
 
-# The visible window titled exactly "Pricelet", if any.
-pricelet_window() { xdotool search --onlyvisible --name '^Pricelet$' 2>/dev/null | head -n1; }
-pricelet_window_any() { xdotool search --name '^Pricelet$' 2>/dev/null | head -n1; }
+# The program's main window: titled exactly "Pricelet" (xdotool's own name search
+# ignores case, and Qt names its other windows "pricelet").
+main_window_among() {
+    local id
+    for id in "$@"; do
+        if xprop -id "$id" WM_NAME 2>/dev/null | grep -qx 'WM_NAME(.*) = "Pricelet"'; then
+            echo "$id"
+            return 0
+        fi
+    done
+}
+# shellcheck disable=SC2046
+pricelet_window() { main_window_among $(xdotool search --onlyvisible --classname pricelet 2>/dev/null); }
+# shellcheck disable=SC2046
+pricelet_window_any() { main_window_among $(xdotool search --classname pricelet 2>/dev/null); }
 
 screenshot() {
     local file="$E2E_ARTIFACTS/$1.png"
@@ -184,8 +200,19 @@ click_element() {
     window=$(pricelet_window) || return 1
     [[ -n "$window" ]] || return 1
     read -r left top width height <<<"$box"
-    eval "$(xdotool getwindowgeometry --shell "$window")"
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$window")"
     xdotool mousemove --sync $((X + left + width / 2)) $((Y + top + height / 2)) click 1
+}
+
+# "x y width height" of a window on the screen (xdotool's own geometry counts the
+# window manager's frame twice).
+window_box() {
+    xwininfo -id "$1" | awk '
+        /Absolute upper-left X:/ { x = $NF }
+        /Absolute upper-left Y:/ { y = $NF }
+        /^  Width:/ { w = $NF }
+        /^  Height:/ { h = $NF }
+        END { print x, y, w, h }'
 }
 
 # Screen click.
@@ -199,13 +226,15 @@ click_in_window() {
     xdotool mousemove --window "$window" --sync "$x" "$y" click "$button"
 }
 
-# The tray icon's centre: trayer's (XEmbed) or the panel's (SNI) single icon.
+# The centre of the program's icon inside trayer's panel (XEmbed).
 tray_icon_position() {
-    local tray_window geometry
-    tray_window=$(xdotool search --classname "${1:-trayer}" | head -n1)
-    [[ -n "$tray_window" ]] || return 1
-    eval "$(xdotool getwindowgeometry --shell "$tray_window")"
-    echo "$((X + WIDTH - 16)) $((Y + HEIGHT / 2))"
+    xwininfo -root -tree | awk '
+        /"panel": \("panel" "trayer"\)/ { inpanel = 1; match($0, /^ */); depth = RLENGTH; next }
+        inpanel { match($0, /^ */); if (RLENGTH <= depth) exit }
+        inpanel && /"pricelet"/ {
+            split($NF, at, "+"); split($(NF-1), size, "[x+]")
+            print at[2] + int(size[1] / 2), at[3] + int(size[2] / 2); exit
+        }'
 }
 
 process_alive() { kill -0 "$1" 2>/dev/null; }

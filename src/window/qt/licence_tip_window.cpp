@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace pricelet {
 
@@ -44,7 +45,17 @@ void LicenceTipWindow::Activate(bool show) { setVisible(show); }
 void LicenceTipWindow::TrackPosition(int x, int y) { move(x, y); }
 
 void LicenceTipWindow::UpdateText(const std::string& text) {
-    body->setText(QString::fromStdString(text));
+    const QString shown = QString::fromStdString(text);
+    body->setText(shown);
+    // As wide as the longest line needs, up to the window's limit; only lines
+    // beyond it wrap.
+    int widest = 0;
+    const QFontMetrics metrics(body->font());
+    for (const QString& line : shown.split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line.trimmed()));
+    }
+    const QMargins margins = layout()->contentsMargins();
+    body->setFixedWidth(std::min(widest + 2, maximumWidth() - margins.left() - margins.right() - 2));
     adjustSize();
 }
 
