@@ -80,6 +80,8 @@ TEST_F(EngineFixture, ZeroOrMissingRateGivesNoHomeFigure) {
     }
 }
 
+char* volatile allocationSink = nullptr;
+
 class NewsTest : public EngineFixture {
   protected:
     NewsTest() { dialog->trayIcon.Add(); }
@@ -191,9 +193,8 @@ TEST_F(NewsTest, FailureInsideTheCheckIsReportedAndKnownNewsKept) {
     // An allocation the machine cannot give.
     http.before = [](const std::string&) {
         volatile std::size_t size = std::size_t{1} << 50;
-        char* block = new char[size];
-        block[0] = 1;
-        delete[] block;
+        allocationSink = new char[size];  // escapes, so it cannot be left out
+        delete[] allocationSink;
     };
     EXPECT_FALSE(dialog->CheckNews());
     EXPECT_EQ(dialog->lastErrorText, "The memory allocating error occurred.");
