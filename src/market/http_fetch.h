@@ -2,6 +2,7 @@
 // user-interface thread whose every failure is the empty text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace pricelet {
@@ -19,7 +20,17 @@ inline constexpr const char* kHttpUserAgent =
 // or not), a failed or cut transfer, a time-out or a body over the cap give the
 // empty text; any other status gives its body, decoded as UTF-8 up to the first
 // zero byte with invalid sequences replaced by U+FFFD.
+// Only http and https addresses are fetched: an address comes from a web page,
+// and must not read local files or reach other protocols.
 std::string HttpFetch(const std::string& url);
+
+// The same with other limits, for callers (tests) that cannot wait 15 seconds.
+struct HttpLimits {
+    long connectTimeoutMs = kHttpConnectTimeoutMs;
+    long transferTimeoutMs = kHttpTransferTimeoutMs;
+    std::size_t maxBodyBytes = kHttpMaxBodyBytes;
+};
+std::string HttpFetch(const std::string& url, const HttpLimits& limits);
 
 // The port through which the engine downloads, so that it can be measured or
 // replaced; the program's own one calls HttpFetch.

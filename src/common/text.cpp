@@ -1,0 +1,111 @@
+#include "common/text.h"
+
+namespace pricelet {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::string DecodeUtf8Lossy(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\0'));
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            text.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        // The first continuation byte's range excludes overlong forms, surrogates
+        // and code points beyond U+10FFFF; every later one is 80..BF.
+        std::size_t needed = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            needed = 1;
+        } else if (lead == 0xE0) {
+            needed = 2;
+            low = 0xA0;
+        } else if (lead == 0xED) {
+            needed = 2;
+            high = 0x9F;
+        } else if (lead >= 0xE1 && lead <= 0xEF) {
+            needed = 2;
+        } else if (lead == 0xF0) {
+            needed = 3;
+            low = 0x90;
+        } else if (lead >= 0xF1 && lead <= 0xF3) {
+            needed = 3;
+        } else if (lead == 0xF4) {
+            needed = 3;
+            high = 0x8F;
+        } else {
+            text.append(kReplacement);
+            ++i;
+            continue;
+        }
+        // A broken sequence becomes one replacement character for its longest
+        // valid start, and decoding resumes at the byte that broke it.
+        std::size_t end = i + 1;
+        std::size_t taken = 0;
+        while (taken < needed && end < bytes.size()) {
+            const auto byte = static_cast<unsigned char>(bytes[end]);
+            if (byte < low || byte > high) {
+                break;
+            }
+            low = 0x80;
+            high = 0xBF;
+            ++end;
+            ++taken;
+        }
+        if (taken == needed) {
+            text.append(bytes.substr(i, end - i));
+        } else {
+            text.append(kReplacement);
+        }
+        i = end;
+    }
+    return text;
+}
+
+std::size_t Utf8Length(std::string_view text) {
+    std::size_t count = 0;
+    for (const char byte : text) {
+        if (!IsContinuation(static_cast<unsigned char>(byte))) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::string Utf8Prefix(std::string_view text, std::size_t maxChars) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!IsContinuation(static_cast<unsigned char>(text[i]))) {
+            if (count == maxChars) {
+                return std::string(text.substr(0, i));
+            }
+            ++count;
+        }
+    }
+    return std::string(text);
+}
+
+std::string ToLowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+}  // namespace pricelet

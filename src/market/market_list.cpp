@@ -1,0 +1,23 @@
+#include "market/market_list.h"
+
+#include <picojson.h>
+
+namespace pricelet {
+
+bool ParseMarketList(std::string_view text, MarketPages& pages) {
+    pages.clear();
+    picojson::value document;
+    std::string error;
+    picojson::parse(document, text.begin(), text.end(), &error);
+    if (!error.empty() || !document.is<picojson::object>()) {
+        return false;
+    }
+    for (const auto& [key, value] : document.get<picojson::object>()) {
+        if (value.is<std::string>()) {
+            pages[key] = value.get<std::string>();
+        }
+    }
+    return true;
+}
+
+}  // namespace pricelet

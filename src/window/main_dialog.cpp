@@ -1,0 +1,113 @@
+#include "window/main_dialog.h"
+
+#include <cmath>
+
+#include "common/text.h"
+
+namespace pricelet {
+
+namespace {
+constexpr const char* kErrorBalloonTitle = "エラーが発生しました。";
+constexpr std::size_t kErrorBalloonMaxChars = 250;
+constexpr int kErrorBalloonTimeoutMs = 15000;
+}  // namespace
+
+MainDialog::MainDialog(const MainDialogPorts& ports, Endpoints endpoints)
+    : page(ports.page),
+      trayBackend(ports.tray),
+      window(ports.window),
+      clock(ports.clock),
+      http(ports.http),
+      browser(ports.browser),
+      endpoints(std::move(endpoints)),
+      priceJob(ports.clock, kDefaultPeriodMs, [this] { return Update(); }),
+      newsJob(ports.clock, kNewsPeriodMs, [this] { return CheckNews(); }),
+      trayIcon(ports.tray) {}
+
+MainDialog::~MainDialog() {
+    trayIcon.Remove();
+}
+
+void MainDialog::OnTimer(int timerId) {
+    if (timerId == kJobTimerId) {
+        priceJob.RunIfDue();
+        newsJob.RunIfDue();
+    }
+    if (retryAt && *retryAt < clock.NowSeconds()) {
+        retryAt.reset();
+        Update();
+    }
+}
+
+bool MainDialog::SetIntervalSeconds(double seconds) {
+    // Written so that NaN fails the test as well.
+    if (!(seconds >= 1.0)) {
+        return false;
+    }
+    // A period beyond the 32-bit millisecond count cannot be timed; it is refused
+    // rather than wrapped into a short one.
+    const double ms = std::trunc(seconds * 1000.0);
+    if (!(ms <= static_cast<double>(UINT32_MAX))) {
+        return false;
+    }
+    const auto periodMs = static_cast<std::uint32_t>(ms);
+    if (periodMs != priceJob.periodMs) {
+        priceJob.periodMs = periodMs;
+    }
+    intervalSeconds = seconds;
+    return true;
+}
+
+bool MainDialog::IsMainPageShowing() const {
+    return ToLowerAscii(page.CurrentUrl()).starts_with(endpoints.MainPagePrefix());
+}
+
+bool MainDialog::ReportError(const std::string& text) {
+    lastErrorText = text;
+    balloonAction = kBalloonShowError;
+    trayIcon.ShowBalloon(kErrorBalloonTitle, Utf8Prefix(text, kErrorBalloonMaxChars),
+                         kErrorBalloonTimeoutMs, kIconStandardInformation);
+    return true;
+}
+
+std::string MainDialog::FormatPrice(double value, bool withUnit) const {
+    return pricelet::FormatPrice(value, withUnit, PriceFormat{priceDecimals, currencyUnit});
+}
+
+double MainDialog::ConvertToHome(double value) const {
+    return pricelet::ConvertToHome(value, currency, homeCurrency, currencyRates);
+}
+
+bool MainDialog::GetInputValue(const std::string& id, std::string& text) const {
+    return page.GetInputValue(id, text);
+}
+
+void MainDialog::SetInputValue(const std::string& id, const std::string& text) {
+    page.SetInputValue(id, text);
+}
+
+void MainDialog::SetElementText(const std::string& id, const std::string& text) {
+    page.SetElementText(id, text);
+}
+
+void MainDialog::SetElementHtml(const std::string& id, const std::string& html) {
+    page.SetElementHtml(id, html);
+}
+
+bool MainDialog::GetNamedProperty(const std::string& id, const std::string& name,
+                                  std::string& text) const {
+    return page.GetNamedProperty(id, name, text);
+}
+
+bool MainDialog::GetPropertyOf(const PageElement* element, const std::string& name,
+                               std::string& text) const {
+    return pricelet::GetPropertyOf(element, name, text);
+}
+
+// The window side of the desktop program defines the real one. Until it is
+// linked in (the engine's own tests), a completed page resizes nothing.
+[[gnu::weak]] bool MainDialog::FitWindowToPage(bool /*force*/) {
+    return false;
+}
+
+}  // namespace pricelet

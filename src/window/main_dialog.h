@@ -1,0 +1,201 @@
+// The program's one window and the owner of all its state: the tray icon, the
+// two periodic jobs behind the one-second timer, the market list and the current
+// market's description, the price, the rate table, the known news and the user's
+// switches. It reaches the outside only through the ports it is given, so the
+// desktop program wires Qt to it and tests wire fakes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "common/clock.h"
+#include "desktop/browser_opener.h"
+#include "market/endpoints.h"
+#include "market/http_fetch.h"
+#include "market/number_format.h"
+#include "window/page.h"
+#include "window/periodic_job.h"
+#include "window/tracking_tip.h"
+#include "window/tray_backend.h"
+#include "window/tray_icon.h"
+#include "window/window_host.h"
+
+namespace pricelet {
+
+// What the window side needs from the desktop beyond the ports below (pointer
+// position, screens, the popup menu, the tooltip window, ...). It is declared
+// and implemented with the window-side operations; the engine never uses it.
+class DesktopServices;
+
+// Page events the program reacts to, by the browser's event numbers.
+inline constexpr int kPageEventClick = -600;
+inline constexpr int kPageEventKeyDown = -602;
+inline constexpr int kPageEventMouseMove = -606;
+
+// What a click on the balloon now showing does.
+enum BalloonAction : int {
+    kBalloonNothing = 0,
+    kBalloonShowWindow = 1,
+    kBalloonOpenNewsList = 2,
+    kBalloonShowError = 3,
+};
+
+// The timer whose ticks run the jobs; ticks of other timers only run a due retry.
+inline constexpr int kJobTimerId = 0;
+
+inline constexpr std::uint32_t kDefaultPeriodMs = 60000;
+inline constexpr std::uint32_t kNewsPeriodMs = 60000;
+
+struct MainDialogPorts {
+    Page& page;
+    TrayBackend& tray;
+    WindowHost& window;
+    Clock& clock;
+    HttpClient& http;
+    BrowserOpener& browser;
+};
+
+class MainDialog {
+  public:
+    MainDialog(const MainDialogPorts& ports, Endpoints endpoints);
+    // Takes the tray icon out of the notification area.
+    ~MainDialog();
+    MainDialog(const MainDialog&) = delete;
+    MainDialog& operator=(const MainDialog&) = delete;
+
+    // ---- Window side (defined with the desktop program's window logic) ----
+
+    // Window creation: points the settings store at the settings file, then either
+    // (silent start) fetches the market list and navigates to MainPageUrl(), or
+    // shows the agreement page.
+    bool OnInitDialog();
+    // Window destruction: saves the settings unless the agreement page is showing.
+    void OnDestroy();
+    // A close request from outside (a newer instance): the program ends.
+    void OnCloseRequest();
+    // The user's close button: hides the window on a market page (true), ends the
+    // program elsewhere (false).
+    bool OnUserClose();
+    // The window is about to be shown: fit it to its page, forced.
+    void OnShowWindow();
+    // Tray callbacks: left click toggles the window, right click opens the menu,
+    // a balloon click acts on `balloonAction`.
+    void OnTrayClick();
+    void OnTrayMenu();
+    void OnBalloonClick();
+    // The tray menu's command at `position` (0 to 13; -1 does nothing).
+    void RunTrayMenuCommand(int position);
+    // A click, key down or mouse move on the shown page; `parent` is the source's
+    // parent element when it has one; `enterDown` whether Enter is held down now.
+    bool HandlePageEvent(int dispid, const PageElement& source, const PageElement* parent,
+                         bool enterDown);
+    bool HandleLinkClick(const PageElement* element);
+    // The market page to show after the agreement or at a silent start.
+    std::string MainPageUrl() const;
+    // Before the page is left: saves the settings when a market page is showing.
+    void OnBeforeNavigate(const std::string& url);
+    bool FitWindowToPage(bool force);
+    bool ShowLicenceTip();
+    void SetDesktopServices(DesktopServices* services) { desktop = services; }
+
+    // ---- Engine ----
+
+    // The one-second timer of the window.
+    void OnTimer(int timerId);
+    // Interval of the price update; refuses anything below one second.
+    bool SetIntervalSeconds(double seconds);
+    // The current address, lower-cased, begins with the main page prefix.
+    bool IsMainPageShowing() const;
+
+    // Market list and market pages.
+    bool FetchMarketList();
+    void OnDocumentComplete(const std::string& url);
+    // True when the page announces a newer version and the question was asked.
+    bool CheckVersion();
+    void ReadMarketInfo();
+
+    // Price, update cycle, rates, news.
+    bool FetchPrice();
+    bool ScheduleRetry();
+    bool Update();
+    bool ShowPriceBalloon(double previousPrice);
+    bool RefreshCurrencyRates(bool force);
+    bool CheckNews();
+
+    // Settings and the values written into the market page.
+    bool LoadSettings();
+    bool SaveSettings();
+    bool RefreshPageValues();
+
+    // Shows a failure in the error balloon and keeps its whole text.
+    bool ReportError(const std::string& text);
+
+    // Number formats with the current market's description.
+    std::string FormatPrice(double value, bool withUnit) const;
+    double ConvertToHome(double value) const;
+
+    // Element access on the shown page.
+    bool GetInputValue(const std::string& id, std::string& text) const;
+    void SetInputValue(const std::string& id, const std::string& text);
+    void SetElementText(const std::string& id, const std::string& text);
+    void SetElementHtml(const std::string& id, const std::string& html);
+    bool GetNamedProperty(const std::string& id, const std::string& name, std::string& text) const;
+    bool GetPropertyOf(const PageElement* element, const std::string& name,
+                       std::string& text) const;
+
+    // The address of the shown page (empty while a navigation is under way).
+    std::string CurrentUrl() const { return page.CurrentUrl(); }
+    const Endpoints& RemoteEndpoints() const { return endpoints; }
+
+  private:
+    bool UpdateUnguarded();
+    bool CheckNewsUnguarded();
+    // The newest of the last ten per-minute documents under `pathPrefix`; empty
+    // when none of them could be had.
+    std::string FetchNewestMinuteDocument(const std::string& pathPrefix);
+    // The market-currency worth of a BTC amount; empty when it has no finite value.
+    std::string CurrencyForBtc(double btc) const;
+
+    Page& page;
+    TrayBackend& trayBackend;
+    WindowHost& window;
+    Clock& clock;
+    HttpClient& http;
+    BrowserOpener& browser;
+    Endpoints endpoints;
+    DesktopServices* desktop = nullptr;
+
+    // Set until the first market page has completed: that one starts the tray icon,
+    // the timer and the updates. One dialog per process, so it lives here.
+    bool firstMainPageLoad = true;
+    // Tick of the last rate refresh, taken at the first entry into the refresh.
+    std::optional<std::uint32_t> lastRateRefreshTick;
+
+  public:
+    // ---- State (read and written by every part of the program) ----
+    PeriodicJob priceJob;
+    PeriodicJob newsJob;
+    TrayIcon trayIcon;
+    TrackingTip licenceTip;
+    RateTable currencyRates;
+    std::unordered_map<std::string, std::string> marketPages;
+    std::unordered_map<std::string, std::string> knownNews;
+    int balloonAction = kBalloonNothing;
+    std::optional<std::int64_t> retryAt;
+    std::string iniSection;
+    std::string apiUrl;
+    std::string currencyUnit;
+    std::string currency;
+    std::string homeCurrency;
+    std::string lastErrorText;
+    int appIcon = kIconApp;
+    int priceDecimals = 0;
+    double price = 0.0;
+    double intervalSeconds = 60.0;
+    bool balloonForPrice = true;
+    bool balloonForNews = true;
+};
+
+}  // namespace pricelet

@@ -1,0 +1,91 @@
+// The market list, and what the program takes from each page that completes.
+#include <algorithm>
+#include <climits>
+
+#include "common/c_number.h"
+#include "common/text.h"
+#include "desktop/version_info.h"
+#include "market/market_list.h"
+#include "window/main_dialog.h"
+
+namespace pricelet {
+
+namespace {
+constexpr const char* kMarketListPath = "/software/pricelet/market_list.php";
+// More decimals than a double can carry say nothing; a page asking for millions
+// would only make every price text enormous.
+constexpr long kMaxPriceDecimals = 20;
+}  // namespace
+
+bool MainDialog::FetchMarketList() {
+    marketPages.clear();
+    const std::string text = http.Fetch(endpoints.vendorBase + kMarketListPath);
+    if (text.empty()) {
+        return false;
+    }
+    return ParseMarketList(text, marketPages);
+}
+
+bool MainDialog::CheckVersion() {
+    std::string pageVersion;
+    if (!GetNamedProperty("version", "value", pageVersion)) {
+        return false;
+    }
+    VersionInfo version;
+    version.Load("");
+    const std::string own = version.VersionNumberText();
+    if (!(ParseLeadingDouble(pageVersion) > ParseLeadingDouble(own))) {
+        return false;
+    }
+    const std::string question = "このバージョン(ver." + own +
+                                 ")のPriceletは、最新版ではないため正しく動作しない可能性が"
+                                 "あります。ソフトウェアのページを開きますか？";
+    if (window.AskYesNo(question)) {
+        OpenInBrowser(browser, endpoints.MainPagePrefix());
+    }
+    return true;
+}
+
+void MainDialog::ReadMarketInfo() {
+    std::string text;
+    if (GetNamedProperty("api_url", "value", text)) {
+        apiUrl = text;
+    }
+    if (GetNamedProperty("currency_unit", "value", text)) {
+        currencyUnit = text;
+    }
+    if (GetNamedProperty("currency_format", "value", text)) {
+        const long decimals = ParseLeadingInteger(text);
+        priceDecimals = decimals >= 1 ? static_cast<int>(std::min(decimals, kMaxPriceDecimals)) : 0;
+    }
+    if (GetNamedProperty("ini_index", "value", text)) {
+        iniSection = text;
+    }
+    if (GetNamedProperty("currency", "value", text)) {
+        currency = text;
+    }
+    if (GetNamedProperty("home_currency", "value", text)) {
+        homeCurrency = text;
+    }
+}
+
+void MainDialog::OnDocumentComplete(const std::string& url) {
+    CheckVersion();
+    ReadMarketInfo();
+    if (ToLowerAscii(url).starts_with(endpoints.MainPagePrefix())) {
+        if (firstMainPageLoad) {
+            trayIcon.Add();
+            RefreshCurrencyRates(true);
+            window.StopTimer();
+            window.StartTimer();
+            firstMainPageLoad = false;
+        }
+        LoadSettings();
+        Update();
+    }
+    if (window.IsVisible()) {
+        FitWindowToPage(false);
+    }
+}
+
+}  // namespace pricelet

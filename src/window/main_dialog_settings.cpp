@@ -1,0 +1,58 @@
+// The settings file: the current market's conversion inputs and last price, and
+// the program's own switches.
+#include "common/paths.h"
+#include "settings/setting_store.h"
+#include "settings/settings_keys.h"
+#include "window/main_dialog.h"
+
+namespace pricelet {
+
+bool MainDialog::LoadSettings() {
+    SettingStore& store = SettingStore::Instance();
+    for (const char* key : kConversionKeys) {
+        std::string text;
+        if (store.ReadString(iniSection, key, text)) {
+            SetInputValue(key, text);
+        }
+    }
+    if (!store.ReadDouble(iniSection, kKeyLastPrice, price)) {
+        price = 0.0;
+    }
+    double seconds = 0.0;
+    if (store.ReadDouble(kSettingSection, kKeyIntervalSecond, seconds)) {
+        SetIntervalSeconds(seconds);
+    }
+    store.ReadBool(kSettingSection, kKeyBalloonForPrice, balloonForPrice);
+    store.ReadBool(kSettingSection, kKeyBalloonForNews, balloonForNews);
+    return true;
+}
+
+bool MainDialog::SaveSettings() {
+    SettingStore& store = SettingStore::Instance();
+    for (const char* key : kConversionKeys) {
+        std::string text;
+        if (GetInputValue(key, text)) {
+            store.WriteString(iniSection, key, text);
+        }
+    }
+    store.WriteDouble(iniSection, kKeyLastPrice, price);
+    store.WriteDouble(kSettingSection, kKeyIntervalSecond, intervalSeconds);
+    store.WriteBool(kSettingSection, kKeyBalloonForPrice, balloonForPrice);
+    store.WriteBool(kSettingSection, kKeyBalloonForNews, balloonForNews);
+
+    // When several markets share the page, the smallest key is taken, so the
+    // choice does not depend on the map's order.
+    const std::string pageFile = FileNameOf(CurrentUrl());
+    const std::string* market = nullptr;
+    for (const auto& [key, file] : marketPages) {
+        if (file == pageFile && (market == nullptr || key < *market)) {
+            market = &key;
+        }
+    }
+    if (market != nullptr) {
+        store.WriteString(kSettingSection, kKeyLastMarket, *market);
+    }
+    return true;
+}
+
+}  // namespace pricelet

@@ -1,0 +1,124 @@
+// The price: fetching it from the market's ticker, and the update that shows it
+// in the tray, the balloon and the page.
+#include <picojson.h>
+
+#include <exception>
+
+#include "app/failure_guard.h"
+#include "common/c_number.h"
+#include "market/ticker.h"
+#include "window/main_dialog.h"
+
+namespace pricelet {
+
+namespace {
+constexpr std::uint32_t kRetryOnlyAboveMs = 60000;
+constexpr std::int64_t kRetryDelaySeconds = 60;
+constexpr int kPriceBalloonTimeoutMs = 15000;
+}  // namespace
+
+bool MainDialog::ScheduleRetry() {
+    retryAt.reset();
+    if (priceJob.periodMs > kRetryOnlyAboveMs) {
+        retryAt = clock.NowSeconds() + kRetryDelaySeconds;
+        return true;
+    }
+    return false;
+}
+
+bool MainDialog::FetchPrice() {
+    if (apiUrl.empty()) {
+        return false;
+    }
+    const std::string text = http.Fetch(apiUrl);
+    if (text.empty()) {
+        ScheduleRetry();
+        return false;
+    }
+    picojson::value document;
+    std::string error;
+    picojson::parse(document, text.begin(), text.end(), &error);
+    if (!error.empty()) {
+        ScheduleRetry();
+        return false;
+    }
+    const TickerService service = RecogniseTicker(apiUrl, endpoints);
+    if (service == TickerService::kNone) {
+        return false;
+    }
+    // A ticker without the price where its service keeps it (or with another kind
+    // of value there) is a failed fetch like an unreadable one.
+    const std::optional<double> last = ReadTickerPrice(service, document);
+    if (!last) {
+        ScheduleRetry();
+        return false;
+    }
+    price = *last;
+    return true;
+}
+
+bool MainDialog::Update() {
+    std::exception_ptr failure;
+    bool updated = false;
+    try {
+        FailureGuard guard;
+        updated = UpdateUnguarded();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        ReportError(FailureText(failure));
+        price = 0.0;
+        priceJob.Stamp();
+        return false;
+    }
+    return updated;
+}
+
+bool MainDialog::UpdateUnguarded() {
+    const double previousPrice = price;
+    if (!FetchPrice()) {
+        priceJob.Stamp();
+        return false;
+    }
+    RefreshCurrencyRates(false);
+
+    int picture = kIconTrayUnchanged;
+    if (price != previousPrice) {
+        ShowPriceBalloon(previousPrice);
+        picture = price > previousPrice ? kIconTrayRose : kIconTrayFell;
+    }
+    trayIcon.SetIcon(picture);
+    RefreshPageValues();
+
+    std::string tip = "Pricelet\n" + FormatPrice(price, true);
+    const std::string home = FormatPrice(ConvertToHome(price), false);
+    if (!home.empty()) {
+        tip += "\n(" + home + "円)";
+    }
+    trayIcon.SetTip(tip);
+    priceJob.Stamp();
+    return true;
+}
+
+bool MainDialog::ShowPriceBalloon(double previousPrice) {
+    if (!balloonForPrice || previousPrice == 0.0) {
+        return false;
+    }
+    const bool rising = price > previousPrice;
+    std::string text = rising ? "Bitconが値上がりしました。" : "Bitconが値下がりしました。";
+    const double percent = (price - previousPrice) / previousPrice * 100.0;
+    const std::string change =
+        rising ? "[+" + FormatFixed(percent, 2) + "%]" : "[" + FormatFixed(percent, 2) + "%]";
+    const std::string home = FormatPrice(ConvertToHome(price), false);
+    if (!home.empty()) {
+        text += " (" + home + "円)";
+    }
+    balloonAction = kBalloonShowWindow;
+    const std::string title = FormatPrice(price, true) + " " + change;
+    trayIcon.ShowBalloon(title, text, kPriceBalloonTimeoutMs,
+                         rising ? kIconBalloonRose : kIconBalloonFell);
+    return true;
+}
+
+}  // namespace pricelet

@@ -1,0 +1,23 @@
+#include "window/periodic_job.h"
+
+#include <utility>
+
+namespace pricelet {
+
+PeriodicJob::PeriodicJob(Clock& clock, std::uint32_t periodMs, Handler handler)
+    : periodMs(periodMs), clock(&clock), handler(std::move(handler)) {}
+
+bool PeriodicJob::RunIfDue() {
+    const std::uint32_t tick = clock->TickMs();
+    if (static_cast<std::uint32_t>(tick - lastRunTick) < periodMs) {
+        return false;
+    }
+    lastRunTick = tick;
+    return handler ? handler() : false;
+}
+
+void PeriodicJob::Stamp() {
+    lastRunTick = clock->TickMs();
+}
+
+}  // namespace pricelet

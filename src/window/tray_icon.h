@@ -1,0 +1,43 @@
+// The program's icon in the notification area. Before it has been added,
+// pictures and balloons are dropped, so that nothing pops up from the agreement
+// page or while the first market page loads.
+#pragma once
+
+#include <string>
+
+#include "window/tray_backend.h"
+
+namespace pricelet {
+
+// The icon's identifier; tray callbacks for any other identifier are ignored.
+inline constexpr int kTrayIconId = 101;
+inline constexpr const char* kTrayStartTip = "Pricelet";
+
+// Longest texts the desktop shows in each field, in characters; longer ones are
+// cut rather than refused.
+inline constexpr std::size_t kTrayTipMaxChars = 127;
+inline constexpr std::size_t kBalloonTitleMaxChars = 63;
+inline constexpr std::size_t kBalloonTextMaxChars = 255;
+
+class TrayIcon {
+  public:
+    explicit TrayIcon(TrayBackend& backend);
+
+    // Shows the icon with the start picture and tooltip. Nothing checks whether it
+    // was added before; `added` becomes the desktop's answer.
+    void Add();
+    // Sent even before the icon exists (the desktop then refuses it).
+    bool SetTip(const std::string& text);
+    bool SetIcon(int iconId);
+    // A negative `iconId` asks for the standard information icon.
+    bool ShowBalloon(const std::string& title, const std::string& text, int timeoutMs, int iconId);
+    void Remove();
+
+    bool added = false;
+    int iconId = 0;
+
+  private:
+    TrayBackend* backend;
+};
+
+}  // namespace pricelet

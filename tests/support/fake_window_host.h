@@ -1,0 +1,43 @@
+// A window that remembers what it was asked to do.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "window/window_host.h"
+
+namespace pricelet::testing {
+
+class FakeWindowHost final : public WindowHost {
+  public:
+    bool visible = false;
+    bool timerRunning = false;
+    int timerStarts = 0;
+    int timerStops = 0;
+    int endProgramCalls = 0;
+    int bringToFrontCalls = 0;
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    bool answer = false;  // the user's answer to every yes/no question
+
+    bool IsVisible() const override { return visible; }
+    void Show() override { visible = true; }
+    void Hide() override { visible = false; }
+    void BringToFront() override { ++bringToFrontCalls; }
+    void EndProgram() override { ++endProgramCalls; }
+    void StartTimer() override {
+        ++timerStarts;
+        timerRunning = true;
+    }
+    void StopTimer() override {
+        ++timerStops;
+        timerRunning = false;
+    }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    bool AskYesNo(const std::string& question) override {
+        questions.push_back(question);
+        return answer;
+    }
+};
+
+}  // namespace pricelet::testing

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "market/http_fetch.h"
+#include "support/http_test_server.h"
+#include "support/raw_socket_server.h"
+#include "support/scoped_env.h"
+
+namespace pricelet {
+namespace {
+
+using namespace std::string_literals;
+using testing::HttpTestServer;
+using testing::RawSocketServer;
+using testing::ScopedEnv;
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+// A proxy configured on the test machine must not stand between the tests and
+// their loopback servers.
+class HttpFetchTest : public ::testing::Test {
+  protected:
+    ScopedEnv httpProxy{"http_proxy", std::nullopt};
+    ScopedEnv httpsProxy{"https_proxy", std::nullopt};
+    ScopedEnv allProxy{"all_proxy", std::nullopt};
+    ScopedEnv allProxyUpper{"ALL_PROXY", std::nullopt};
+    ScopedEnv noProxy{"no_proxy", std::nullopt};
+    ScopedEnv noProxyUpper{"NO_PROXY", std::nullopt};
+};
+
+struct AnswerCase {
+    const char* what;
+    int status;
+    std::string body;
+    std::string expected;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class HttpFetchAnswerTest : public HttpFetchTest,
+                            public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(HttpFetchAnswerTest, GivesTheBodyOrNothing) {
+    const AnswerCase& c = GetParam();
+    HttpTestServer server;
+    server.Routes().Get("/doc", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = c.status;
+        response.set_content(c.body, "text/plain; charset=Shift_JIS");
+    });
+    server.Start();
+    EXPECT_EQ(HttpFetch(server.Url("/doc")), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpFetchAnswerTest,
+    ::testing::Values(AnswerCase{"document", 200, "{\"last\":\"123.4\"} \xE5\x86\x86",
+                                 "{\"last\":\"123.4\"} \xE5\x86\x86"},
+                      AnswerCase{"404 with a body", 404, "<html>not found</html>", ""},
+                      AnswerCase{"500 with a body", 500, "<html>server broke</html>",
+                                 "<html>server broke</html>"},
+                      AnswerCase{"503 with a body", 503, "busy", "busy"},
+                      AnswerCase{"empty 200", 200, "", ""},
+                      AnswerCase{"zero byte in the body", 200, "before\0after"s, "before"},
+                      // Shift_JIS for "円高" is 89 7E 8D 82; the charset header is ignored.
+                      AnswerCase{"shift_jis", 200, "\x89\x7E\x8D\x82",
+                                 kFffd + "~" + kFffd + kFffd}));
+
+TEST_F(HttpFetchTest, SendsTheUserAgentAndAsksForNoCache) {
+    HttpTestServer server;
+    httplib::Headers seen;
+    server.Routes().Get("/doc", [&](const httplib::Request& request, httplib::Response& response) {
+        seen = request.headers;
+        response.set_content("ok", "text/plain");
+    });
+    server.Start();
+    ASSERT_EQ(HttpFetch(server.Url("/doc")), "ok");
+    auto header = [&](const char* name) {
+        const auto found = seen.find(name);
+        return found == seen.end() ? std::string("(missing)") : found->second;
+    };
+    EXPECT_EQ(header("User-Agent"), kHttpUserAgent);
+    EXPECT_EQ(header("Cache-Control"), "no-cache");
+    EXPECT_EQ(header("Pragma"), "no-cache");
+}
+
+TEST_F(HttpFetchTest, FollowsRedirectsAndJudgesTheFinalStatus) {
+    HttpTestServer server;
+    server.Routes().Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/doc");
+    });
+    server.Routes().Get("/gone", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/nothing-here");
+    });
+    server.Routes().Get("/doc", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("final", "text/plain");
+    });
+    server.Start();
+    EXPECT_EQ(HttpFetch(server.Url("/moved")), "final");
+    EXPECT_EQ(HttpFetch(server.Url("/gone")), "");  // httplib answers 404 for unknown paths
+}
+
+TEST_F(HttpFetchTest, TwoCallsInARowAreIndependent) {
+    HttpTestServer server;
+    int calls = 0;
+    server.Routes().Get("/count", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::to_string(++calls), "text/plain");
+    });
+    server.Start();
+    EXPECT_EQ(HttpFetch(server.Url("/count")), "1");
+    EXPECT_EQ(HttpFetch(server.Url("/count")), "2");
+}
+
+struct CutCase {
+    const char* what;
+    std::string answer;
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class HttpFetchCutTest : public HttpFetchTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(HttpFetchCutTest, ConnectionDroppedInTheBodyGivesNothing) {
+    const std::string answer = GetParam().answer;
+    RawSocketServer server([&](int connection) {
+        RawSocketServer::ReadRequestHead(connection);
+        RawSocketServer::Send(connection, answer);
+    });
+    EXPECT_EQ(HttpFetch(server.Url("/doc")), "") << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpFetchCutTest,
+    ::testing::Values(
+        CutCase{"content length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"last\":\"12"},
+        CutCase{"chunked",
+                "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\na\r\n{\"last\":\"1\r\n"},
+        CutCase{"in the head", "HTTP/1.1 200 OK\r\nContent-Le"}, CutCase{"no answer at all", ""}));
+
+TEST_F(HttpFetchTest, ServerThatNeverAnswersTimesOut) {
+    const RawSocketServer silent;  // listens, never answers
+    HttpLimits limits;
+    limits.transferTimeoutMs = 300;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HttpFetch(silent.Url("/doc"), limits), "");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    // Bounded by the time-out, not by the server; generous for a loaded machine.
+    EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
+TEST_F(HttpFetchTest, RefusedConnectionAndBadAddressesGiveNothing) {
+    int closedPort = 0;
+    {
+        const RawSocketServer gone;
+        closedPort = gone.Port();
+    }
+    EXPECT_EQ(HttpFetch("http://127.0.0.1:" + std::to_string(closedPort) + "/doc"), "");
+    EXPECT_EQ(HttpFetch(""), "");
+    EXPECT_EQ(HttpFetch("not a url"), "");
+    EXPECT_EQ(HttpFetch("http://[::1/"), "");
+}
+
+TEST_F(HttpFetchTest, OnlyHttpAndHttpsAreFetched) {
+    // A market page names the address; it must not be able to read local files.
+    EXPECT_EQ(HttpFetch("file:///proc/self/cmdline"), "");
+    EXPECT_EQ(HttpFetch("file:///etc/hostname"), "");
+
+    HttpTestServer server;
+    server.Routes().Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("file:///etc/hostname");
+    });
+    server.Start();
+    EXPECT_EQ(HttpFetch(server.Url("/to-file")), "");
+}
+
+struct CapCase {
+    const char* what;
+    std::size_t size;
+    bool chunked;
+    bool fetched;
+};
+
+void PrintTo(const CapCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class HttpFetchCapTest : public HttpFetchTest, public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(HttpFetchCapTest, BodyOverTheCapGivesNothing) {
+    const CapCase& c = GetParam();
+    const std::string body(c.size, 'x');
+    HttpTestServer server;
+    server.Routes().Get("/big", [&](const httplib::Request&, httplib::Response& response) {
+        if (!c.chunked) {
+            response.set_content(body, "text/plain");
+            return;
+        }
+        response.set_chunked_content_provider(
+            "text/plain", [&](std::size_t offset, httplib::DataSink& sink) {
+                const std::size_t piece = std::min<std::size_t>(64 * 1024, body.size() - offset);
+                if (piece == 0) {
+                    sink.done();
+                } else {
+                    sink.write(body.data() + offset, piece);
+                }
+                return true;
+            });
+    });
+    server.Start();
+    const std::string fetched = HttpFetch(server.Url("/big"));
+    EXPECT_EQ(fetched.size(), c.fetched ? c.size : 0u) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpFetchCapTest,
+    ::testing::Values(CapCase{"exactly the cap", kHttpMaxBodyBytes, false, true},
+                      CapCase{"one byte over, length announced", kHttpMaxBodyBytes + 1, false,
+                              false},
+                      CapCase{"exactly the cap, chunked", kHttpMaxBodyBytes, true, true},
+                      CapCase{"one byte over, chunked", kHttpMaxBodyBytes + 1, true, false}));
+
+TEST_F(HttpFetchTest, UsesTheProxyFromTheEnvironment) {
+    std::string requestLine;
+    RawSocketServer proxy([&](int connection) {
+        const std::string head = RawSocketServer::ReadRequestHead(connection);
+        requestLine = head.substr(0, head.find("\r\n"));
+        RawSocketServer::Send(connection, "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nvia proxy");
+    });
+    const ScopedEnv viaProxy("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port()));
+    EXPECT_EQ(HttpFetch("http://ticker.example.invalid/api/ticker"), "via proxy");
+    EXPECT_EQ(requestLine, "GET http://ticker.example.invalid/api/ticker HTTP/1.1");
+}
+
+}  // namespace
+}  // namespace pricelet

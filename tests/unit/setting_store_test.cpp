@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "settings/setting_store.h"
+#include "support/temp_dir.h"
+
+namespace pricelet {
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Spit(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The one store of the process, pointed at a fresh file for each test and put
+// back afterwards.
+class SettingStoreTest : public ::testing::Test {
+  protected:
+    SettingStoreTest() : path(temp.File("Pricelet.ini")) {
+        previousPath = store.FilePath();
+        store.SetFilePath(path);
+    }
+    ~SettingStoreTest() override { store.SetFilePath(previousPath); }
+
+    testing::TempDir temp;
+    SettingStore& store = SettingStore::Instance();
+    std::string path;
+    std::string previousPath;
+};
+
+TEST_F(SettingStoreTest, InstanceIsOneObject) {
+    EXPECT_EQ(&SettingStore::Instance(), &store);
+}
+
+TEST_F(SettingStoreTest, NothingHappensBeforeThePathIsSet) {
+    store.SetFilePath("");
+    std::string value = "untouched";
+    bool flag = true;
+    double number = 7.5;
+    EXPECT_FALSE(store.ReadString("Setting", "Key", value));
+    EXPECT_FALSE(store.ReadBool("Setting", "Key", flag));
+    EXPECT_FALSE(store.ReadDouble("Setting", "Key", number));
+    EXPECT_EQ(value, "untouched");
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(number, 7.5);
+    EXPECT_FALSE(store.WriteString("Setting", "Key", "v"));
+    EXPECT_FALSE(store.WriteBool("Setting", "Key", true));
+    EXPECT_FALSE(store.WriteDouble("Setting", "Key", 1.0));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
+}
+
+TEST_F(SettingStoreTest, FirstWriteCreatesTheFileWithJustThatKey) {
+    std::string value = "untouched";
+    EXPECT_FALSE(store.ReadString("Setting", "LastMarket", value));
+    EXPECT_EQ(value, "");  // a read with a path set always hands back what it found
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    ASSERT_TRUE(store.WriteString("Setting", "LastMarket", "cdbpi_btcusd"));
+    EXPECT_EQ(Slurp(path), "[Setting]\nLastMarket=cdbpi_btcusd\n");
+    ASSERT_TRUE(store.ReadString("Setting", "LastMarket", value));
+    EXPECT_EQ(value, "cdbpi_btcusd");
+
+    // Deleted while the program runs: reads fail, the next write starts afresh.
+    std::filesystem::remove(path);
+    EXPECT_FALSE(store.ReadString("Setting", "LastMarket", value));
+    ASSERT_TRUE(store.WriteDouble("Setting", "IntervalSecond", 60));
+    EXPECT_EQ(Slurp(path), "[Setting]\nIntervalSecond=60.000000\n");
+}
+
+struct StoredCase {
+    const char* what;
+    std::string stored;  // the line of the key in section [Setting]; empty: no line
+    bool found;
+    std::string text;
+    bool flag;
+    double number;
+};
+
+void PrintTo(const StoredCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class SettingStoreReadTest : public SettingStoreTest,
+                             public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(SettingStoreReadTest, ReadsEachTypeFromTheStoredText) {
+    const StoredCase& c = GetParam();
+    Spit(path, "[Setting]\n" + c.stored + "\n[Other]\nKey=elsewhere\n");
+    std::string text = "default";
+    bool flag = true;
+    double number = -1.5;
+    EXPECT_EQ(store.ReadString("Setting", "Key", text), c.found);
+    EXPECT_EQ(store.ReadBool("Setting", "Key", flag), c.found);
+    EXPECT_EQ(store.ReadDouble("Setting", "Key", number), c.found);
+    EXPECT_EQ(text, c.text);
+    if (c.found) {
+        EXPECT_EQ(flag, c.flag);
+        EXPECT_DOUBLE_EQ(number, c.number);
+    } else {  // the caller's defaults stand
+        EXPECT_TRUE(flag);
+        EXPECT_EQ(number, -1.5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingStoreReadTest,
+    ::testing::Values(
+        StoredCase{"missing key", "", false, "", true, -1.5},
+        StoredCase{"empty value", "Key=", false, "", true, -1.5},
+        StoredCase{"true", "Key=true", true, "true", true, 0.0},
+        StoredCase{"capital True", "Key=True", true, "True", false, 0.0},
+        StoredCase{"digit 1", "Key=1", true, "1", false, 1.0},
+        StoredCase{"yes", "Key=yes", true, "yes", false, 0.0},
+        StoredCase{"no number", "Key=abc", true, "abc", false, 0.0},
+        StoredCase{"number then letters", "Key=12.5kg", true, "12.5kg", false, 12.5},
+        StoredCase{"leading blanks, quoted", "Key=\"   42\"", true, "   42", false, 42.0},
+        StoredCase{"written double", "Key=15.000000", true, "15.000000", false, 15.0}));
+
+TEST_F(SettingStoreTest, ValuesAreReadBackCutTo255Characters) {
+    std::string ascii(300, 'a');
+    std::string japanese;
+    for (int i = 0; i < 300; ++i) {
+        japanese += "\xE3\x81\x82";
+    }
+    ASSERT_TRUE(store.WriteString("Setting", "Ascii", ascii));
+    ASSERT_TRUE(store.WriteString("Setting", "Japanese", japanese));
+    std::string value;
+    ASSERT_TRUE(store.ReadString("Setting", "Ascii", value));
+    EXPECT_EQ(value, std::string(255, 'a'));
+    ASSERT_TRUE(store.ReadString("Setting", "Japanese", value));
+    EXPECT_EQ(value, japanese.substr(0, 255 * 3));
+    EXPECT_NE(Slurp(path).find(japanese), std::string::npos) << "the file keeps all of it";
+}
+
+TEST_F(SettingStoreTest, TypedWritesUseTheirEncodings) {
+    ASSERT_TRUE(store.WriteBool("Setting", "On", true));
+    ASSERT_TRUE(store.WriteBool("Setting", "Off", false));
+    ASSERT_TRUE(store.WriteDouble("Setting", "Interval", 15));
+    ASSERT_TRUE(store.WriteDouble("Setting", "Price", -0.1234567));
+    EXPECT_EQ(Slurp(path), "[Setting]\nOn=true\nOff=false\nInterval=15.000000\nPrice=-0.123457\n");
+    double number = 0;
+    ASSERT_TRUE(store.ReadDouble("Setting", "Interval", number));
+    EXPECT_EQ(number, 15.0);
+    bool flag = false;
+    ASSERT_TRUE(store.ReadBool("Setting", "On", flag));
+    EXPECT_TRUE(flag);
+    ASSERT_TRUE(store.ReadBool("Setting", "Off", flag));
+    EXPECT_FALSE(flag);
+}
+
+TEST_F(SettingStoreTest, WriteKeepsUnrelatedSectionsAndKeys) {
+    const std::string original =
+        "; kept\n[Setting]\nIntervalSecond=60.000000\nLastMarket=a\n\n[mtgox]\nLastPrice=1.0\n";
+    Spit(path, original);
+    ASSERT_TRUE(store.WriteString("Setting", "LastMarket", "b"));
+    ASSERT_TRUE(store.WriteString("btcchina", "LastPrice", "2.0"));
+    EXPECT_EQ(Slurp(path),
+              "; kept\n[Setting]\nIntervalSecond=60.000000\nLastMarket=b\n\n[mtgox]\n"
+              "LastPrice=1.0\n\n[btcchina]\nLastPrice=2.0\n");
+}
+
+TEST_F(SettingStoreTest, RefusedWritesLoseNothing) {
+    const std::string original = "[Setting]\nKey=old\n";
+    Spit(path, original);
+    EXPECT_FALSE(store.WriteString("Setting", "Key", "two\nlines"));
+    EXPECT_EQ(Slurp(path), original);
+
+    // A file the user made read-only stays as it is, even for root.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    EXPECT_FALSE(store.WriteString("Setting", "Key", "new"));
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(Slurp(path), original);
+
+    // A folder that is not there: nothing is created.
+    store.SetFilePath(temp.File("missing/Pricelet.ini"));
+    EXPECT_FALSE(store.WriteString("Setting", "Key", "new"));
+    EXPECT_FALSE(std::filesystem::exists(temp.File("missing")));
+}
+
+TEST_F(SettingStoreTest, ReplacementKeepsPermissionsAndLeavesNoTemporaryFile) {
+    Spit(path, "[Setting]\nKey=old\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+    ASSERT_TRUE(store.WriteString("Setting", "Key", "new"));
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write |
+                                                               std::filesystem::perms::group_read);
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) {
+        EXPECT_EQ(entry.path().filename(), "Pricelet.ini");
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(SettingStoreTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
+    const std::string target = temp.File("real.ini");
+    Spit(target, "[Setting]\nKey=old\n");
+    std::filesystem::create_symlink(target, path);
+    ASSERT_TRUE(store.WriteString("Setting", "Key", "new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(Slurp(target), "[Setting]\nKey=new\n");
+}
+
+TEST_F(SettingStoreTest, NothingIsCachedBetweenCalls) {
+    ASSERT_TRUE(store.WriteString("Setting", "Key", "mine"));
+    Spit(path, "[Setting]\nKey=edited by hand\n");
+    std::string value;
+    ASSERT_TRUE(store.ReadString("Setting", "Key", value));
+    EXPECT_EQ(value, "edited by hand");
+}
+
+// A child writes an ever larger counter and reports each write that returned;
+// it is killed at random moments. The file must then hold the last reported
+// value or the one being written, and everything else untouched.
+TEST_F(SettingStoreTest, KilledInTheMiddleOfAWriteTheFileIsOldOrNew) {
+    std::string filler;
+    for (int i = 0; i < 200; ++i) {
+        filler += "Key" + std::to_string(i) + "=" + std::string(40, 'x') + "\n";
+    }
+    Spit(path, "[Other]\n" + filler + "[Setting]\nCounter=0\n");
+
+    std::mt19937 random(12345);
+    long last = 0;
+    for (int round = 0; round < 60; ++round) {
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeEnds[0]);
+            for (long next = last + 1;; ++next) {
+                if (!SettingStore::Instance().WriteString("Setting", "Counter",
+                                                          std::to_string(next))) {
+                    _exit(2);
+                }
+                if (write(pipeEnds[1], &next, sizeof next) != sizeof next) {
+                    _exit(3);
+                }
+            }
+        }
+        close(pipeEnds[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+        long reported = last;
+        long got = 0;
+        while (read(pipeEnds[0], &got, sizeof got) == sizeof got) {
+            reported = got;
+        }
+        close(pipeEnds[0]);
+
+        std::string value;
+        ASSERT_TRUE(store.ReadString("Setting", "Counter", value)) << "round " << round;
+        const long stored = std::stol(value);
+        EXPECT_TRUE(stored == reported || stored == reported + 1)
+            << "round " << round << ": stored " << stored << ", reported " << reported;
+        EXPECT_EQ(Slurp(path), "[Other]\n" + filler + "[Setting]\nCounter=" + value + "\n");
+        last = stored;
+    }
+    EXPECT_GT(last, 0) << "the writers never got a write done";
+}
+
+}  // namespace
+}  // namespace pricelet
