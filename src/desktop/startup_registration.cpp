@@ -3,11 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-
-#include "common/atomic_file.h"
 #include "common/paths.h"
+#include "common/whole_file.h"
 #include "desktop/desktop_entry.h"
 #include "desktop/process_launcher.h"
 #include "window/window_host.h"
@@ -43,20 +40,15 @@ bool EnsureFolder(const std::string& path) {
 }
 
 bool CopyFileSilently(const std::string& source, const std::string& destination) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return false;
-    }
+    std::string content;
     struct stat info {};
-    const mode_t mode = ::stat(source.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0755;
+    if (ReadWholeFile(source, content) != FileRead::kRead || ::stat(source.c_str(), &info) != 0) {
+        return false;
+    }
     // Renaming over the destination replaces a running installed copy safely: the
     // running process keeps its old file, the next start gets the new one.
-    return ReplaceFileAtomically(destination, content, mode) &&
-           (::chmod(destination.c_str(), mode) == 0);
+    return ReplaceWholeFile(destination, content) &&
+           ::chmod(destination.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
 }
 
 bool DeleteFileSilently(const std::string& path) {
@@ -69,8 +61,7 @@ bool CreateShortcut(const std::string& shortcutPath, const std::string& target,
     if (!arguments.empty()) {
         argumentList.push_back(arguments);
     }
-    return ReplaceFileAtomically(shortcutPath, LoginEntryText(target, argumentList, description),
-                                 0644);
+    return ReplaceWholeFile(shortcutPath, LoginEntryText(target, argumentList, description));
 }
 
 bool ToggleStartupRegistration(WindowHost& host, ProcessLauncher& launcher,
