@@ -122,8 +122,9 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* userD
     return size * count;
 }
 
-// The same GET with nothing around it: one easy handle per request, as the
-// program's download does.
+// The same GET with nothing around it: one easy handle per request and no
+// signals, as the program's download does (without CURLOPT_NOSIGNAL libcurl
+// spends about a third more per request here, which is not the update's cost).
 void BM_BareCurlGet(benchmark::State& state) {
     LoopbackServer server;
     server.Serve("/data/ticker", kBtcChinaTicker);
@@ -135,6 +136,7 @@ void BM_BareCurlGet(benchmark::State& state) {
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Collect);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
         const CURLcode result = curl_easy_perform(handle);
         curl_easy_cleanup(handle);
         if (result != CURLE_OK || body.empty()) {

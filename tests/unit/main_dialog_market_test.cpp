@@ -69,6 +69,20 @@ TEST_F(MarketPageTest, FirstMarketPageStartsIconRatesTimerSettingsAndUpdate) {
     EXPECT_EQ(dialog->priceJob.lastRunTick, clock.tick);
 }
 
+TEST_F(MarketPageTest, ClosingTheDialogTakesTheIconAwayOnlyWhenItWasAdded) {
+    dialog.reset();
+    EXPECT_TRUE(tray.requests.empty());
+
+    dialog = std::make_unique<MainDialog>(MainDialogPorts{page, tray, window, clock, http, browser},
+                                          endpoints);
+    LoadMarketPage(MainPage());
+    ServeLast("1");
+    dialog->OnDocumentComplete(page.url);
+    dialog.reset();
+    ASSERT_FALSE(tray.requests.empty());
+    EXPECT_EQ(tray.requests.back().kind, TrayRequest::kRemove);
+}
+
 TEST_F(MarketPageTest, LaterMarketPagesReloadSettingsAndUpdateButStartNothingAgain) {
     LoadMarketPage(MainPage());
     ServeLast("101.25");
