@@ -5,7 +5,8 @@
 #include <sstream>
 #include <utility>
 
-#include "feed_build_config.h"
+#define PRICELET_FEED_TEXT(x) PRICELET_FEED_STRINGIFY(x)
+#define PRICELET_FEED_STRINGIFY(x) #x
 
 namespace pricelet::feed {
 namespace {
@@ -245,11 +246,12 @@ usage: pricelet-feed [options]             serve until SIGTERM or SIGINT
 
 options (also as "name = value" lines in a --config file):
   --bind ADDR            address to listen on (default )" PRICELET_FEED_BIND R"()
-  --vendor-port N        vendor server (default )" PRICELET_FEED_VENDOR_PORT_TEXT R"()
-  --news-port N          news server (default )" PRICELET_FEED_NEWS_PORT_TEXT R"()
-  --mtgox-port N         Mt.Gox ticker (default )" PRICELET_FEED_MTGOX_PORT_TEXT R"()
-  --btcchina-port N      BTC China ticker (default )" PRICELET_FEED_BTCCHINA_PORT_TEXT R"()
-  --coindesk-port N      CoinDesk price index (default )" PRICELET_FEED_COINDESK_PORT_TEXT R"()
+  --vendor-port N        vendor server (default )" PRICELET_FEED_TEXT(PRICELET_FEED_VENDOR_PORT) R"()
+  --news-port N          news server (default )" PRICELET_FEED_TEXT(PRICELET_FEED_NEWS_PORT) R"()
+  --mtgox-port N         Mt.Gox ticker (default )" PRICELET_FEED_TEXT(PRICELET_FEED_MTGOX_PORT) R"()
+  --btcchina-port N      BTC China ticker (default )" PRICELET_FEED_TEXT(PRICELET_FEED_BTCCHINA_PORT) R"()
+  --coindesk-port N      CoinDesk price index (default )" PRICELET_FEED_TEXT(
+        PRICELET_FEED_COINDESK_PORT) R"()
                          a port of 0 picks a free one
   --seed N               seed of the simulated market (default 1)
   --newest-version V     newest program version the market pages announce (default 1.601)
@@ -260,8 +262,8 @@ options (also as "name = value" lines in a --config file):
   --quiet                no request log on standard error
   --faults FILE          serve the fault plan in FILE (see feed/README.md)
   --fault-control        accept fault plans at )"
-           "/feed-control/faults"
-           R"( from loopback
+                                     "/feed-control/faults"
+                                     R"( from loopback
   --minutes N            export: minutes of minute documents to write (default 60)
   --config FILE          read options from FILE
 )";

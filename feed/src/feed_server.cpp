@@ -130,6 +130,13 @@ void FeedServer::Configure(Role role, httplib::Server& server) {
     const int threads = std::max(1, settings_.threads);
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     server.set_payload_max_length(64 * 1024);
+    // Without SO_REUSEPORT, which the library sets by default: with it a second
+    // feed would share the port of one still running, and requests would land
+    // on either of them at random instead of the start failing.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         requestStart = std::chrono::steady_clock::now();
         requestStarted = true;

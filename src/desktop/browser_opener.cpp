@@ -1,13 +1,6 @@
 #include "desktop/browser_opener.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <system_error>
-#include <thread>
-
-extern char** environ;
+#include "desktop/process_launcher.h"
 
 namespace pricelet {
 
@@ -29,25 +22,9 @@ bool OpenInBrowser(BrowserOpener& opener, const std::string& url) {
 }
 
 bool XdgBrowserOpener::Open(const std::string& address) {
-    std::string program = "xdg-open";
-    std::string argument = address;
-    char* const arguments[] = {program.data(), argument.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, arguments, environ) != 0) {
-        return false;
-    }
     // xdg-open may wait for the browser it starts; the user-interface thread must
-    // not. A thread of its own collects the child's exit, so no zombie is left.
-    try {
-        std::thread([child] {
-            int status = 0;
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: the child is left for the process's end to reap.
-    }
-    return true;
+    // not, so it runs detached.
+    return PosixProcessLauncher().StartDetached({"xdg-open", address});
 }
 
 }  // namespace pricelet

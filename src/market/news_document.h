@@ -11,6 +11,7 @@ namespace pricelet {
 struct NewsItem {
     std::string date;  // display text, and the item's identity
     std::string title;
+    bool operator==(const NewsItem&) const = default;
 };
 
 // The items of the document, members named only by decimal digits, in ascending

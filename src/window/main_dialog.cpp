@@ -104,10 +104,4 @@ bool MainDialog::GetPropertyOf(const PageElement* element, const std::string& na
     return pricelet::GetPropertyOf(element, name, text);
 }
 
-// The window side of the desktop program defines the real one. Until it is
-// linked in (the engine's own tests), a completed page resizes nothing.
-[[gnu::weak]] bool MainDialog::FitWindowToPage(bool /*force*/) {
-    return false;
-}
-
 }  // namespace pricelet

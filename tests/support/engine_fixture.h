@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "market/endpoints.h"
 #include "market/http_fetch.h"
+#include "market/minute_time.h"
 #include "settings/setting_store.h"
 #include "support/capturing_browser_opener.h"
 #include "support/fake_clock.h"
@@ -17,10 +19,24 @@
 #include "support/fake_tray_backend.h"
 #include "support/fake_window_host.h"
 #include "support/loopback_server.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "window/main_dialog.h"
 
 namespace pricelet::testing {
+
+// Real downloads, with a hook that runs first: a test can make a download fail
+// in ways no server can (a processor fault, an exception).
+class ProbeHttpClient final : public HttpClient {
+  public:
+    std::function<void(const std::string&)> before;
+    std::string Fetch(const std::string& url) override {
+        if (before) {
+            before(url);
+        }
+        return HttpFetch(url);
+    }
+};
 
 class EngineFixture : public ::testing::Test {
   protected:
@@ -42,11 +58,26 @@ class EngineFixture : public ::testing::Test {
     std::string MainPage(const std::string& file = "cdbpi_btcusd_1501.php") const {
         return endpoints.MainPagePrefix() + file;
     }
-    // The path the news server serves a per-minute document under.
-    static std::string MinutePath(const std::string& prefix, std::int64_t minuteTime) {
-        return prefix + std::to_string(minuteTime) + ".js";
+    // Where the news server keeps the rate and news documents of the minute
+    // `minutesBack` before the clock's current one.
+    std::string RatePath(int minutesBack) {
+        return "/json/currency_history_jpy_1m_" +
+               std::to_string(MinuteTime(clock.NowSeconds(), minutesBack)) + ".js";
+    }
+    std::string NewsPath(int minutesBack) {
+        return "/json/recent_quicknews_new_10_ja_jpy_" +
+               std::to_string(MinuteTime(clock.NowSeconds(), minutesBack)) + ".js";
     }
 
+    // The market reads the BTC China ticker of the loopback server.
+    static constexpr const char* kTickerPath = "/data/ticker";
+    void UseBtcChinaTicker() { dialog->apiUrl = server.Base() + kTickerPath + "?market=btccny"; }
+    void ServeLast(const std::string& last) {
+        server.Serve(kTickerPath, R"({"ticker":{"high":"1","last":")" + last + R"("}})");
+    }
+
+    // Minute times and update stamps are local time: a fixed zone keeps them known.
+    ScopedEnv zone{"TZ", "JST-9"};
     LoopbackServer server;
     TempDir folder;
     std::string settingsFile = folder.File("Pricelet.ini");
@@ -56,7 +87,7 @@ class EngineFixture : public ::testing::Test {
     FakeWindowHost window;
     FakeClock clock;
     CapturingBrowserOpener browser;
-    CurlHttpClient http;
+    ProbeHttpClient http;
     std::unique_ptr<MainDialog> dialog;
 };
 

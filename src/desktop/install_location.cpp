@@ -1,0 +1,66 @@
+#include "desktop/install_location.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/paths.h"
+#include "common/text.h"
+#include "pricelet/build_config.h"
+
+namespace pricelet {
+namespace {
+
+bool IsExistingNonFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// The long-name lookup of other systems becomes: follow links, fold "." and "..".
+// A path that cannot be resolved stays as it was.
+std::string Normalised(const std::string& path) {
+    std::error_code error;
+    const auto resolved = std::filesystem::weakly_canonical(path, error);
+    return error || resolved.empty() ? path : resolved.string();
+}
+
+}  // namespace
+
+InstallPaths InstallPathsFor(const std::string& executablePath) {
+    InstallPaths paths;
+    paths.executable = executablePath.empty() ? ModulePath() : executablePath;
+    paths.installFolder = AddTrailingBackslash(SpecialFolderPath(SpecialFolder::kAppData)) +
+                          std::string(build::kVendorFolder) + kPathSeparator + "Pricelet" +
+                          kPathSeparator;
+    paths.installedExecutable = paths.installFolder + FileNameOf(paths.executable);
+    paths.startupFolder = AddTrailingBackslash(SpecialFolderPath(SpecialFolder::kStartup));
+    paths.shortcutPath = paths.startupFolder + BaseNameOf(paths.executable) + ".desktop";
+    return paths;
+}
+
+bool IsStartupRegistered(const InstallPaths& paths) {
+    return IsExistingNonFolder(paths.installedExecutable) &&
+           IsExistingNonFolder(paths.shortcutPath);
+}
+
+bool IsStartupRegistered() {
+    return IsStartupRegistered(InstallPathsFor());
+}
+
+bool IsRunningInstalledCopy(const InstallPaths& paths) {
+    return PathsEqual(paths.executable, paths.installedExecutable, true);
+}
+
+bool IsRunningInstalledCopy() {
+    return IsRunningInstalledCopy(InstallPathsFor());
+}
+
+bool PathsEqual(const std::string& first, const std::string& second, bool normalise) {
+    auto prepared = [normalise](const std::string& path) {
+        return RemoveTrailingBackslash(ToLowerAscii(normalise ? Normalised(path) : path));
+    };
+    return prepared(first) == prepared(second);
+}
+
+}  // namespace pricelet

@@ -1,0 +1,88 @@
+#include "desktop/startup_registration.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/paths.h"
+#include "common/whole_file.h"
+#include "desktop/desktop_entry.h"
+#include "desktop/process_launcher.h"
+#include "window/window_host.h"
+
+namespace pricelet {
+namespace {
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string RegistrationQuestion(const std::string& installedExecutable) {
+    return "スタートアップ登録を行いますか？\nファイルは" + installedExecutable +
+           "にコピーされます。\n完了後アプリケーションを再起動します。";
+}
+
+bool EnsureFolder(const std::string& path) {
+    if (path.empty() || IsFolder(path)) {
+        return true;
+    }
+    const auto separator = path.find_last_of("/\\");
+    if (separator == std::string::npos) {
+        return false;
+    }
+    if (!EnsureFolder(path.substr(0, separator))) {
+        return false;
+    }
+    ::mkdir(path.c_str(), 0755);
+    return IsFolder(path);
+}
+
+bool CopyFileSilently(const std::string& source, const std::string& destination) {
+    std::string content;
+    struct stat info {};
+    if (ReadWholeFile(source, content) != FileRead::kRead || ::stat(source.c_str(), &info) != 0) {
+        return false;
+    }
+    // Renaming over the destination replaces a running installed copy safely: the
+    // running process keeps its old file, the next start gets the new one.
+    return ReplaceWholeFile(destination, content) &&
+           ::chmod(destination.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+bool DeleteFileSilently(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool CreateShortcut(const std::string& shortcutPath, const std::string& target,
+                    const std::string& description, const std::string& arguments) {
+    std::vector<std::string> argumentList;
+    if (!arguments.empty()) {
+        argumentList.push_back(arguments);
+    }
+    return ReplaceWholeFile(shortcutPath, LoginEntryText(target, argumentList, description));
+}
+
+bool ToggleStartupRegistration(WindowHost& host, ProcessLauncher& launcher,
+                               const InstallPaths& paths) {
+    if (IsStartupRegistered(paths) && IsRunningInstalledCopy(paths)) {
+        DeleteFileSilently(paths.shortcutPath);
+        return true;
+    }
+    if (!host.AskYesNo(RegistrationQuestion(paths.installedExecutable))) {
+        return false;
+    }
+    EnsureFolder(FolderOf(paths.installedExecutable));
+    if (!PathsEqual(paths.installedExecutable, paths.executable, true) &&
+        !CopyFileSilently(paths.executable, paths.installedExecutable)) {
+        return false;
+    }
+    if (!CreateShortcut(paths.shortcutPath, paths.installedExecutable, "", "")) {
+        return false;
+    }
+    launcher.StartDetached({paths.installedExecutable});
+    return true;
+}
+
+}  // namespace pricelet

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <fenv.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "app/failure_guard.h"
+
+namespace pricelet {
+namespace {
+
+// What a guarded place does: run the work inside a guard, turn a failure into
+// its text after the guard is gone. The empty text means the work succeeded.
+std::string RunGuarded(const std::function<void()>& work) {
+    std::exception_ptr failure;
+    try {
+        FailureGuard guard;
+        work();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    return FailureText(failure);
+}
+
+void DivideIntegerByZero() {
+    volatile int zero = 0;
+    volatile int result = 1 / zero;
+    (void)result;
+}
+void OverflowIntegerDivision() {
+    volatile int smallest = INT_MIN;
+    volatile int minusOne = -1;
+    volatile int result = smallest / minusOne;
+    (void)result;
+}
+void WriteThroughNull() {
+    volatile int* volatile pointer = nullptr;
+    *pointer = 1;
+}
+void ReadFromBadAddress() {
+    int* volatile pointer = reinterpret_cast<int*>(16);
+    volatile int value = *pointer;
+    (void)value;
+}
+void AllocateTooMuch() {
+    volatile std::size_t huge = std::size_t{1} << 52;
+    void* memory = ::operator new(huge);
+    ::operator delete(memory);
+}
+void ExecuteIllegalInstruction() {
+    __builtin_trap();
+}
+void DivideFloatByZeroWithTraps() {
+    feenableexcept(FE_DIVBYZERO);
+    volatile double zero = 0.0;
+    volatile double result = 1.0 / zero;
+    (void)result;
+}
+void InvalidFloatOperationWithTraps() {
+    feenableexcept(FE_INVALID);
+    volatile double zero = 0.0;
+    volatile double result = zero / zero;
+    (void)result;
+}
+void UnderflowFloatWithTraps() {
+    feenableexcept(FE_UNDERFLOW);
+    volatile double tiny = 1e-300;
+    volatile double result = tiny * tiny;
+    (void)result;
+}
+
+struct FaultCase {
+    const char* what;
+    void (*work)();
+    const char* text;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class FailureGuardFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FailureGuardFaultTest, FaultBecomesItsTextAndTheNextWorkRunsNormally) {
+    const FaultCase& c = GetParam();
+    EXPECT_EQ(RunGuarded(c.work), c.text);
+    int sum = 0;
+    EXPECT_EQ(RunGuarded([&] { sum = 2 + 3; }), "");
+    EXPECT_EQ(sum, 5);
+    // The same fault again: the signal was not left blocked, nor the handler lost.
+    EXPECT_EQ(RunGuarded(c.work), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureGuardFaultTest,
+    ::testing::Values(
+        FaultCase{"integer division by zero", DivideIntegerByZero,
+                  "The operation result error occurred."},
+        FaultCase{"integer division overflow", OverflowIntegerDivision,
+                  "The operation result error occurred."},
+        FaultCase{"null write", WriteThroughNull,
+                  "The memory unlawful computer access error occurred."},
+        FaultCase{"read from a bad address", ReadFromBadAddress,
+                  "The memory unlawful computer access error occurred."},
+        FaultCase{"failed allocation", AllocateTooMuch, "The memory allocating error occurred."},
+        FaultCase{"illegal instruction", ExecuteIllegalInstruction, "OS error occurred."},
+        FaultCase{"float division by zero, trapped", DivideFloatByZeroWithTraps,
+                  "The operation result error occurred."},
+        FaultCase{"invalid float operation, trapped", InvalidFloatOperationWithTraps,
+                  "An undefined error occurred."}));
+
+TEST(FailureText, TellsTheThreeKindsApart) {
+    EXPECT_EQ(RunGuarded([] { throw std::runtime_error("the ticker went away"); }),
+              "the ticker went away");
+    EXPECT_EQ(RunGuarded([] { throw Exception::Algorithm; }), "The algorithm error occurred.");
+    const std::string unknown = RunGuarded([] { throw 42; });
+    const std::string threads =
+        "CurrentThread: " + std::to_string(gettid()) + ", MainThread: " + std::to_string(getpid());
+    EXPECT_TRUE(unknown.ends_with(threads)) << unknown;
+    EXPECT_EQ(unknown.find("ExceptionCode"), std::string::npos) << unknown;
+    EXPECT_EQ(FailureText(nullptr), "");
+}
+
+TEST(FailureText, LongStandardMessagesAreCutTo255Characters) {
+    const std::string message(300, 'm');
+    EXPECT_EQ(RunGuarded([&] { throw std::runtime_error(message); }), std::string(255, 'm'));
+}
+
+TEST(ErrorCodeText, HasATextForEveryValue) {
+    const std::pair<int, const char*> table[] = {
+        {0, "It ended normally."},
+        {1, "The memory allocating error occurred."},
+        {2, "The memory unlawful computer access error occurred."},
+        {3, "The operation result error occurred."},
+        {4, "The algorithm error occurred."},
+        {5, "OS error occurred."},
+        {6, "An undefined error occurred."},
+        {-1, "An undefined error occurred."},
+        {99, "An undefined error occurred."},
+    };
+    for (const auto& [value, text] : table) {
+        EXPECT_EQ(ErrorCodeText(value), text) << value;
+    }
+}
+
+TEST(UnknownErrorText, StartsWithTheLastErrorMessage) {
+    errno = ENOENT;
+    const std::string text = UnknownErrorText();
+    EXPECT_TRUE(text.starts_with("No such file or directory\n")) << text;
+}
+
+TEST(UnknownErrorText, ShowsTheRecordOfAnUntranslatedFaultOnlyForThatFailure) {
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "\nExceptionCode: %016X, ExceptionFlags: %016X, ",
+                  SIGFPE, FPE_FLTUND);
+    const std::string untranslated = RunGuarded(UnderflowFloatWithTraps);
+    EXPECT_NE(untranslated.find(expected), std::string::npos) << untranslated;
+    EXPECT_NE(untranslated.find("NumberParameters: "), std::string::npos) << untranslated;
+
+    // A later failure of unknown kind shows no record, nor does a plain call.
+    const std::string later = RunGuarded([] { throw 42; });
+    EXPECT_EQ(later.find("ExceptionCode"), std::string::npos) << later;
+    EXPECT_EQ(UnknownErrorText().find("ExceptionCode"), std::string::npos);
+}
+
+// The C library adds a flag of its own when it installs an action; the flags a
+// program chooses are compared.
+bool SameAction(const struct sigaction& a, const struct sigaction& b) {
+    constexpr int kChosen = SA_SIGINFO | SA_ONSTACK | SA_NODEFER | SA_RESETHAND | SA_RESTART;
+    return a.sa_sigaction == b.sa_sigaction && (a.sa_flags & kChosen) == (b.sa_flags & kChosen);
+}
+
+void NoteAllocationFailure() {
+    throw std::runtime_error("outer new handler");
+}
+
+TEST(FailureGuard, NestedGuardsRestoreWhatTheyFound) {
+    struct sigaction before {};
+    sigaction(SIGSEGV, nullptr, &before);
+    std::set_new_handler(NoteAllocationFailure);
+
+    std::string innerText;
+    std::string outerText = RunGuarded([&] {
+        innerText = RunGuarded(WriteThroughNull);
+        DivideIntegerByZero();  // the outer guard still translates after the inner one ended
+    });
+    EXPECT_EQ(innerText, "The memory unlawful computer access error occurred.");
+    EXPECT_EQ(outerText, "The operation result error occurred.");
+
+    struct sigaction after {};
+    sigaction(SIGSEGV, nullptr, &after);
+    EXPECT_TRUE(SameAction(before, after));
+    EXPECT_EQ(std::set_new_handler(nullptr), NoteAllocationFailure);
+}
+
+TEST(FailureGuard, FloatingPointStateSurvivesAFault) {
+    const int rounding = fegetround();
+    const int traps = fegetexcept();
+    ASSERT_EQ(fesetround(FE_TOWARDZERO), 0);
+    EXPECT_EQ(RunGuarded(InvalidFloatOperationWithTraps), "An undefined error occurred.");
+    EXPECT_EQ(fegetround(), FE_TOWARDZERO);
+    EXPECT_EQ(fegetexcept(), traps);
+    fesetround(rounding);
+}
+
+volatile sig_atomic_t forwarded = 0;
+void NoteForwardedSignal(int, siginfo_t*, void*) {
+    forwarded = 1;
+}
+
+TEST(FailureGuard, SignalSentByAnotherProcessGoesToTheHandlerBefore) {
+    struct sigaction previous {};
+    struct sigaction noting {};
+    noting.sa_sigaction = NoteForwardedSignal;
+    noting.sa_flags = SA_SIGINFO;
+    sigaction(SIGSEGV, &noting, &previous);
+    forwarded = 0;
+    EXPECT_EQ(RunGuarded([] { raise(SIGSEGV); }), "");
+    EXPECT_EQ(forwarded, 1);
+    sigaction(SIGSEGV, &previous, nullptr);
+}
+
+int Recurse(int depth) {
+    static volatile int stopAt = -1;
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (depth == stopAt) {
+        return 0;
+    }
+    return Recurse(depth + 1) + frame[0];
+}
+
+TEST(FailureGuardDeathTest, StackOverflowIsTheAlgorithmError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string text = RunGuarded([] { Recurse(0); });
+            const std::string next = RunGuarded(DivideIntegerByZero);
+            std::fprintf(stderr, "[%s][%s]", text.c_str(), next.c_str());
+            std::_Exit(text == "The algorithm error occurred." &&
+                               next == "The operation result error occurred."
+                           ? 0
+                           : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FailureGuardDeathTest, FaultOnAnotherThreadIsNotTranslated) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FailureGuard guard;
+            std::thread(WriteThroughNull).join();
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+}
+
+}  // namespace
+}  // namespace pricelet

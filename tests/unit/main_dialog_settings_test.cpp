@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "settings/setting_store.h"
+#include "settings/settings_keys.h"
+#include "support/engine_fixture.h"
+
+namespace pricelet {
+namespace {
+
+using testing::EngineFixture;
+
+class SettingsTest : public EngineFixture {
+  protected:
+    std::string FileText() const {
+        std::ifstream in(settingsFile, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void AddConversionInputs(const std::string& prefix) {
+        for (const char* key : kConversionKeys) {
+            page.AddInput(key, prefix + key);
+        }
+    }
+};
+
+TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
+    page.url = MainPage("btcc_btccny.php");
+    AddConversionInputs("v-");
+    page.elements["currencybtc_currency3"].value = "1,000";
+    dialog->iniSection = "btcc_btccny";
+    dialog->marketPages = {{"btcc_btccny", "btcc_btccny.php"}, {"other", "other.php"}};
+    dialog->price = 12345.5;
+    ASSERT_TRUE(dialog->SetIntervalSeconds(300));
+    dialog->balloonForPrice = false;
+
+    ASSERT_TRUE(dialog->SaveSettings());
+    const std::string text = FileText();
+    for (const char* line :
+         {"[btcc_btccny]", "currencybtc_currency1=v-currencybtc_currency1",
+          "currencybtc_currency3=1,000", "btccurrency_exchange_btc=v-btccurrency_exchange_btc",
+          "LastPrice=12345.500000", "[Setting]", "IntervalSecond=300.000000",
+          "BaloonForPrice=false", "BaloonForQuickNews=true", "LastMarket=btcc_btccny"}) {
+        EXPECT_NE(text.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << text;
+    }
+
+    // A fresh program on the same market page gets all of it back.
+    testing::FakePage freshPage;
+    freshPage.url = page.url;
+    for (const char* key : kConversionKeys) {
+        freshPage.AddInput(key, "page default");
+    }
+    MainDialog fresh(MainDialogPorts{freshPage, tray, window, clock, http, browser}, endpoints);
+    fresh.iniSection = "btcc_btccny";
+    ASSERT_TRUE(fresh.LoadSettings());
+    for (const char* key : kConversionKeys) {
+        EXPECT_EQ(freshPage.Value(key), page.Value(key)) << key;
+    }
+    EXPECT_EQ(fresh.price, 12345.5);
+    EXPECT_EQ(fresh.intervalSeconds, 300.0);
+    EXPECT_EQ(fresh.priceJob.periodMs, 300000u);
+    EXPECT_FALSE(fresh.balloonForPrice);
+    EXPECT_TRUE(fresh.balloonForNews);
+}
+
+TEST_F(SettingsTest, NoFileKeepsThePagesValuesAndTheDefaultsButResetsThePrice) {
+    AddConversionInputs("page-");
+    dialog->iniSection = "btcc_btccny";
+    dialog->price = 99.0;  // another market's price a moment before
+    ASSERT_TRUE(dialog->LoadSettings());
+    EXPECT_EQ(page.Value("currencybtc_currency1"), "page-currencybtc_currency1");
+    EXPECT_EQ(dialog->price, 0.0);
+    EXPECT_EQ(dialog->intervalSeconds, 60.0);
+    EXPECT_EQ(dialog->priceJob.periodMs, 60000u);
+    EXPECT_TRUE(dialog->balloonForPrice);
+    EXPECT_TRUE(dialog->balloonForNews);
+}
+
+struct StoredIntervalCase {
+    const char* stored;
+    double seconds;
+    std::uint32_t periodMs;
+};
+
+class StoredIntervalTest : public SettingsTest,
+                           public ::testing::WithParamInterface<StoredIntervalCase> {};
+
+TEST_P(StoredIntervalTest, OnlyIntervalsOfASecondOrMoreAreTaken) {
+    SettingStore::Instance().WriteString("Setting", "IntervalSecond", GetParam().stored);
+    dialog->LoadSettings();
+    EXPECT_EQ(dialog->intervalSeconds, GetParam().seconds);
+    EXPECT_EQ(dialog->priceJob.periodMs, GetParam().periodMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredIntervalTest,
+                         ::testing::Values(StoredIntervalCase{"0.5", 60, 60000},
+                                           StoredIntervalCase{"1", 1, 1000},
+                                           StoredIntervalCase{"2.5", 2.5, 2500},
+                                           StoredIntervalCase{"1.0009", 1.0009, 1000},
+                                           StoredIntervalCase{"45.000000", 45, 45000},
+                                           StoredIntervalCase{"abc", 60, 60000}));
+
+TEST_F(SettingsTest, StoredSwitchesOtherThanTrueReadAsFalse) {
+    SettingStore::Instance().WriteString("Setting", "BaloonForPrice", "TRUE");
+    SettingStore::Instance().WriteString("Setting", "BaloonForQuickNews", "true");
+    dialog->LoadSettings();
+    EXPECT_FALSE(dialog->balloonForPrice);
+    EXPECT_TRUE(dialog->balloonForNews);
+}
+
+TEST_F(SettingsTest, MissingInputsAndAnUnlistedPageLeaveTheirKeysAlone) {
+    SettingStore& store = SettingStore::Instance();
+    store.WriteString("m", "currencybtc_currency1", "old");
+    store.WriteString("Setting", "LastMarket", "previous");
+    dialog->iniSection = "m";
+    page.url = MainPage("unlisted.php");
+    page.AddInput("btccurrency_btc2", "0.25");
+    dialog->marketPages = {{"listed", "listed.php"}};
+
+    dialog->SaveSettings();
+    std::string value;
+    ASSERT_TRUE(store.ReadString("m", "currencybtc_currency1", value));
+    EXPECT_EQ(value, "old");
+    ASSERT_TRUE(store.ReadString("m", "btccurrency_btc2", value));
+    EXPECT_EQ(value, "0.25");
+    EXPECT_FALSE(store.ReadString("m", "currencybtc_currency2", value));
+    ASSERT_TRUE(store.ReadString("Setting", "LastMarket", value));
+    EXPECT_EQ(value, "previous");
+}
+
+TEST_F(SettingsTest, SharedPageFileGivesTheSmallestMarketKey) {
+    page.url = MainPage("shared.php");
+    dialog->iniSection = "m";
+    dialog->marketPages = {{"zeta", "shared.php"}, {"alpha", "shared.php"}, {"mid", "x.php"}};
+    dialog->SaveSettings();
+    std::string value;
+    ASSERT_TRUE(SettingStore::Instance().ReadString("Setting", "LastMarket", value));
+    EXPECT_EQ(value, "alpha");
+}
+
+}  // namespace
+}  // namespace pricelet

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "common/text.h"
+#include "support/engine_fixture.h"
+
+namespace pricelet {
+namespace {
+
+using testing::EngineFixture;
+using testing::TrayRequest;
+
+struct MoveCase {
+    const char* name;
+    double previous;
+    const char* last;
+    int picture;
+    const char* balloonTitle;  // nullptr: no balloon
+    const char* balloonText;
+    int balloonIcon;
+    const char* tip;
+};
+
+class PriceMoveTest : public EngineFixture, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(PriceMoveTest, PictureBalloonAndTooltipFollowTheMove) {
+    const MoveCase& c = GetParam();
+    dialog->trayIcon.Add();
+    dialog->currencyUnit = "円";
+    dialog->priceDecimals = 2;
+    dialog->price = c.previous;
+    UseBtcChinaTicker();
+    ServeLast(c.last);
+
+    EXPECT_TRUE(dialog->Update());
+
+    ASSERT_NE(tray.Last(TrayRequest::kSetIcon), nullptr);
+    EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, c.picture);
+    ASSERT_NE(tray.Last(TrayRequest::kSetTip), nullptr);
+    EXPECT_EQ(tray.Last(TrayRequest::kSetTip)->tip, c.tip);
+    const TrayRequest* balloon = tray.Last(TrayRequest::kBalloon);
+    if (c.balloonTitle == nullptr) {
+        EXPECT_EQ(balloon, nullptr);
+        EXPECT_EQ(dialog->balloonAction, kBalloonNothing);
+    } else {
+        ASSERT_NE(balloon, nullptr);
+        EXPECT_EQ(balloon->title, c.balloonTitle);
+        EXPECT_EQ(balloon->text, c.balloonText);
+        EXPECT_EQ(balloon->iconId, c.balloonIcon);
+        EXPECT_EQ(balloon->timeoutMs, 15000);
+        EXPECT_EQ(dialog->balloonAction, kBalloonShowWindow);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PriceMoveTest,
+    ::testing::Values(MoveCase{"Rise", 100.0, "101.25", 135, "101.25円 [+1.25%]",
+                               "Bitconが値上がりしました。", 137, "Pricelet\n101.25円"},
+                      MoveCase{"Fall", 100.0, "99.6", 133, "99.60円 [-0.40%]",
+                               "Bitconが値下がりしました。", 136, "Pricelet\n99.60円"},
+                      MoveCase{"Unchanged", 100.0, "100.00", 134, nullptr, nullptr, 0,
+                               "Pricelet\n100.00円"},
+                      // No saved price: any positive price is a rise, but nothing to compare with.
+                      MoveCase{"FirstPriceOfARun", 0.0, "101.25", 135, nullptr, nullptr, 0,
+                               "Pricelet\n101.25円"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineFixture, HomeCurrencyFigureJoinsTooltipAndBalloon) {
+    dialog->trayIcon.Add();
+    dialog->currencyUnit = "$";
+    dialog->priceDecimals = 2;
+    dialog->currency = "usd";
+    dialog->homeCurrency = "jpy";
+    server.Serve(RatePath(0), R"({"usd":0.01,"cny":0.05})");
+    ASSERT_TRUE(dialog->RefreshCurrencyRates(true));
+    dialog->price = 100.0;
+    UseBtcChinaTicker();
+    ServeLast("101.25");
+
+    ASSERT_TRUE(dialog->Update());
+    EXPECT_EQ(tray.Last(TrayRequest::kSetTip)->tip, "Pricelet\n101.25$\n(10,125.00円)");
+    ASSERT_NE(tray.Last(TrayRequest::kBalloon), nullptr);
+    EXPECT_EQ(tray.Last(TrayRequest::kBalloon)->text, "Bitconが値上がりしました。 (10,125.00円)");
+}
+
+TEST_F(EngineFixture, WithPriceBalloonsOffOnlyPictureAndTooltipChange) {
+    dialog->trayIcon.Add();
+    dialog->currencyUnit = "円";
+    dialog->balloonForPrice = false;
+    dialog->balloonAction = kBalloonOpenNewsList;
+    dialog->price = 100.0;
+    UseBtcChinaTicker();
+    ServeLast("90");
+
+    ASSERT_TRUE(dialog->Update());
+    EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, kIconTrayFell);
+    EXPECT_EQ(tray.Last(TrayRequest::kSetTip)->tip, "Pricelet\n90円");
+    EXPECT_TRUE(tray.Of(TrayRequest::kBalloon).empty());
+    EXPECT_EQ(dialog->balloonAction, kBalloonOpenNewsList);
+}
+
+TEST_F(EngineFixture, FailedFetchChangesNothingShownAndStampsTheJob) {
+    dialog->trayIcon.Add();
+    dialog->currencyUnit = "円";
+    dialog->price = 100.0;
+    UseBtcChinaTicker();  // nothing served: 404
+
+    EXPECT_FALSE(dialog->Update());
+    EXPECT_EQ(dialog->price, 100.0);
+    EXPECT_EQ(dialog->priceJob.lastRunTick, clock.tick);
+    EXPECT_TRUE(tray.Of(TrayRequest::kSetIcon).empty());
+    EXPECT_TRUE(tray.Of(TrayRequest::kSetTip).empty());
+    EXPECT_EQ(server.Requests(kTickerPath), 1);
+}
+
+struct FailedFetchCase {
+    const char* name;
+    const char* document;  // nullptr: not served (404)
+    bool tickerOfAService;
+    double intervalSeconds;
+    bool retries;
+};
+
+class FailedFetchTest : public EngineFixture,
+                        public ::testing::WithParamInterface<FailedFetchCase> {};
+
+TEST_P(FailedFetchTest, RetriesAMinuteLaterOnlyAtLongIntervals) {
+    const FailedFetchCase& c = GetParam();
+    ASSERT_TRUE(dialog->SetIntervalSeconds(c.intervalSeconds));
+    dialog->retryAt = 12345;  // a pending retry from before
+    dialog->price = 7.0;
+    if (c.tickerOfAService) {
+        UseBtcChinaTicker();
+    } else {
+        dialog->apiUrl = server.Base() + "/other/ticker";
+    }
+    if (c.document != nullptr) {
+        server.Serve(c.tickerOfAService ? kTickerPath : "/other/ticker", c.document);
+    }
+
+    EXPECT_FALSE(dialog->FetchPrice());
+    EXPECT_EQ(dialog->price, 7.0);
+    if (!c.tickerOfAService) {
+        EXPECT_EQ(dialog->retryAt, 12345) << "no retry is scheduled for an unknown service";
+    } else if (c.retries) {
+        EXPECT_EQ(dialog->retryAt, clock.NowSeconds() + 60);
+    } else {
+        EXPECT_FALSE(dialog->retryAt) << "a pending retry is dropped at short intervals";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedFetchTest,
+    ::testing::Values(FailedFetchCase{"MissingAt300", nullptr, true, 300, true},
+                      FailedFetchCase{"MissingAt60", nullptr, true, 60, false},
+                      FailedFetchCase{"NotJsonAt300", "<html>", true, 300, true},
+                      FailedFetchCase{"EmptyBodyAt300", "", true, 300, true},
+                      FailedFetchCase{"LacksTheMemberAt300", R"({"ticker":{}})", true, 300, true},
+                      FailedFetchCase{"WrongTypeAt61", R"({"ticker":{"last":5}})", true, 61, true},
+                      FailedFetchCase{"WrongTypeAt60", R"({"ticker":{"last":5}})", true, 60, false},
+                      FailedFetchCase{"UnknownService", R"({"ticker":{"last":"5"}})", false, 300,
+                                      false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineFixture, EmptyTickerAddressFetchesNothing) {
+    ASSERT_TRUE(dialog->SetIntervalSeconds(300));
+    EXPECT_FALSE(dialog->FetchPrice());
+    EXPECT_FALSE(dialog->retryAt);
+    EXPECT_EQ(server.TotalRequests(), 0);
+}
+
+TEST_F(EngineFixture, MtGoxAnswerOtherThanSuccessIsAFailedFetch) {
+    ASSERT_TRUE(dialog->SetIntervalSeconds(300));
+    dialog->apiUrl = server.Base() + "/api/2/BTCUSD/money/ticker";
+    server.Serve("/api/2/BTCUSD/money/ticker",
+                 R"({"result":"error","data":{"last":{"value":"156.70000"}}})");
+    EXPECT_FALSE(dialog->FetchPrice());
+    EXPECT_EQ(dialog->retryAt, clock.NowSeconds() + 60);
+
+    server.Serve("/api/2/BTCUSD/money/ticker",
+                 R"({"result":"success","data":{"last":{"value":"156.70000"}}})");
+    EXPECT_TRUE(dialog->FetchPrice());
+    EXPECT_EQ(dialog->price, 156.7);
+    EXPECT_EQ(dialog->retryAt, clock.NowSeconds() + 60) << "success leaves a pending retry";
+}
+
+TEST_F(EngineFixture, CoinDeskAlwaysReadsTheDollarRate) {
+    dialog->apiUrl = server.Base() + "/v1/bpi/currentprice/EUR.json";
+    server.Serve("/v1/bpi/currentprice/EUR.json",
+                 R"({"bpi":{"USD":{"rate":"99,009.26","rate_float":99009.2596},)"
+                 R"("EUR":{"rate_float":95000.5}}})");
+    ASSERT_TRUE(dialog->FetchPrice());
+    EXPECT_EQ(dialog->price, 99009.2596);
+}
+
+TEST_F(EngineFixture, RetryRunsOneExtraUpdateStrictlyAfterItsSecond) {
+    ASSERT_TRUE(dialog->SetIntervalSeconds(300));
+    UseBtcChinaTicker();
+    EXPECT_FALSE(dialog->Update());
+    ASSERT_EQ(dialog->retryAt, clock.NowSeconds() + 60);
+    ServeLast("42");
+
+    clock.Advance(60000);  // now equals retryAt: not yet
+    dialog->OnTimer(7);
+    EXPECT_EQ(server.Requests(kTickerPath), 1);
+
+    clock.Advance(1000);  // a timer that is not the job timer still runs the retry
+    dialog->OnTimer(7);
+    EXPECT_EQ(server.Requests(kTickerPath), 2);
+    EXPECT_EQ(dialog->price, 42.0);
+    EXPECT_FALSE(dialog->retryAt);
+
+    clock.Advance(1000);
+    dialog->OnTimer(kJobTimerId);
+    EXPECT_EQ(server.Requests(kTickerPath), 2) << "then the regular interval applies again";
+}
+
+TEST_F(EngineFixture, JobsRunOnlyOnTheJobTimerAndWhenTheirPeriodHasPassed) {
+    UseBtcChinaTicker();
+    ServeLast("42");
+    dialog->priceJob.lastRunTick = clock.tick;
+    dialog->newsJob.lastRunTick = clock.tick;
+
+    clock.Advance(59999);
+    dialog->OnTimer(kJobTimerId);
+    clock.Advance(1);
+    dialog->OnTimer(3);
+    EXPECT_EQ(server.TotalRequests(), 0);
+
+    dialog->OnTimer(kJobTimerId);
+    EXPECT_EQ(server.Requests(kTickerPath), 1);
+    EXPECT_EQ(server.Requests(NewsPath(0)), 1) << "the news check runs at the same tick";
+}
+
+TEST_F(EngineFixture, ShorterIntervalTakesEffectFromTheLastRunNotAtOnce) {
+    UseBtcChinaTicker();
+    ServeLast("42");
+    ASSERT_TRUE(dialog->SetIntervalSeconds(3600));
+    dialog->priceJob.lastRunTick = clock.tick;
+    dialog->newsJob.lastRunTick = clock.tick;
+
+    clock.Advance(10000);
+    ASSERT_TRUE(dialog->SetIntervalSeconds(15));
+    dialog->OnTimer(kJobTimerId);
+    EXPECT_EQ(server.Requests(kTickerPath), 0);
+    clock.Advance(4999);
+    dialog->OnTimer(kJobTimerId);
+    EXPECT_EQ(server.Requests(kTickerPath), 0);
+    clock.Advance(1);
+    dialog->OnTimer(kJobTimerId);
+    EXPECT_EQ(server.Requests(kTickerPath), 1);
+}
+
+struct IntervalCase {
+    double seconds;
+    bool accepted;
+    std::uint32_t periodMs;
+};
+
+class IntervalTest : public EngineFixture, public ::testing::WithParamInterface<IntervalCase> {};
+
+TEST_P(IntervalTest, RefusesLessThanASecondAndCutsTheMilliseconds) {
+    const IntervalCase& c = GetParam();
+    EXPECT_EQ(dialog->SetIntervalSeconds(c.seconds), c.accepted);
+    EXPECT_EQ(dialog->priceJob.periodMs, c.periodMs);
+    if (c.accepted) {
+        EXPECT_EQ(dialog->intervalSeconds, c.seconds);
+    } else {
+        EXPECT_EQ(dialog->intervalSeconds, 60.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntervalTest,
+    ::testing::Values(IntervalCase{15, true, 15000}, IntervalCase{1, true, 1000},
+                      IntervalCase{2.5, true, 2500}, IntervalCase{1.0009, true, 1000},
+                      IntervalCase{0.5, false, 60000}, IntervalCase{-60, false, 60000},
+                      IntervalCase{std::nan(""), false, 60000},
+                      // Beyond a 32-bit millisecond count.
+                      IntervalCase{5e6, false, 60000}));
+
+volatile int zero = 0;
+
+TEST_F(EngineFixture, DivisionByZeroInsideTheUpdateIsReportedAndThePriceReset) {
+    dialog->trayIcon.Add();
+    dialog->currencyUnit = "円";
+    dialog->price = 100.0;
+    UseBtcChinaTicker();
+    ServeLast("101");
+    clock.Advance(5000);
+    http.before = [](const std::string&) {
+        volatile int quotient = 1 / zero;
+        (void)quotient;
+    };
+
+    EXPECT_FALSE(dialog->Update());
+    EXPECT_EQ(dialog->price, 0.0);
+    EXPECT_EQ(dialog->lastErrorText, "The operation result error occurred.");
+    EXPECT_EQ(dialog->priceJob.lastRunTick, clock.tick);
+    ASSERT_NE(tray.Last(TrayRequest::kBalloon), nullptr);
+    EXPECT_EQ(tray.Last(TrayRequest::kBalloon)->title, "エラーが発生しました。");
+    EXPECT_TRUE(tray.Of(TrayRequest::kSetIcon).empty()) << "picture and tooltip keep theirs";
+
+    // The program goes on: the next update works, and after the reset it shows a
+    // rise without a balloon.
+    http.before = nullptr;
+    tray.requests.clear();
+    EXPECT_TRUE(dialog->Update());
+    EXPECT_EQ(dialog->price, 101.0);
+    EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, kIconTrayRose);
+    EXPECT_TRUE(tray.Of(TrayRequest::kBalloon).empty());
+}
+
+TEST_F(EngineFixture, ExceptionInsideTheUpdateIsReportedWithItsOwnText) {
+    dialog->price = 100.0;
+    UseBtcChinaTicker();
+    http.before = [](const std::string&) { throw std::runtime_error("disk on fire"); };
+    EXPECT_FALSE(dialog->Update());
+    EXPECT_EQ(dialog->price, 0.0);
+    EXPECT_EQ(dialog->lastErrorText, "disk on fire");
+    EXPECT_EQ(dialog->balloonAction, kBalloonShowError);
+}
+
+TEST_F(EngineFixture, ErrorReportKeepsTheWholeTextAndShowsTheFirst250Characters) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text += i % 2 == 0 ? "エ" : "x";
+    }
+    dialog->ReportError(text);
+    EXPECT_EQ(dialog->lastErrorText, text);
+    EXPECT_EQ(dialog->balloonAction, kBalloonShowError);
+    EXPECT_TRUE(tray.Of(TrayRequest::kBalloon).empty()) << "no icon yet: nothing is shown";
+
+    dialog->trayIcon.Add();
+    dialog->ReportError(text);
+    const TrayRequest* balloon = tray.Last(TrayRequest::kBalloon);
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_EQ(balloon->title, "エラーが発生しました。");
+    EXPECT_EQ(balloon->text, Utf8Prefix(text, 250));
+    EXPECT_EQ(Utf8Length(balloon->text), 250u);
+    EXPECT_EQ(balloon->timeoutMs, 15000);
+    EXPECT_EQ(balloon->iconId, kIconStandardInformation);
+}
+
+}  // namespace
+}  // namespace pricelet

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "market/market_list.h"
+
+namespace pricelet {
+namespace {
+
+struct ListCase {
+    const char* name;
+    const char* document;
+    bool read;
+    MarketPages pages;
+};
+
+class ParseMarketListTest : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ParseMarketListTest, KeepsOnlyStringPageNames) {
+    const ListCase& c = GetParam();
+    MarketPages pages{{"stale", "old.php"}};
+    EXPECT_EQ(ParseMarketList(c.document, pages), c.read);
+    EXPECT_EQ(pages, c.pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseMarketListTest,
+    ::testing::Values(
+        ListCase{"TwoMarkets",
+                 R"({"cdbpi_btcusd":"cdbpi_btcusd_1501.php","mtgox_btcjpy":"mtgox_btcjpy.php"})",
+                 true,
+                 {{"cdbpi_btcusd", "cdbpi_btcusd_1501.php"}, {"mtgox_btcjpy", "mtgox_btcjpy.php"}}},
+        ListCase{"EmptyObject", "{}", true, {}},
+        ListCase{"LaterEqualNameWins", R"({"a":"1.php","a":"2.php"})", true, {{"a", "2.php"}}},
+        ListCase{"NonStringMembersSkipped",
+                 R"({"a":"a.php","b":3,"c":{"d":"e"},"f":null})",
+                 true,
+                 {{"a", "a.php"}}},
+        ListCase{"ArrayTopLevel", R"(["a.php"])", false, {}},
+        ListCase{"StringTopLevel", R"("a.php")", false, {}},
+        ListCase{"CutShort", R"({"a":"a.p)", false, {}},
+        ListCase{"NotJson", "<html>busy</html>", false, {}}, ListCase{"Empty", "", false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pricelet

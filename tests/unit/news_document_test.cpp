@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "market/news_document.h"
+
+namespace pricelet {
+namespace {
+
+TEST(ParseNewsDocument, DigitNamedItemsInByteOrderOfTheirNames) {
+    const auto items = ParseNewsDocument(R"({
+        "2": {"Title": "two", "Date": "2014/01/02 03:02"},
+        "10": {"Title": "ten", "Date": "2014/01/02 03:10", "Url": "x"},
+        "": {"Title": "unnamed", "Date": "d0"},
+        "count": 3, "status": {"Title": "no", "Date": "no"},
+        "1a": {"Title": "no", "Date": "no"}
+    })");
+    ASSERT_TRUE(items);
+    EXPECT_EQ(*items,
+              (std::vector<NewsItem>{
+                  {"d0", "unnamed"}, {"2014/01/02 03:10", "ten"}, {"2014/01/02 03:02", "two"}}));
+}
+
+TEST(ParseNewsDocument, MalformedItemsAreSkippedNotFatal) {
+    const auto items = ParseNewsDocument(R"({
+        "0": "just text",
+        "1": {"Title": "no date"},
+        "2": {"Title": 5, "Date": "d2"},
+        "3": {"Title": "t3", "Date": ["d3"]},
+        "4": {"Title": "\u901f\u5831", "Date": "d4"}
+    })");
+    ASSERT_TRUE(items);
+    EXPECT_EQ(*items, (std::vector<NewsItem>{{"d4", "速報"}}));
+}
+
+TEST(ParseNewsDocument, UnreadableDocumentsAreNone) {
+    for (const char* text : {"", "<html/>", "[{\"Title\":\"t\",\"Date\":\"d\"}]", "{\"0\":"}) {
+        EXPECT_FALSE(ParseNewsDocument(text)) << text;
+    }
+}
+
+}  // namespace
+}  // namespace pricelet

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "desktop/process_launcher.h"
+#include "desktop/startup_registration.h"
+#include "support/temp_home.h"
+#include "window/window_host.h"
+
+namespace pricelet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempHome;
+
+class AnsweringHost final : public WindowHost {
+  public:
+    explicit AnsweringHost(bool answer) : answer(answer) {}
+    bool IsVisible() const override { return false; }
+    void Show() override {}
+    void Hide() override {}
+    void BringToFront() override {}
+    void EndProgram() override {}
+    void StartTimer() override {}
+    void StopTimer() override {}
+    void ShowMessage(const std::string&) override {}
+    bool AskYesNo(const std::string& question) override {
+        questions.push_back(question);
+        return answer;
+    }
+    bool answer;
+    std::vector<std::string> questions;
+};
+
+class RecordingLauncher final : public ProcessLauncher {
+  public:
+    bool StartDetached(const std::vector<std::string>& argv) override {
+        started.push_back(argv);
+        return true;
+    }
+    std::vector<std::vector<std::string>> started;
+};
+
+std::set<std::string> TreeBelow(const fs::path& root) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        entries.insert(entry.path().string());
+    }
+    return entries;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class StartupRegistrationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        executable =
+            home.WriteFile("portable/pricelet", "#!/bin/sh\nexit 0\n", fs::perms::owner_all);
+        paths = InstallPathsFor(executable);
+    }
+    TempHome home;
+    std::string executable;
+    InstallPaths paths;
+    RecordingLauncher launcher;
+};
+
+TEST_F(StartupRegistrationTest, AnsweringNoChangesNothingOnDisk) {
+    const auto before = TreeBelow(home.Root());
+    AnsweringHost host(false);
+    EXPECT_FALSE(ToggleStartupRegistration(host, launcher, paths));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(TreeBelow(home.Root()), before);
+    EXPECT_TRUE(launcher.started.empty());
+}
+
+TEST_F(StartupRegistrationTest, RegisteringCopiesWritesTheEntryAndStartsTheCopy) {
+    AnsweringHost host(true);
+    ASSERT_TRUE(ToggleStartupRegistration(host, launcher, paths));
+
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0], "スタートアップ登録を行いますか？\nファイルは" +
+                                     paths.installedExecutable +
+                                     "にコピーされます。\n完了後アプリケーションを再起動します。");
+    EXPECT_EQ(ReadAll(paths.installedExecutable), ReadAll(executable));
+    EXPECT_EQ(::access(paths.installedExecutable.c_str(), X_OK), 0);
+    EXPECT_TRUE(IsStartupRegistered(paths));
+    ASSERT_EQ(launcher.started.size(), 1u);
+    EXPECT_EQ(launcher.started[0], std::vector<std::string>{paths.installedExecutable});
+
+    const std::string command =
+        "desktop-file-validate '" + paths.shortcutPath + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(paths.shortcutPath);
+}
+
+TEST_F(StartupRegistrationTest, TheInstalledCopyUnregistersWithoutAsking) {
+    AnsweringHost yes(true);
+    ASSERT_TRUE(ToggleStartupRegistration(yes, launcher, paths));
+    const auto installed = InstallPathsFor(paths.installedExecutable);
+
+    AnsweringHost untouched(false);
+    EXPECT_TRUE(ToggleStartupRegistration(untouched, launcher, installed));
+    EXPECT_TRUE(untouched.questions.empty());
+    EXPECT_FALSE(IsStartupRegistered(installed));
+    EXPECT_TRUE(fs::exists(installed.installedExecutable));  // the copy stays
+
+    // Registering again from the installed copy asks, skips the copy, restores the entry.
+    AnsweringHost again(true);
+    EXPECT_TRUE(ToggleStartupRegistration(again, launcher, installed));
+    EXPECT_EQ(again.questions.size(), 1u);
+    EXPECT_TRUE(IsStartupRegistered(installed));
+}
+
+TEST_F(StartupRegistrationTest, ACopyThatCannotBeMadeEndsTheCommand) {
+    fs::remove(executable);
+    AnsweringHost host(true);
+    EXPECT_FALSE(ToggleStartupRegistration(host, launcher, paths));
+    EXPECT_FALSE(fs::exists(paths.shortcutPath));
+    EXPECT_TRUE(launcher.started.empty());
+}
+
+TEST(EnsureFolder, CreatesMissingLevelsAndRefusesWhatItCannotPlace) {
+    TempHome home;
+    const std::string deep = (home.Root() / "a/b/c").string() + "/";
+    EXPECT_TRUE(EnsureFolder(deep));
+    EXPECT_TRUE(fs::is_directory(home.Root() / "a/b/c"));
+    EXPECT_TRUE(EnsureFolder(""));
+    EXPECT_FALSE(EnsureFolder("no-separator-and-no-such-folder"));
+    const std::string file = home.WriteFile("plain-file", "x");
+    EXPECT_FALSE(EnsureFolder(file + "/below"));
+}
+
+TEST(PosixProcessLauncher, StartsAProgramAndReportsOneThatCannotStart) {
+    TempHome home;
+    const fs::path marker = home.Root() / "started";
+    PosixProcessLauncher launcher;
+    ASSERT_TRUE(launcher.StartDetached({"touch", marker.string()}));
+    for (int i = 0; i < 200 && !fs::exists(marker); ++i) {
+        ::usleep(10000);
+    }
+    EXPECT_TRUE(fs::exists(marker));
+    EXPECT_FALSE(launcher.StartDetached({(home.Root() / "missing-program").string()}));
+    EXPECT_FALSE(launcher.StartDetached({}));
+}
+
+}  // namespace
+}  // namespace pricelet

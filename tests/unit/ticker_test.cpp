@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+#include <picojson.h>
+
+#include <optional>
+
+#include "market/ticker.h"
+
+namespace pricelet {
+namespace {
+
+Endpoints Hosts() {
+    Endpoints endpoints;
+    endpoints.mtGoxHost = "gox.test:81";
+    endpoints.btcChinaHost = "btcc.test";
+    endpoints.coinDeskHost = "desk.test";
+    return endpoints;
+}
+
+struct RecogniseCase {
+    const char* url;
+    TickerService service;
+};
+
+class RecogniseTickerTest : public ::testing::TestWithParam<RecogniseCase> {};
+
+TEST_P(RecogniseTickerTest, ByHostAndPath) {
+    EXPECT_EQ(RecogniseTicker(GetParam().url, Hosts()), GetParam().service) << GetParam().url;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecogniseTickerTest,
+    ::testing::Values(
+        RecogniseCase{"http://gox.test:81/api/2/BTCUSD/money/ticker", TickerService::kMtGox},
+        RecogniseCase{"https://btcc.test/data/ticker?market=btccny", TickerService::kBtcChina},
+        RecogniseCase{"http://desk.test/v1/bpi/currentprice/EUR.json", TickerService::kCoinDesk},
+        // Both the Mt.Gox and the CoinDesk texts: Mt.Gox is tested first.
+        RecogniseCase{"http://desk.test/v1/bpi/currentprice/?via=http://gox.test:81/api/",
+                      TickerService::kMtGox},
+        RecogniseCase{"http://gox.test/api/2/BTCUSD/money/ticker", TickerService::kNone},
+        RecogniseCase{"http://GOX.test:81/api/x", TickerService::kNone},
+        RecogniseCase{"gox.test:81/api/x", TickerService::kNone},
+        RecogniseCase{"http://btcc.test/api/ticker", TickerService::kNone},
+        RecogniseCase{"http://elsewhere.test/v1/bpi/currentprice/", TickerService::kNone},
+        RecogniseCase{"", TickerService::kNone}));
+
+struct PriceCase {
+    const char* name;
+    TickerService service;
+    const char* document;
+    std::optional<double> price;
+};
+
+class ReadTickerPriceTest : public ::testing::TestWithParam<PriceCase> {};
+
+TEST_P(ReadTickerPriceTest, ReadsThePriceOnlyFromTheRightKindOfValue) {
+    const PriceCase& c = GetParam();
+    picojson::value document;
+    ASSERT_TRUE(picojson::parse(document, c.document).empty()) << c.document;
+    EXPECT_EQ(ReadTickerPrice(c.service, document), c.price);
+}
+
+constexpr TickerService kGox = TickerService::kMtGox;
+constexpr TickerService kBtcc = TickerService::kBtcChina;
+constexpr TickerService kDesk = TickerService::kCoinDesk;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadTickerPriceTest,
+    ::testing::Values(
+        PriceCase{
+            "GoxSuccess", kGox,
+            R"({"result":"success","data":{"last":{"value":"156.70000","display":"$156.70"}}})",
+            156.7},
+        PriceCase{"GoxNotSuccess", kGox, R"({"result":"error","data":{"last":{"value":"156.7"}}})",
+                  std::nullopt},
+        PriceCase{"GoxSuccessInOtherCase", kGox,
+                  R"({"result":"Success","data":{"last":{"value":"156.7"}}})", std::nullopt},
+        PriceCase{"GoxResultMissing", kGox, R"({"data":{"last":{"value":"156.7"}}})", std::nullopt},
+        PriceCase{"GoxValueIsANumber", kGox,
+                  R"({"result":"success","data":{"last":{"value":156.7}}})", std::nullopt},
+        PriceCase{"GoxLastIsAString", kGox, R"({"result":"success","data":{"last":"156.7"}})",
+                  std::nullopt},
+        PriceCase{"BtccWithCurrencyAfterNumber", kBtcc, R"({"ticker":{"last":"345.10 CNY"}})",
+                  345.10},
+        PriceCase{"BtccLeadingBlanks", kBtcc, R"({"ticker":{"last":"  123.5"}})", 123.5},
+        // Text with no number is read as 0, like the C library does.
+        PriceCase{"BtccNoNumber", kBtcc, R"({"ticker":{"last":"n/a"}})", 0.0},
+        PriceCase{"BtccNotFinite", kBtcc, R"({"ticker":{"last":"1e999"}})", std::nullopt},
+        PriceCase{"BtccTickerMissing", kBtcc, R"({"last":"345.1"})", std::nullopt},
+        PriceCase{"BtccArrayTopLevel", kBtcc, R"([{"ticker":{"last":"345.1"}}])", std::nullopt},
+        PriceCase{"DeskUsdWhateverElse", kDesk,
+                  R"({"bpi":{"EUR":{"rate_float":1.5},"USD":{"rate_float":99009.2596}}})",
+                  99009.2596},
+        PriceCase{"DeskEuroOnly", kDesk, R"({"bpi":{"EUR":{"rate_float":1.5}}})", std::nullopt},
+        PriceCase{"DeskRateIsAString", kDesk, R"({"bpi":{"USD":{"rate_float":"99009.26"}}})",
+                  std::nullopt},
+        PriceCase{"DeskRateIsNull", kDesk, R"({"bpi":{"USD":{"rate_float":null}}})", std::nullopt},
+        PriceCase{"NoService", TickerService::kNone, R"({"ticker":{"last":"1"}})", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pricelet
