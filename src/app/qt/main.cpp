@@ -82,7 +82,7 @@ int main(int argc, char* argv[]) {
     SystemClock clock;
     CurlHttpClient http;
     XdgBrowserOpener browser;
-    QtDesktopServices desktop(window, webPage);
+    QtDesktopServices desktop(window, window, webPage);
 
     MainDialog dialog({webPage, tray, window, clock, http, browser}, Endpoints::FromBuild());
     dialog.SetDesktopServices(&desktop);

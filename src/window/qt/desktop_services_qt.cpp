@@ -8,6 +8,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "desktop/install_location.h"
+#include "desktop/process_launcher.h"
+#include "desktop/startup_registration.h"
 #include "window/qt/licence_tip_window.h"
 #include "window/qt/web_page.h"
 
@@ -43,7 +46,8 @@ void FillMenu(QMenu& target, const PopupMenu& source, std::size_t index) {
 
 }  // namespace
 
-QtDesktopServices::QtDesktopServices(QWidget& window, WebPage& page) : window(window), page(page) {}
+QtDesktopServices::QtDesktopServices(QWidget& window, WindowHost& host, WebPage& page)
+    : window(window), host(host), page(page) {}
 
 QtDesktopServices::~QtDesktopServices() = default;
 
@@ -140,8 +144,14 @@ std::string QtDesktopServices::LicenceText() {
     return file.readAll().toStdString();
 }
 
-bool QtDesktopServices::StartupRegistered() { return false; }
+bool QtDesktopServices::StartupRegistered() {
+    return IsStartupRegistered() && IsRunningInstalledCopy();
+}
 
-void QtDesktopServices::ToggleStartupRegistration(bool) {}
+void QtDesktopServices::ToggleStartupRegistration(bool) {
+    // The registration decides from the files themselves which way to go.
+    PosixProcessLauncher launcher;
+    pricelet::ToggleStartupRegistration(host, launcher, InstallPathsFor());
+}
 
 }  // namespace pricelet

@@ -13,10 +13,12 @@ namespace pricelet {
 
 class LicenceTipWindow;
 class WebPage;
+class WindowHost;
 
 class QtDesktopServices final : public DesktopServices {
   public:
-    QtDesktopServices(QWidget& window, WebPage& page);
+    // `window` is the main window, also as the host that asks the user.
+    QtDesktopServices(QWidget& window, WindowHost& host, WebPage& page);
     ~QtDesktopServices() override;
 
     int Show(const PopupMenu& menu, int x, int y) override;
@@ -35,6 +37,7 @@ class QtDesktopServices final : public DesktopServices {
 
   private:
     QWidget& window;
+    WindowHost& host;
     WebPage& page;
     std::unique_ptr<LicenceTipWindow> tip;
 };
