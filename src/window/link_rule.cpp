@@ -26,7 +26,8 @@ LinkDecision DecideLink(const PageElement* element, const std::string& currentUr
     if (StartsWith(href, currentUrl)) {
         return LinkDecision::kLeaveToPage;
     }
-    if (StartsWith(href, endpoints.vendorBase + "/") || StartsWith(href, endpoints.newsBase + "/")) {
+    if (StartsWith(href, endpoints.vendorBase + "/") ||
+        StartsWith(href, endpoints.newsBase + "/")) {
         return LinkDecision::kOpen;
     }
     return LinkDecision::kIgnore;

@@ -11,10 +11,10 @@
 namespace pricelet {
 
 enum class LinkDecision {
-    kNotALink,    // no element, not an "a" element, or no readable href
-    kLeaveToPage, // a link into the shown page itself (an anchor)
-    kOpen,        // a link to one of our two servers: open it in the browser
-    kIgnore,      // any other address: handled by opening nothing
+    kNotALink,     // no element, not an "a" element, or no readable href
+    kLeaveToPage,  // a link into the shown page itself (an anchor)
+    kOpen,         // a link to one of our two servers: open it in the browser
+    kIgnore,       // any other address: handled by opening nothing
 };
 
 LinkDecision DecideLink(const PageElement* element, const std::string& currentUrl,

@@ -35,7 +35,9 @@ void MainDialog::OnDestroy() {
     }
 }
 
-void MainDialog::OnCloseRequest() { window.EndProgram(); }
+void MainDialog::OnCloseRequest() {
+    window.EndProgram();
+}
 
 bool MainDialog::OnUserClose() {
     if (IsMainPageShowing()) {
@@ -47,7 +49,9 @@ bool MainDialog::OnUserClose() {
     return false;
 }
 
-void MainDialog::OnShowWindow() { FitWindowToPage(true); }
+void MainDialog::OnShowWindow() {
+    FitWindowToPage(true);
+}
 
 void MainDialog::OnTrayClick() {
     if (window.IsVisible()) {

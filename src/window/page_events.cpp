@@ -84,15 +84,17 @@ bool MainDialog::HandlePageEvent(int dispid, const PageElement& source, const Pa
     static constexpr std::string_view kBtcRow = "btccurrency_currency";
     if (StartsWith(id, kCurrencyRow)) {
         std::string amount;
-        GetInputValue("currencybtc_currency" + std::to_string(TrailingNumber(id, kCurrencyRow.size())),
-                      amount);
+        GetInputValue(
+            "currencybtc_currency" + std::to_string(TrailingNumber(id, kCurrencyRow.size())),
+            amount);
         SetInputValue("currencybtc_exchange_currency", amount);
         Update();
         return false;
     }
     if (StartsWith(id, kBtcRow)) {
         std::string amount;
-        GetInputValue("btccurrency_btc" + std::to_string(TrailingNumber(id, kBtcRow.size())), amount);
+        GetInputValue("btccurrency_btc" + std::to_string(TrailingNumber(id, kBtcRow.size())),
+                      amount);
         SetInputValue("btccurrency_exchange_btc", amount);
         Update();
         return false;

@@ -11,9 +11,9 @@ namespace pricelet {
 struct MenuEntry {
     enum class Kind { kItem, kSeparator, kSubmenu };
     Kind kind = Kind::kItem;
-    std::string text;        // items and submenus; "&" marks the mnemonic
-    bool checked = false;    // items
-    int id = 0;              // items: command identifier, 1 for the first item added
+    std::string text;         // items and submenus; "&" marks the mnemonic
+    bool checked = false;     // items
+    int id = 0;               // items: command identifier, 1 for the first item added
     std::size_t submenu = 0;  // submenus: index of the menu in PopupMenu::Menus()
 };
 

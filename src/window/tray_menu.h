@@ -23,7 +23,7 @@ void BuildTrayMenu(PopupMenu& menu, const TrayMenuState& state);
 struct TrayCommand {
     enum class Kind {
         kNone,
-        kSetInterval,       // `seconds` holds the interval
+        kSetInterval,  // `seconds` holds the interval
         kToggleBalloonForPrice,
         kToggleBalloonForNews,
         kToggleStartup,

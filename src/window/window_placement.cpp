@@ -23,12 +23,10 @@ double ContentExtent(int scrolled, int minimum, double scale) {
 Rect FitWindowRect(const Rect& window, int clientWidth, int clientHeight, int scrollWidth,
                    int scrollHeight, DpiScale scale, const MonitorRecord& monitor) {
     // The frame's share (window minus client) stays as it is.
-    const int width = static_cast<int>(
-        std::trunc(window.Width() + ContentExtent(scrollWidth, kMinContentWidth, scale.x) -
-                   clientWidth));
-    const int height = static_cast<int>(
-        std::trunc(window.Height() + ContentExtent(scrollHeight, kMinContentHeight, scale.y) -
-                   clientHeight));
+    const int width = static_cast<int>(std::trunc(
+        window.Width() + ContentExtent(scrollWidth, kMinContentWidth, scale.x) - clientWidth));
+    const int height = static_cast<int>(std::trunc(
+        window.Height() + ContentExtent(scrollHeight, kMinContentHeight, scale.y) - clientHeight));
     const int limit = monitor.workArea.bottom - monitor.monitor.top;
     int top = window.top;
     if (top + height >= limit) {

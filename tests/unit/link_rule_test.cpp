@@ -29,8 +29,7 @@ TEST(DecideLink, Table) {
         {"link without href", PageElement{"", "A", std::nullopt}, LinkDecision::kNotALink},
         {"lower-case tag", PageElement{"", "a", "http://vendor.test:8080/software/pricelet/"},
          LinkDecision::kOpen},
-        {"anchor in the page", PageElement{"", "A", page + "#chart"},
-         LinkDecision::kLeaveToPage},
+        {"anchor in the page", PageElement{"", "A", page + "#chart"}, LinkDecision::kLeaveToPage},
         {"vendor server", PageElement{"", "A", "http://vendor.test:8080/press_release.php?a=1&b=2"},
          LinkDecision::kOpen},
         {"news server", PageElement{"", "A", "http://news.test/quicknews_new.php"},
@@ -54,8 +53,12 @@ TEST(TrailingNumber, ReadsLeadingDigitsAfterThePrefix) {
         int expected;
     };
     const Case cases[] = {
-        {"currencybtc_btc3", 3},   {"currencybtc_btc", 0},    {"currencybtc_btcx", 0},
-        {"currencybtc_btc12a", 12}, {"currencybtc_btc-2", -2}, {"currencybtc_btc 4", 4},
+        {"currencybtc_btc3", 3},
+        {"currencybtc_btc", 0},
+        {"currencybtc_btcx", 0},
+        {"currencybtc_btc12a", 12},
+        {"currencybtc_btc-2", -2},
+        {"currencybtc_btc 4", 4},
         {"currencybtc_btc99999999999999", INT_MAX},
     };
     for (const Case& c : cases) {

@@ -28,8 +28,8 @@ class WindowSide : public EngineFixture {
     int Updates() const { return server.Requests(kTickerPath); }
 
     bool Click(const std::string& id, const PageElement* parent = nullptr) {
-        return dialog->HandlePageEvent(kPageEventClick, PageElement{id, "TD", std::nullopt},
-                                       parent, false);
+        return dialog->HandlePageEvent(kPageEventClick, PageElement{id, "TD", std::nullopt}, parent,
+                                       false);
     }
     bool ClickElement(const PageElement& element, const PageElement* parent = nullptr) {
         return dialog->HandlePageEvent(kPageEventClick, element, parent, false);
@@ -56,9 +56,8 @@ TEST_F(WindowSide, UserCloseHidesOnAMarketPageAndEndsElsewhere) {
     };
     const Case cases[] = {
         {"market page", MainPage(), true},
-        {"market page in other letter case", "HTTP://127.0.0.1:" + std::to_string(server.Port()) +
-                                                 "/Software/Pricelet/x.php",
-         true},
+        {"market page in other letter case",
+         "HTTP://127.0.0.1:" + std::to_string(server.Port()) + "/Software/Pricelet/x.php", true},
         {"agreement page", kAgreementUrl, false},
         {"error page", "chrome-error://chromewebdata/", false},
         {"navigation under way", "", false},
@@ -148,9 +147,8 @@ TEST_F(WindowSide, BalloonClickActsOnTheBalloonNowShowing) {
         } else {
             EXPECT_TRUE(browser.opened.empty()) << c.action;
         }
-        EXPECT_EQ(window.messages,
-                  c.message ? std::vector<std::string>{"the whole report"}
-                            : std::vector<std::string>{})
+        EXPECT_EQ(window.messages, c.message ? std::vector<std::string>{"the whole report"}
+                                             : std::vector<std::string>{})
             << c.action;
         EXPECT_EQ(dialog->balloonAction, c.action) << "the action stays";
     }
@@ -196,9 +194,8 @@ TEST_F(WindowSide, TrayMenuCommandsByPosition) {
     ASSERT_EQ(browser.opened.size(), 3u);
     EXPECT_EQ(browser.opened[0], endpoints.vendorBase + "/software/pricelet/");
     EXPECT_EQ(browser.opened[1], endpoints.newsBase + "/quicknews_hot.php");
-    EXPECT_EQ(browser.opened[2].rfind(endpoints.vendorBase +
-                                          "/press_release.php?file_name=pricelet_1.60",
-                                      0),
+    EXPECT_EQ(browser.opened[2].rfind(
+                  endpoints.vendorBase + "/press_release.php?file_name=pricelet_1.60", 0),
               0u)
         << browser.opened[2];
 
@@ -362,7 +359,8 @@ TEST_F(WindowSide, LinkRuleWithParentsAnchorsAndForeignHosts) {
 
 TEST_F(WindowSide, PicojsonLinkOpensTheSoftwarePageAndStaysOnTheAgreement) {
     ShowAgreementPage();
-    const PageElement picojson{"picojson", "A", endpoints.vendorBase + "/software/pricelet/#picojson"};
+    const PageElement picojson{"picojson", "A",
+                               endpoints.vendorBase + "/software/pricelet/#picojson"};
     EXPECT_TRUE(ClickElement(picojson));
     EXPECT_EQ(browser.opened,
               std::vector<std::string>{endpoints.vendorBase + "/software/pricelet/#picojson"});
@@ -402,7 +400,8 @@ TEST_F(WindowSide, LeavingAMarketPageSavesItsInputs) {
     page.AddInput("currencybtc_currency1", "1234");
     dialog->OnBeforeNavigate(MainPage("other.php"));
     std::string saved;
-    EXPECT_TRUE(SettingStore::Instance().ReadString("cdbpi_btcusd", "currencybtc_currency1", saved));
+    EXPECT_TRUE(
+        SettingStore::Instance().ReadString("cdbpi_btcusd", "currencybtc_currency1", saved));
     EXPECT_EQ(saved, "1234");
 }
 

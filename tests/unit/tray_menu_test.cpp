@@ -30,10 +30,17 @@ TEST(TrayMenu, HasTheSubmenuSeparatorsAndTextsInOrder) {
     for (const MenuEntry& entry : root) {
         layout.push_back(entry.kind == MenuEntry::Kind::kSeparator ? "-" : entry.text);
     }
-    const std::vector<std::string> expected = {
-        "更新頻度(&U)",          "-", "バルーン通知(価格)(&B)", "バルーン通知(速報)(&Q)",
-        "スタートアップ登録(&R)", "-", "Priceletについて(&I)",   "ビットコイン速報(&T)",
-        "バージョン情報(&V)",     "-", "終了(&X)"};
+    const std::vector<std::string> expected = {"更新頻度(&U)",
+                                               "-",
+                                               "バルーン通知(価格)(&B)",
+                                               "バルーン通知(速報)(&Q)",
+                                               "スタートアップ登録(&R)",
+                                               "-",
+                                               "Priceletについて(&I)",
+                                               "ビットコイン速報(&T)",
+                                               "バージョン情報(&V)",
+                                               "-",
+                                               "終了(&X)"};
     EXPECT_EQ(layout, expected);
     ASSERT_EQ(root[0].kind, MenuEntry::Kind::kSubmenu);
     const auto intervals = Items(menu.Menus()[root[0].submenu]);
@@ -41,8 +48,8 @@ TEST(TrayMenu, HasTheSubmenuSeparatorsAndTextsInOrder) {
     for (const Shown& item : intervals) {
         texts.push_back(item.text);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"15秒", "30秒", "1分", "5分", "10分", "30分",
-                                               "1時間"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"15秒", "30秒", "1分", "5分", "10分", "30分", "1時間"}));
     EXPECT_EQ(root.back().id, 14);
 }
 

@@ -32,7 +32,8 @@ void AllowWebEngineAsRoot() {
 }
 
 bool HaveDisplay() {
-    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
+           !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
@@ -64,8 +65,9 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     QPointer<QWidget> mainWindow;
-    SingleInstance single(
-        [&mainWindow] { return mainWindow ? mainWindow->windowTitle() : QStringLiteral("Pricelet"); });
+    SingleInstance single([&mainWindow] {
+        return mainWindow ? mainWindow->windowTitle() : QStringLiteral("Pricelet");
+    });
     single.Start();
     QDir::setCurrent(QString::fromStdString(FolderOf("")));
 
@@ -89,26 +91,29 @@ int main(int argc, char* argv[]) {
     window.SetDialog(&dialog);
     app.SetFailureHandler([&dialog](const std::string& text) { dialog.ReportError(text); });
 
-    QObject::connect(&webPage, &WebPage::beforeNavigate, &window,
-                     [&dialog](const QString& url, bool) { dialog.OnBeforeNavigate(url.toStdString()); });
-    QObject::connect(&webPage, &WebPage::documentComplete, &window,
-                     [&dialog](const QString& url) { dialog.OnDocumentComplete(url.toStdString()); });
+    QObject::connect(
+        &webPage, &WebPage::beforeNavigate, &window,
+        [&dialog](const QString& url, bool) { dialog.OnBeforeNavigate(url.toStdString()); });
+    QObject::connect(&webPage, &WebPage::documentComplete, &window, [&dialog](const QString& url) {
+        dialog.OnDocumentComplete(url.toStdString());
+    });
     // Not a page event of the page's own: the document grew after it completed,
     // and the window follows as it did at completion.
     QObject::connect(&webPage, &WebPage::lateLayout, &window,
                      [&dialog] { dialog.FitWindowToPage(false); });
-    QObject::connect(&webPage, &WebPage::pageEvent, &window,
-                     [&dialog, &window](const PageEventReport& report) {
-                         // Without a source element the event is not the program's.
-                         if (!report.source || window.Ending()) {
-                             return;
-                         }
-                         dialog.HandlePageEvent(EventFor(report.kind), *report.source,
-                                                report.parent ? &*report.parent : nullptr,
-                                                report.enterDown);
-                     });
-    QObject::connect(&tray, &QtTrayBackend::leftClicked, &window, [&dialog] { dialog.OnTrayClick(); });
-    QObject::connect(&tray, &QtTrayBackend::rightClicked, &window, [&dialog] { dialog.OnTrayMenu(); });
+    QObject::connect(
+        &webPage, &WebPage::pageEvent, &window, [&dialog, &window](const PageEventReport& report) {
+            // Without a source element the event is not the program's.
+            if (!report.source || window.Ending()) {
+                return;
+            }
+            dialog.HandlePageEvent(EventFor(report.kind), *report.source,
+                                   report.parent ? &*report.parent : nullptr, report.enterDown);
+        });
+    QObject::connect(&tray, &QtTrayBackend::leftClicked, &window,
+                     [&dialog] { dialog.OnTrayClick(); });
+    QObject::connect(&tray, &QtTrayBackend::rightClicked, &window,
+                     [&dialog] { dialog.OnTrayMenu(); });
     QObject::connect(&tray, &QtTrayBackend::balloonClicked, &window,
                      [&dialog] { dialog.OnBalloonClick(); });
     QObject::connect(&single, &SingleInstance::closeRequested, &window,

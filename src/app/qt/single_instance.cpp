@@ -54,8 +54,8 @@ bool EnsurePrivateFolder(const QString& path) {
 bool PeerOfSameUser(qintptr descriptor, pid_t& pid) {
     struct ucred credentials {};
     socklen_t length = sizeof credentials;
-    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials,
-                   &length) != 0) {
+    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) !=
+        0) {
         return false;
     }
     pid = credentials.pid;

@@ -126,7 +126,9 @@ TipWindow* QtDesktopServices::CreateTipWindow(const std::string& title) {
     return tip.get();
 }
 
-bool QtDesktopServices::TipWindowVisible() { return tip && tip->isVisible(); }
+bool QtDesktopServices::TipWindowVisible() {
+    return tip && tip->isVisible();
+}
 
 bool QtDesktopServices::TipWindowRect(Rect& rect) {
     if (!tip) {

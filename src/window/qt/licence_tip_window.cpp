@@ -40,9 +40,13 @@ LicenceTipWindow::LicenceTipWindow(const QString& title, int maxWidth)
     layout->addWidget(body);
 }
 
-void LicenceTipWindow::Activate(bool show) { setVisible(show); }
+void LicenceTipWindow::Activate(bool show) {
+    setVisible(show);
+}
 
-void LicenceTipWindow::TrackPosition(int x, int y) { move(x, y); }
+void LicenceTipWindow::TrackPosition(int x, int y) {
+    move(x, y);
+}
 
 void LicenceTipWindow::UpdateText(const std::string& text) {
     const QString shown = QString::fromStdString(text);
@@ -55,7 +59,8 @@ void LicenceTipWindow::UpdateText(const std::string& text) {
         widest = std::max(widest, metrics.horizontalAdvance(line.trimmed()));
     }
     const QMargins margins = layout()->contentsMargins();
-    body->setFixedWidth(std::min(widest + 2, maximumWidth() - margins.left() - margins.right() - 2));
+    body->setFixedWidth(
+        std::min(widest + 2, maximumWidth() - margins.left() - margins.right() - 2));
     adjustSize();
 }
 

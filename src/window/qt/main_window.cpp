@@ -79,8 +79,8 @@ void MainWindow::EndProgram() {
 }
 
 void MainWindow::ShowMessage(const std::string& text) {
-    QMessageBox::information(nullptr, QApplication::applicationName(),
-                             QString::fromStdString(text), QMessageBox::Ok);
+    QMessageBox::information(nullptr, QApplication::applicationName(), QString::fromStdString(text),
+                             QMessageBox::Ok);
 }
 
 bool MainWindow::AskYesNo(const std::string& question) {

@@ -26,9 +26,8 @@ bool StatusNotifierHostRegistered() {
     }
     QDBusInterface properties(watcher, QStringLiteral("/StatusNotifierWatcher"),
                               QStringLiteral("org.freedesktop.DBus.Properties"), bus);
-    const QDBusReply<QDBusVariant> reply =
-        properties.call(QStringLiteral("Get"), watcher,
-                        QStringLiteral("IsStatusNotifierHostRegistered"));
+    const QDBusReply<QDBusVariant> reply = properties.call(
+        QStringLiteral("Get"), watcher, QStringLiteral("IsStatusNotifierHostRegistered"));
     return reply.isValid() && reply.value().variant().toBool();
 }
 
@@ -75,8 +74,8 @@ bool QtTrayBackend::SetIcon(int iconId) {
     return true;
 }
 
-bool QtTrayBackend::ShowBalloon(const std::string& title, const std::string& text,
-                                int timeoutMs, int iconId) {
+bool QtTrayBackend::ShowBalloon(const std::string& title, const std::string& text, int timeoutMs,
+                                int iconId) {
     if (!tray->isVisible()) {
         return false;
     }

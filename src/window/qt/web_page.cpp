@@ -76,7 +76,9 @@ bool NavigatingPage::acceptNavigationRequest(const QUrl& url, NavigationType, bo
     return true;
 }
 
-void PageBridge::report(const QString& message) { emit reported(message); }
+void PageBridge::report(const QString& message) {
+    emit reported(message);
+}
 
 WebPage::WebPage(NavigatingPage* page, QUrl agreementUrl, QObject* parent)
     : QObject(parent),
@@ -140,9 +142,9 @@ void WebPage::SetElementText(const std::string& id, const std::string& text) {
         return;
     }
     writtenText[id] = text;
-    RunInPage(QStringLiteral(
-                  "(function(){var e=document.getElementById(%1);if(e){e.innerText=%2;}})()")
-                  .arg(JsString(id), JsString(text)));
+    RunInPage(
+        QStringLiteral("(function(){var e=document.getElementById(%1);if(e){e.innerText=%2;}})()")
+            .arg(JsString(id), JsString(text)));
 }
 
 void WebPage::SetElementHtml(const std::string& id, const std::string& html) {
@@ -154,14 +156,18 @@ void WebPage::SetElementHtml(const std::string& id, const std::string& html) {
         return;
     }
     writtenHtml[id] = html;
-    RunInPage(QStringLiteral(
-                  "(function(){var e=document.getElementById(%1);if(e){e.innerHTML=%2;}})()")
-                  .arg(JsString(id), JsString(html)));
+    RunInPage(
+        QStringLiteral("(function(){var e=document.getElementById(%1);if(e){e.innerHTML=%2;}})()")
+            .arg(JsString(id), JsString(html)));
 }
 
-void WebPage::Navigate(const std::string& url) { page->load(QUrl(QString::fromStdString(url))); }
+void WebPage::Navigate(const std::string& url) {
+    page->load(QUrl(QString::fromStdString(url)));
+}
 
-void WebPage::LoadAgreementPage() { page->load(agreementUrl); }
+void WebPage::LoadAgreementPage() {
+    page->load(agreementUrl);
+}
 
 void WebPage::RunInPage(const QString& script) {
     page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
