@@ -74,6 +74,8 @@ std::string HttpFetch(const std::string& url, const HttpLimits& limits) {
     }
     Body body{{}, limits.maxBodyBytes};
     CURL* curl = handle.get();
+    // CURLOPT_NOSIGNAL stays off: libcurl then ignores SIGPIPE while it works, so
+    // a server that closes a TLS connection under a write cannot end the program.
     // Proxies come from the environment (http_proxy, https_proxy, no_proxy) as
     // libcurl reads them by default; certificates are verified by default too.
     const bool configured =
@@ -88,8 +90,6 @@ std::string HttpFetch(const std::string& url, const HttpLimits& limits) {
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.transferTimeoutMs) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(limits.maxBodyBytes)) == CURLE_OK &&
-        // No SIGALRM from the resolver: signals belong to the failure guard.
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body) == CURLE_OK;
     if (!configured) {

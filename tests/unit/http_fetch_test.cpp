@@ -7,6 +7,7 @@
 #include "support/http_test_server.h"
 #include "support/raw_socket_server.h"
 #include "support/scoped_env.h"
+#include "support/self_signed_certificate.h"
 
 namespace pricelet {
 namespace {
@@ -176,6 +177,29 @@ TEST_F(HttpFetchTest, OnlyHttpAndHttpsAreFetched) {
     });
     server.Start();
     EXPECT_EQ(HttpFetch(server.Url("/to-file")), "");
+}
+
+TEST_F(HttpFetchTest, CertificateNobodyVouchesForIsRefused) {
+    const testing::SelfSignedCertificate certificate;
+    httplib::SSLServer server(certificate.Certificate(), certificate.Key());
+    ASSERT_TRUE(server.is_valid());
+    server.Get("/doc", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("secret", "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread worker([&] { server.listen_after_bind(); });
+
+    EXPECT_EQ(HttpFetch("https://127.0.0.1:" + std::to_string(port) + "/doc"), "");
+
+    // The server itself works for a client that skips the check.
+    httplib::SSLClient trusting("127.0.0.1", port);
+    trusting.enable_server_certificate_verification(false);
+    const auto answer = trusting.Get("/doc");
+    EXPECT_TRUE(answer && answer->body == "secret");
+
+    server.stop();
+    worker.join();
 }
 
 struct CapCase {

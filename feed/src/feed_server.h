@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "asset_store.h"
+#include "fault_plan.h"
+#include "feed_clock.h"
+#include "feed_content.h"
+#include "price_source.h"
+#include "request_log.h"
+#include "roles.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace pricelet::feed {
+
+struct ServerSettings {
+    std::string bindAddress = "127.0.0.1";
+    std::array<int, 5> ports{};  // by RoleIndex; 0 picks a free port
+    std::uint64_t seed = 1;
+    std::string newestVersion = "1.601";
+    WebFolders folders;
+    bool requestLog = true;
+    bool faultControl = false;  // the control path, loopback clients only
+    FaultPlan faults;
+    int threads = 8;
+};
+
+// The host the pages name for a bind address: a wildcard bind is reached on
+// loopback from this machine.
+std::string PublicHost(const std::string& bindAddress);
+
+// Addresses of the five services at these ports.
+FeedAddresses AddressesFor(const std::string& bindAddress, const std::array<int, 5>& ports);
+
+// The five services on their ports, each with its own worker threads.
+class FeedServer {
+  public:
+    FeedServer(ServerSettings settings, const PriceSource& prices, const FeedClock& clock);
+    ~FeedServer();
+    FeedServer(const FeedServer&) = delete;
+    FeedServer& operator=(const FeedServer&) = delete;
+
+    // Reads the web files, binds every port and starts serving. On failure
+    // nothing keeps running and `error` says why.
+    bool Start(std::string& error);
+    void Stop();
+
+    int Port(Role role) const { return boundPorts_[RoleIndex(role)]; }
+    std::string BaseAddress(Role role) const;
+    const FeedContent& Content() const { return *content_; }
+    FaultSwitch& Faults() { return faults_; }
+
+    static constexpr std::string_view kControlPath = "/feed-control/faults";
+
+  private:
+    void Configure(Role role, httplib::Server& server);
+
+    ServerSettings settings_;
+    const PriceSource& prices_;
+    const FeedClock& clock_;
+    std::optional<AssetStore> assets_;
+    std::unique_ptr<FeedContent> content_;
+    FaultSwitch faults_;
+    RequestLog log_;
+    std::array<int, 5> boundPorts_{};
+    std::vector<std::unique_ptr<httplib::Server>> servers_;
+    std::vector<std::thread> threads_;
+    std::unique_ptr<std::atomic<bool>[]> finished_;
+};
+
+}  // namespace pricelet::feed

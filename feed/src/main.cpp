@@ -1,0 +1,100 @@
+// pricelet-feed: serves the vendor server, the news server and the three ticker
+// services on loopback, or writes the same content as plain files.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "feed_options.h"
+#include "feed_server.h"
+#include "simulated_market.h"
+#include "static_export.h"
+
+namespace {
+
+using namespace pricelet::feed;
+
+int Export(const FeedOptions& options) {
+    AssetStore assets;
+    try {
+        assets = AssetStore::Load(options.server.folders);
+    } catch (const std::exception& e) {
+        std::cerr << "pricelet-feed: web files: " << e.what() << "\n";
+        return 1;
+    }
+    SimulatedMarket market(options.server.seed);
+    SystemFeedClock clock;
+    ContentSettings settings;
+    settings.addresses = AddressesFor(options.server.bindAddress, options.server.ports);
+    settings.seed = options.server.seed;
+    settings.newestVersion = options.server.newestVersion;
+    // As if the feed had been running for the span that is asked for.
+    settings.startedAt = clock.NowMicros() / 1000000 - options.exportMinutes * 60;
+    std::string error;
+    try {
+        const FeedContent content(settings, market, clock, assets);
+        const int files = ExportStatic(content, options.exportDir, options.exportMinutes, error);
+        if (files < 0) {
+            std::cerr << "pricelet-feed: " << error << "\n";
+            return 1;
+        }
+        std::cout << "pricelet-feed: wrote " << files << " files to " << options.exportDir << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "pricelet-feed: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int Serve(const FeedOptions& options) {
+    // Block the stop signals before any thread exists, so that every thread
+    // inherits the mask and only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    SimulatedMarket market(options.server.seed);
+    SystemFeedClock clock;
+    FeedServer server(options.server, market, clock);
+    std::string error;
+    if (!server.Start(error)) {
+        std::cerr << "pricelet-feed: " << error << "\n";
+        return 1;
+    }
+    for (const Role role : kRoles) {
+        std::cout << "pricelet-feed: " << RoleName(role) << " " << server.BaseAddress(role) << "\n";
+    }
+    std::cout << "pricelet-feed: ready" << std::endl;
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.Stop();
+    std::cout << "pricelet-feed: stopped" << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    const auto options = ParseOptions(args, error);
+    if (!options) {
+        std::cerr << "pricelet-feed: " << error << "\n(see pricelet-feed --help)\n";
+        return 2;
+    }
+    switch (options->mode) {
+        case FeedMode::kHelp:
+            std::cout << UsageText();
+            return 0;
+        case FeedMode::kExport:
+            return Export(*options);
+        case FeedMode::kServe:
+            return Serve(*options);
+    }
+    return 2;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "price_source.h"
+
+namespace pricelet::feed {
+
+// The three ticker services in the shapes they answered with, member for member.
+// Each gives nothing for a pair its service did not trade.
+
+// Mt.Gox API v2 ticker of BTC in `currencyCode` ("USD"); `nowMicros` is also the
+// document's "now".
+std::optional<std::string> MtGoxTicker(const PriceSource& prices, std::string_view currencyCode,
+                                       std::int64_t nowMicros);
+
+// BTC China ticker of `market` ("btccny").
+std::optional<std::string> BtcChinaTicker(const PriceSource& prices, std::string_view market,
+                                          std::int64_t nowMicros);
+
+// CoinDesk price index: `currencyCode` empty gives the USD/GBP/EUR form, a code
+// gives USD beside that currency.
+std::optional<std::string> CoinDeskTicker(const PriceSource& prices, std::string_view currencyCode,
+                                          std::int64_t nowMicros);
+
+}  // namespace pricelet::feed

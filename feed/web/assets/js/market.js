@@ -1,0 +1,72 @@
+// Tabs and chart of a market page. The price panel and the calculators are
+// filled by the Pricelet program itself; this script never writes them.
+(function ($) {
+    'use strict';
+
+    function pad(n) {
+        return (n < 10 ? '0' : '') + n;
+    }
+
+    function grouped(value, decimals) {
+        var parts = value.toFixed(decimals).split('.');
+        parts[0] = parts[0].replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+        return parts.join('.');
+    }
+
+    function drawChart() {
+        var box = $('#price_chart');
+        var url = box.data('history');
+        var decimals = parseInt(box.data('decimals'), 10) || 0;
+        if (!url || !$.jqplot) {
+            return;
+        }
+        $.ajax({ url: url, dataType: 'json', cache: false, timeout: 10000 })
+            .done(function (doc) {
+                if (!doc || !$.isArray(doc.points) || doc.points.length < 2) {
+                    return;
+                }
+                box.empty();
+                $.jqplot('price_chart', [doc.points], {
+                    grid: { background: '#ffffff', borderWidth: 0, shadow: false, gridLineColor: '#eef2f7' },
+                    seriesDefaults: { showMarker: false, lineWidth: 2, color: '#1e88e5', shadow: false,
+                                      fill: true, fillAndStroke: true, fillColor: 'rgba(30,136,229,0.12)' },
+                    axes: {
+                        xaxis: {
+                            min: doc.points[0][0],
+                            max: doc.points[doc.points.length - 1][0],
+                            numberTicks: 5,
+                            tickOptions: {
+                                formatter: function (format, value) {
+                                    var d = new Date(value);
+                                    return pad(d.getHours()) + ':' + pad(d.getMinutes());
+                                }
+                            }
+                        },
+                        yaxis: {
+                            numberTicks: 5,
+                            tickOptions: {
+                                formatter: function (format, value) {
+                                    return grouped(value, decimals > 0 ? Math.min(decimals, 2) : 0);
+                                }
+                            }
+                        }
+                    }
+                });
+            })
+            .fail(function () {
+                box.text('チャートを読み込めませんでした。');
+            });
+    }
+
+    $(function () {
+        $('#tabs').tabs({
+            activate: function (event, ui) {
+                if (ui.newPanel.attr('id') === 'tab_chart') {
+                    drawChart();
+                }
+            }
+        });
+        drawChart();
+        window.setInterval(drawChart, 60000);
+    });
+}(jQuery));

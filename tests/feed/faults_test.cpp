@@ -1,0 +1,192 @@
+// Fault plans make chosen paths fail in the ways a client must survive, and
+// nothing fails unless a plan says so.
+#include <gtest/gtest.h>
+#include <picojson.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <chrono>
+
+#include "feed_content.h"
+#include "running_feed.h"
+#include "time_text.h"
+
+namespace pricelet::feed {
+namespace {
+
+using testing::RunningFeed;
+
+FaultPlan PlanOf(const std::string& text) {
+    std::string error;
+    auto plan = FaultPlan::Parse(text, error);
+    EXPECT_TRUE(plan.has_value()) << error;
+    return plan.value_or(FaultPlan{});
+}
+
+// The raw answer of one request: headers and body as they came off the wire
+// before the connection closed.
+std::string RawGet(int port, const std::string& path) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    timeval timeout{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string received;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request =
+            "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        (void)!write(fd, request.data(), request.size());
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
+    return received;
+}
+
+bool IsJson(const std::string& body) {
+    picojson::value value;
+    return picojson::parse(value, body).empty();
+}
+
+constexpr const char* kTicker = "/v1/bpi/currentprice/USD.json";
+
+TEST(FaultPlanText, ParsesEveryKindAndRejectsTheRest) {
+    std::string error;
+    const auto plan = FaultPlan::Parse(
+        "# comment\n404 /a\n500 /b down for maintenance\ninvalid-json /c*\nslow /d 250\n"
+        "cut /e\nmissing-minute 1797414600\nmissing-newest 2\n",
+        error);
+    ASSERT_TRUE(plan.has_value()) << error;
+    EXPECT_EQ(plan->Text(),
+              "404 /a\n500 /b down for maintenance\ninvalid-json /c*\nslow /d 250\ncut /e\n"
+              "missing-minute 1797414600\nmissing-newest 2\n");
+    for (const std::string bad :
+         {"teapot /a", "404", "404 a", "slow /d", "slow /d -5", "slow /d 60001", "slow /d 1x",
+          "missing-minute 1797414601", "missing-minute now", "missing-newest -1", "cut /e extra"}) {
+        error.clear();
+        EXPECT_FALSE(FaultPlan::Parse("404 /ok\n" + bad + "\n", error).has_value()) << bad;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+}
+
+TEST(Faults, NoneWithoutAPlan) {
+    RunningFeed feed;
+    ASSERT_TRUE(feed.Started()) << feed.Error();
+    const auto reply = feed.Get(Role::kCoinDesk, kTicker);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(IsJson(reply.body));
+    // The control path does not exist unless asked for.
+    EXPECT_EQ(feed.Get(Role::kVendor, "/feed-control/faults").status, 404);
+}
+
+TEST(Faults, EachKindDoesWhatItSays) {
+    RunningFeed feed;
+    ASSERT_TRUE(feed.Started()) << feed.Error();
+    const std::string good = feed.Get(Role::kCoinDesk, kTicker).body;
+
+    feed.Server().Faults().Set(PlanOf(std::string("404 ") + kTicker));
+    EXPECT_EQ(feed.Get(Role::kCoinDesk, kTicker).status, 404);
+
+    feed.Server().Faults().Set(PlanOf(std::string("500 ") + kTicker + " maintenance until 12:00"));
+    auto reply = feed.Get(Role::kCoinDesk, kTicker);
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.body, "maintenance until 12:00");
+
+    feed.Server().Faults().Set(PlanOf(std::string("invalid-json ") + kTicker));
+    reply = feed.Get(Role::kCoinDesk, kTicker);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_FALSE(reply.body.empty());
+    EXPECT_FALSE(IsJson(reply.body)) << reply.body;
+
+    feed.Server().Faults().Set(PlanOf(std::string("slow ") + kTicker + " 400"));
+    const auto start = std::chrono::steady_clock::now();
+    reply = feed.Get(Role::kCoinDesk, kTicker);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(IsJson(reply.body));
+    EXPECT_GE(waited, std::chrono::milliseconds(400));
+
+    feed.Server().Faults().Set(PlanOf(std::string("cut ") + kTicker));
+    const std::string raw = RawGet(feed.Server().Port(Role::kCoinDesk), kTicker);
+    const auto headerEnd = raw.find("\r\n\r\n");
+    ASSERT_NE(headerEnd, std::string::npos) << raw;
+    const std::string head = raw.substr(0, headerEnd);
+    const std::string body = raw.substr(headerEnd + 4);
+    EXPECT_NE(head.find("Content-Length: " + std::to_string(good.size())), std::string::npos)
+        << head;
+    EXPECT_LT(body.size(), good.size());
+    EXPECT_GT(body.size(), 0u);
+    EXPECT_EQ(feed.Get(Role::kCoinDesk, kTicker).status, 0) << "the client sees a broken answer";
+
+    // Other paths are untouched by all of this.
+    EXPECT_EQ(feed.Get(Role::kCoinDesk, "/v1/bpi/currentprice/EUR.json").status, 200);
+}
+
+TEST(Faults, PrefixRulesAndFirstMatchWins) {
+    RunningFeed feed;
+    ASSERT_TRUE(feed.Started()) << feed.Error();
+    feed.Server().Faults().Set(PlanOf("500 /v1/bpi/currentprice/EUR.json\n404 /v1/bpi/*\n"));
+    EXPECT_EQ(feed.Get(Role::kCoinDesk, "/v1/bpi/currentprice/EUR.json").status, 500);
+    EXPECT_EQ(feed.Get(Role::kCoinDesk, kTicker).status, 404);
+    EXPECT_EQ(feed.Get(Role::kMtGox, "/api/2/BTCUSD/money/ticker").status, 200);
+}
+
+TEST(Faults, MissingMinutesTakeBothDocumentsAway) {
+    RunningFeed feed;
+    ASSERT_TRUE(feed.Started()) << feed.Error();
+    const std::int64_t now = MinuteStart(feed.Clock().NowMicros() / 1000000);
+    const auto rate = [](std::int64_t minute) {
+        return std::string(FeedContent::kRatePrefix) + std::to_string(minute) + ".js";
+    };
+    const auto news = [](std::int64_t minute) {
+        return std::string(FeedContent::kNewsPrefix) + std::to_string(minute) + ".js";
+    };
+    feed.Server().Faults().Set(PlanOf("missing-minute " + std::to_string(now - 120)));
+    EXPECT_EQ(feed.Get(Role::kNews, rate(now - 120)).status, 404);
+    EXPECT_EQ(feed.Get(Role::kNews, news(now - 120)).status, 404);
+    EXPECT_EQ(feed.Get(Role::kNews, rate(now - 60)).status, 200);
+
+    // The current and the previous minute are missing, two minutes ago exists:
+    // a client that walks back finds the third.
+    feed.Server().Faults().Set(PlanOf("missing-newest 2"));
+    EXPECT_EQ(feed.Get(Role::kNews, rate(now)).status, 404);
+    EXPECT_EQ(feed.Get(Role::kNews, news(now - 60)).status, 404);
+    EXPECT_EQ(feed.Get(Role::kNews, rate(now - 120)).status, 200);
+    EXPECT_EQ(feed.Get(Role::kNews, news(now - 120)).status, 200);
+}
+
+TEST(Faults, ControlPathReplacesThePlanWhileServing) {
+    auto settings = testing::TestSettings();
+    settings.faultControl = true;
+    RunningFeed feed(settings);
+    ASSERT_TRUE(feed.Started()) << feed.Error();
+    httplib::Client control("127.0.0.1", feed.Server().Port(Role::kVendor));
+
+    auto put =
+        control.Put("/feed-control/faults", std::string("404 ") + kTicker + "\n", "text/plain");
+    ASSERT_TRUE(put);
+    EXPECT_EQ(put->status, 200);
+    EXPECT_EQ(feed.Get(Role::kCoinDesk, kTicker).status, 404);
+    EXPECT_EQ(control.Get("/feed-control/faults")->body, std::string("404 ") + kTicker + "\n");
+
+    // A plan that does not parse is refused and the old one stays.
+    auto bad = control.Put("/feed-control/faults", "explode /x\n", "text/plain");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400);
+    EXPECT_NE(bad->body.find("line 1"), std::string::npos);
+    EXPECT_EQ(feed.Get(Role::kCoinDesk, kTicker).status, 404);
+
+    auto cleared = control.Delete("/feed-control/faults");
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(cleared->status, 200);
+    EXPECT_EQ(feed.Get(Role::kCoinDesk, kTicker).status, 200);
+}
+
+}  // namespace
+}  // namespace pricelet::feed

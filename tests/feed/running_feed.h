@@ -1,0 +1,75 @@
+#pragma once
+
+// A feed started inside the test process on free loopback ports, and a small
+// client for it.
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+
+#include "feed_server.h"
+#include "simulated_market.h"
+
+namespace pricelet::feed::testing {
+
+inline WebFolders TestFolders() {
+    return WebFolders{PRICELET_FEED_TEST_DATA_DIR, PRICELET_FEED_TEST_NODE_MODULES,
+                      "/usr/share/javascript"};
+}
+
+inline ServerSettings TestSettings() {
+    ServerSettings settings;
+    settings.bindAddress = "127.0.0.1";
+    settings.ports = {0, 0, 0, 0, 0};
+    settings.folders = TestFolders();
+    settings.requestLog = false;
+    settings.threads = 4;
+    return settings;
+}
+
+struct Reply {
+    int status = 0;  // 0 when the request failed
+    std::string body;
+    httplib::Headers headers;
+    httplib::Error error = httplib::Error::Success;
+};
+
+class RunningFeed {
+  public:
+    explicit RunningFeed(ServerSettings settings = TestSettings(),
+                         std::shared_ptr<FeedClock> clock = std::make_shared<SystemFeedClock>(),
+                         std::uint64_t seed = 7)
+        : market_(seed), clock_(std::move(clock)), server_(std::move(settings), market_, *clock_) {
+        started_ = server_.Start(error_);
+    }
+
+    bool Started() const { return started_; }
+    const std::string& Error() const { return error_; }
+    FeedServer& Server() { return server_; }
+    const PriceSource& Prices() const { return market_; }
+    const FeedClock& Clock() const { return *clock_; }
+
+    Reply Get(Role role, const std::string& pathAndQuery) {
+        httplib::Client client("127.0.0.1", server_.Port(role));
+        client.set_connection_timeout(5);
+        client.set_read_timeout(10);
+        Reply reply;
+        if (auto result = client.Get(pathAndQuery)) {
+            reply.status = result->status;
+            reply.body = result->body;
+            reply.headers = result->headers;
+        } else {
+            reply.error = result.error();
+        }
+        return reply;
+    }
+
+  private:
+    SimulatedMarket market_;
+    std::shared_ptr<FeedClock> clock_;
+    FeedServer server_;
+    bool started_ = false;
+    std::string error_;
+};
+
+}  // namespace pricelet::feed::testing
