@@ -1,6 +1,7 @@
 #include "feed_server.h"
 
 #include <httplib.h>
+#include <netinet/tcp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -133,9 +134,13 @@ void FeedServer::Configure(Role role, httplib::Server& server) {
     // Without SO_REUSEPORT, which the library sets by default: with it a second
     // feed would share the port of one still running, and requests would land
     // on either of them at random instead of the start failing.
+    // TCP_NODELAY, inherited by every accepted connection: headers and body go
+    // out in two writes, and Nagle's algorithm would hold the body back until
+    // the client's delayed acknowledgement, some 40 ms per request.
     server.set_socket_options([](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         requestStart = std::chrono::steady_clock::now();
