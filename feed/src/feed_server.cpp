@@ -32,7 +32,7 @@ void Deliver(const Answer& answer, httplib::Response& res) {
 }
 
 void ApplyFault(const FaultRule& rule, Answer answer, const Answer& notFound,
-                httplib::Response& res) {
+                const std::atomic<bool>& stopping, httplib::Response& res) {
     switch (rule.kind) {
         case FaultKind::kNotFound:
         case FaultKind::kMissingMinute:
@@ -51,11 +51,17 @@ void ApplyFault(const FaultRule& rule, Answer answer, const Answer& notFound,
                 answer.body.size() < 2 ? "{" : answer.body.substr(0, answer.body.size() / 2);
             Deliver(answer, res);
             return;
-        case FaultKind::kSlow:
-            std::this_thread::sleep_for(std::chrono::milliseconds(
-                std::clamp(rule.milliseconds, 0, FaultPlan::kLongestDelayMs)));
+        case FaultKind::kSlow: {
+            // In small steps, so that a stop need not wait for the delay.
+            const auto until = std::chrono::steady_clock::now() +
+                               std::chrono::milliseconds(
+                                   std::clamp(rule.milliseconds, 0, FaultPlan::kLongestDelayMs));
+            while (!stopping.load() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             Deliver(answer, res);
             return;
+        }
         case FaultKind::kCut: {
             res.status = answer.status;
             auto body = std::make_shared<std::string>(std::move(answer.body));
@@ -199,7 +205,7 @@ void FeedServer::Configure(Role role, httplib::Server& server) {
     server.Get(".*", [this, role](const httplib::Request& req, httplib::Response& res) {
         Answer answer = content_->Serve(role, req.path, ToQuery(req.params));
         if (const auto rule = faults_.Match(req.path, content_->LastMinute())) {
-            ApplyFault(*rule, std::move(answer), content_->NotFound(), res);
+            ApplyFault(*rule, std::move(answer), content_->NotFound(), stopping_, res);
             return;
         }
         Deliver(answer, res);
@@ -208,6 +214,7 @@ void FeedServer::Configure(Role role, httplib::Server& server) {
 
 bool FeedServer::Start(std::string& error) {
     Stop();
+    stopping_.store(false);
     try {
         assets_.emplace(AssetStore::Load(settings_.folders));
     } catch (const std::exception& e) {
@@ -256,6 +263,7 @@ bool FeedServer::Start(std::string& error) {
 }
 
 void FeedServer::Stop() {
+    stopping_.store(true);
     for (std::size_t i = 0; i < threads_.size(); ++i) {
         // A stop that comes before the loop has begun would be lost: wait for it.
         while (!servers_[i]->is_running() && !finished_[i].load()) {

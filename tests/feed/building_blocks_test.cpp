@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "feed_options.h"
+#include "feed_server.h"
 #include "json_writer.h"
 #include "page_template.h"
 #include "releases.h"
@@ -135,6 +136,20 @@ TEST(SimulatedMarket, MovesLikeBitcoinWithoutJumps) {
         const double usd = *market.BtcPrice(Exchange::kCoinDesk, "usd", start + y * 3.15e7);
         EXPECT_GT(usd, 30000.0);
         EXPECT_LT(usd, 300000.0);
+    }
+}
+
+TEST(AddressesFor, PagesNameAnAddressTheProgramCanReach) {
+    const std::array<int, 5> ports{1, 2, 3, 4, 5};
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"127.0.0.1", "http://127.0.0.1:1"}, {"127.0.0.2", "http://127.0.0.2:1"},
+        {"0.0.0.0", "http://127.0.0.1:1"},  // a wildcard is reached on loopback
+        {"::1", "http://[::1]:1"},           {"::", "http://[::1]:1"},
+    };
+    for (const auto& [bind, vendor] : cases) {
+        const FeedAddresses at = AddressesFor(bind, ports);
+        EXPECT_EQ(at.vendor, vendor) << bind;
+        EXPECT_TRUE(at.coindesk.ends_with(":5")) << bind;
     }
 }
 
