@@ -185,6 +185,23 @@ TEST(FeedOptions, CommandLineOverridesTheConfigFile) {
     EXPECT_EQ(options->server.newestVersion, "1.602");
 }
 
+TEST(FeedOptions, FaultsStayOnLoopback) {
+    const auto file = std::filesystem::temp_directory_path() / "pricelet-feed-options-plan.txt";
+    std::ofstream(file) << "404 /v1/bpi/currentprice/USD.json\n";
+    std::string error;
+    const auto local = ParseOptions({"--faults", file.string()}, error);
+    ASSERT_TRUE(local.has_value()) << error;
+    EXPECT_FALSE(local->server.faults.Empty());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--bind", "0.0.0.0", "--faults", file.string()},
+          std::vector<std::string>{"--bind", "192.168.1.2", "--fault-control"}}) {
+        error.clear();
+        EXPECT_FALSE(ParseOptions(args, error).has_value()) << args[1];
+        EXPECT_NE(error.find("loopback"), std::string::npos) << error;
+    }
+    std::filesystem::remove(file);
+}
+
 TEST(FeedOptions, ConfigFileErrorsNameTheLine) {
     const auto file = std::filesystem::temp_directory_path() / "pricelet-feed-options-bad.conf";
     for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{
