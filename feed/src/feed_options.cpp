@@ -230,9 +230,15 @@ std::optional<FeedOptions> ParseOptions(const std::vector<std::string>& args, st
             return std::nullopt;
         }
     }
-    if (options.server.faultControl && !options.server.bindAddress.starts_with("127.") &&
-        options.server.bindAddress != "::1") {
+    // Faults are for tests on this machine: never served to the network.
+    const bool loopback =
+        options.server.bindAddress.starts_with("127.") || options.server.bindAddress == "::1";
+    if (!loopback && options.server.faultControl) {
         error = "--fault-control is only offered on a loopback address";
+        return std::nullopt;
+    }
+    if (!loopback && !options.server.faults.Empty() && options.mode == FeedMode::kServe) {
+        error = "--faults is only served on a loopback address";
         return std::nullopt;
     }
     return options;

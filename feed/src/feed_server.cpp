@@ -1,6 +1,7 @@
 #include "feed_server.h"
 
 #include <httplib.h>
+#include <netinet/tcp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,7 +32,7 @@ void Deliver(const Answer& answer, httplib::Response& res) {
 }
 
 void ApplyFault(const FaultRule& rule, Answer answer, const Answer& notFound,
-                httplib::Response& res) {
+                const std::atomic<bool>& stopping, httplib::Response& res) {
     switch (rule.kind) {
         case FaultKind::kNotFound:
         case FaultKind::kMissingMinute:
@@ -50,11 +51,17 @@ void ApplyFault(const FaultRule& rule, Answer answer, const Answer& notFound,
                 answer.body.size() < 2 ? "{" : answer.body.substr(0, answer.body.size() / 2);
             Deliver(answer, res);
             return;
-        case FaultKind::kSlow:
-            std::this_thread::sleep_for(std::chrono::milliseconds(
-                std::clamp(rule.milliseconds, 0, FaultPlan::kLongestDelayMs)));
+        case FaultKind::kSlow: {
+            // In small steps, so that a stop need not wait for the delay.
+            const auto until = std::chrono::steady_clock::now() +
+                               std::chrono::milliseconds(
+                                   std::clamp(rule.milliseconds, 0, FaultPlan::kLongestDelayMs));
+            while (!stopping.load() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             Deliver(answer, res);
             return;
+        }
         case FaultKind::kCut: {
             res.status = answer.status;
             auto body = std::make_shared<std::string>(std::move(answer.body));
@@ -133,9 +140,13 @@ void FeedServer::Configure(Role role, httplib::Server& server) {
     // Without SO_REUSEPORT, which the library sets by default: with it a second
     // feed would share the port of one still running, and requests would land
     // on either of them at random instead of the start failing.
+    // TCP_NODELAY, inherited by every accepted connection: headers and body go
+    // out in two writes, and Nagle's algorithm would hold the body back until
+    // the client's delayed acknowledgement, some 40 ms per request.
     server.set_socket_options([](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         requestStart = std::chrono::steady_clock::now();
@@ -194,7 +205,7 @@ void FeedServer::Configure(Role role, httplib::Server& server) {
     server.Get(".*", [this, role](const httplib::Request& req, httplib::Response& res) {
         Answer answer = content_->Serve(role, req.path, ToQuery(req.params));
         if (const auto rule = faults_.Match(req.path, content_->LastMinute())) {
-            ApplyFault(*rule, std::move(answer), content_->NotFound(), res);
+            ApplyFault(*rule, std::move(answer), content_->NotFound(), stopping_, res);
             return;
         }
         Deliver(answer, res);
@@ -203,6 +214,7 @@ void FeedServer::Configure(Role role, httplib::Server& server) {
 
 bool FeedServer::Start(std::string& error) {
     Stop();
+    stopping_.store(false);
     try {
         assets_.emplace(AssetStore::Load(settings_.folders));
     } catch (const std::exception& e) {
@@ -251,6 +263,7 @@ bool FeedServer::Start(std::string& error) {
 }
 
 void FeedServer::Stop() {
+    stopping_.store(true);
     for (std::size_t i = 0; i < threads_.size(); ++i) {
         // A stop that comes before the loop has begun would be lost: wait for it.
         while (!servers_[i]->is_running() && !finished_[i].load()) {

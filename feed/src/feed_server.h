@@ -76,6 +76,7 @@ class FeedServer {
     std::vector<std::unique_ptr<httplib::Server>> servers_;
     std::vector<std::thread> threads_;
     std::unique_ptr<std::atomic<bool>[]> finished_;
+    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace pricelet::feed

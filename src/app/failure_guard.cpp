@@ -232,7 +232,8 @@ struct FailureGuard::Saved {
     fenv_t floatEnvironment{};
 };
 
-FailureGuard::FailureGuard() : saved(new Saved) {
+FailureGuard::FailureGuard() : saved(nullptr) {
+    auto state = std::make_unique<Saved>();
     if (outer.depth == 0) {
         if (!alternateStack) {
             alternateStack = std::make_unique<char[]>(kAlternateStackBytes);
@@ -249,19 +250,20 @@ FailureGuard::FailureGuard() : saved(new Saved) {
             sigaltstack(&ours, nullptr);
         }
     }
-    fegetenv(&saved->floatEnvironment);
+    fegetenv(&state->floatEnvironment);
     struct sigaction action {};
     action.sa_sigaction = OnFault;
     action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < kSignalCount; ++i) {
-        sigaction(kFaultSignals[i], &action, &saved->actions[i]);
+        sigaction(kFaultSignals[i], &action, &state->actions[i]);
         if (outer.depth == 0) {
-            outer.actions[i] = saved->actions[i];
+            outer.actions[i] = state->actions[i];
         }
     }
-    saved->newHandler = std::set_new_handler(OnAllocationFailure);
+    state->newHandler = std::set_new_handler(OnAllocationFailure);
     ++outer.depth;
+    saved = state.release();
 }
 
 FailureGuard::~FailureGuard() {

@@ -35,8 +35,14 @@ std::string UnknownErrorText();
 std::string FailureText(std::exception_ptr failure);
 
 // For its lifetime, translates processor faults and failed allocations into
-// thrown ExceptionProcessor2Error values; restores what it found on every way
-// out. Guards nest. Only one thread may use guards.
+// thrown ExceptionProcessor2Error values; restores what it found (signal
+// handlers, new handler, floating-point state, alternate signal stack) on every
+// way out. Guards nest. Only one thread may use guards; a fault on any other
+// thread is left to whatever handled it before.
+//
+// Float traps are not switched on: floating-point exceptions stay masked as the
+// program found them, so 1.0 / 0.0 is infinity, as it always was. Should a trap
+// be unmasked, its fault is translated like any other.
 class FailureGuard {
   public:
     FailureGuard();

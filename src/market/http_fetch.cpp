@@ -43,9 +43,11 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* us
         body->tooLarge = true;
         return 0;
     }
+    // Nothing may be thrown through libcurl: inside a failure guard a failed
+    // allocation throws the guard's value, not std::bad_alloc.
     try {
         body->bytes.append(data, length);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return 0;
     }
     return length;

@@ -12,9 +12,8 @@ namespace pricelet {
 
 namespace {
 constexpr const char* kMarketListPath = "/software/pricelet/market_list.php";
-// More decimals than a double can carry say nothing; a page asking for millions
-// would only make every price text enormous.
-constexpr long kMaxPriceDecimals = 20;
+// A page's number beyond the int range must not wrap into a negative count.
+constexpr long kMaxPriceDecimals = INT_MAX;
 }  // namespace
 
 bool MainDialog::FetchMarketList() {

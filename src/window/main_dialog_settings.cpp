@@ -1,5 +1,7 @@
 // The settings file: the current market's conversion inputs and last price, and
 // the program's own switches.
+#include <cmath>
+
 #include "common/paths.h"
 #include "settings/setting_store.h"
 #include "settings/settings_keys.h"
@@ -15,7 +17,9 @@ bool MainDialog::LoadSettings() {
             SetInputValue(key, text);
         }
     }
-    if (!store.ReadDouble(iniSection, kKeyLastPrice, price)) {
+    // The program only ever saves finite prices; "nan" or "inf" typed into the
+    // file count as no price rather than poisoning every comparison.
+    if (!store.ReadDouble(iniSection, kKeyLastPrice, price) || !std::isfinite(price)) {
         price = 0.0;
     }
     double seconds = 0.0;

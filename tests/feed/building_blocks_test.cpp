@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "feed_options.h"
+#include "feed_server.h"
 #include "json_writer.h"
 #include "page_template.h"
 #include "releases.h"
@@ -138,6 +139,20 @@ TEST(SimulatedMarket, MovesLikeBitcoinWithoutJumps) {
     }
 }
 
+TEST(AddressesFor, PagesNameAnAddressTheProgramCanReach) {
+    const std::array<int, 5> ports{1, 2, 3, 4, 5};
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"127.0.0.1", "http://127.0.0.1:1"}, {"127.0.0.2", "http://127.0.0.2:1"},
+        {"0.0.0.0", "http://127.0.0.1:1"},  // a wildcard is reached on loopback
+        {"::1", "http://[::1]:1"},           {"::", "http://[::1]:1"},
+    };
+    for (const auto& [bind, vendor] : cases) {
+        const FeedAddresses at = AddressesFor(bind, ports);
+        EXPECT_EQ(at.vendor, vendor) << bind;
+        EXPECT_TRUE(at.coindesk.ends_with(":5")) << bind;
+    }
+}
+
 TEST(FeedOptions, DefaultsAreTheEndpointsOfTheBuild) {
     std::string error;
     const auto options = ParseOptions({}, error);
@@ -168,6 +183,23 @@ TEST(FeedOptions, CommandLineOverridesTheConfigFile) {
     EXPECT_EQ(options->server.ports[RoleIndex(Role::kNews)], 20002);
     EXPECT_FALSE(options->server.requestLog);
     EXPECT_EQ(options->server.newestVersion, "1.602");
+}
+
+TEST(FeedOptions, FaultsStayOnLoopback) {
+    const auto file = std::filesystem::temp_directory_path() / "pricelet-feed-options-plan.txt";
+    std::ofstream(file) << "404 /v1/bpi/currentprice/USD.json\n";
+    std::string error;
+    const auto local = ParseOptions({"--faults", file.string()}, error);
+    ASSERT_TRUE(local.has_value()) << error;
+    EXPECT_FALSE(local->server.faults.Empty());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--bind", "0.0.0.0", "--faults", file.string()},
+          std::vector<std::string>{"--bind", "192.168.1.2", "--fault-control"}}) {
+        error.clear();
+        EXPECT_FALSE(ParseOptions(args, error).has_value()) << args[1];
+        EXPECT_NE(error.find("loopback"), std::string::npos) << error;
+    }
+    std::filesystem::remove(file);
 }
 
 TEST(FeedOptions, ConfigFileErrorsNameTheLine) {

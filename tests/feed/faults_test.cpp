@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <chrono>
+#include <thread>
 
 #include "feed_content.h"
 #include "running_feed.h"
@@ -126,6 +127,20 @@ TEST(Faults, EachKindDoesWhatItSays) {
 
     // Other paths are untouched by all of this.
     EXPECT_EQ(feed.Get(Role::kCoinDesk, "/v1/bpi/currentprice/EUR.json").status, 200);
+}
+
+TEST(Faults, ASlowAnswerDoesNotHoldUpAStop) {
+    RunningFeed feed;
+    ASSERT_TRUE(feed.Started()) << feed.Error();
+    feed.Server().Faults().Set(PlanOf(std::string("slow ") + kTicker + " 60000"));
+    std::thread client([&] { feed.Get(Role::kCoinDesk, kTicker); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    feed.Server().Stop();
+    const auto stopping = std::chrono::steady_clock::now() - start;
+    client.join();
+    // Far below the minute the answer was held back for.
+    EXPECT_LT(stopping, std::chrono::seconds(20));
 }
 
 TEST(Faults, PrefixRulesAndFirstMatchWins) {

@@ -90,6 +90,11 @@ class FailureGuardFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FailureGuardFaultTest, FaultBecomesItsTextAndTheNextWorkRunsNormally) {
     const FaultCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.work == AllocateTooMuch) {
+        GTEST_SKIP() << "AddressSanitizer ends the program on an impossible allocation";
+    }
+#endif
     EXPECT_EQ(RunGuarded(c.work), c.text);
     int sum = 0;
     EXPECT_EQ(RunGuarded([&] { sum = 2 + 3; }), "");

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <string>
 
+#include "app/failure_guard.h"
 #include "market/http_fetch.h"
 #include "support/http_test_server.h"
 #include "support/raw_socket_server.h"
@@ -247,6 +250,67 @@ INSTANTIATE_TEST_SUITE_P(
                               false},
                       CapCase{"exactly the cap, chunked", kHttpMaxBodyBytes, true, true},
                       CapCase{"one byte over, chunked", kHttpMaxBodyBytes + 1, true, false}));
+
+// Inside a failure guard a failed allocation throws the guard's value; while the
+// body is being collected that must become the empty text, not an exception
+// thrown through libcurl's C frames (which would end the program).
+void FetchWithLittleMemoryAndExit() {
+    const std::string body(8 * 1024 * 1024, 'x');
+    HttpTestServer server;
+    // Served in pieces straight from `body`, so that the server, living in the
+    // same process, needs no memory of its own for it.
+    server.Routes().Get("/big", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(
+            "text/plain", [&](std::size_t offset, httplib::DataSink& sink) {
+                const std::size_t piece = std::min<std::size_t>(64 * 1024, body.size() - offset);
+                if (piece == 0) {
+                    sink.done();
+                } else {
+                    sink.write(body.data() + offset, piece);
+                }
+                return true;
+            });
+    });
+    server.Routes().Get("/small", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content("ready", "text/plain");
+    });
+    server.Start();
+    // The server's threads exist once it has answered.
+    if (HttpFetch(server.Url("/small")) != "ready") {
+        std::_Exit(4);
+    }
+    HttpLimits limits;
+    limits.maxBodyBytes = 64 * 1024 * 1024;
+    std::string fetched = "unset";
+    {
+        FailureGuard guard;
+        // The address space left is far less than the body needs.
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
+            std::_Exit(3);
+        }
+        std::fclose(statm);
+        const rlimit limit{static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + (2 << 20)),
+                           RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+        fetched = HttpFetch(server.Url("/big"), limits);
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &unlimited);
+    }
+    std::_Exit(fetched.empty() ? 0 : 1);
+}
+
+// Inside a failure guard a failed allocation throws the guard's value; while the
+// body is being collected that must become the empty text, not an exception
+// thrown through libcurl's C frames (which would end the program).
+TEST_F(HttpFetchTest, MemoryRunningOutWhileReadingInsideAGuardGivesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under a limited address space";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FetchWithLittleMemoryAndExit(), ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(HttpFetchTest, UsesTheProxyFromTheEnvironment) {
     std::string requestLine;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "desktop/version_info.h"
@@ -155,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecimalsTest,
                                            DecimalsCase{"-2", 0}, DecimalsCase{"x", 0},
                                            DecimalsCase{"", 0}, DecimalsCase{"2.9", 2},
                                            DecimalsCase{" +4", 4},
-                                           // A page cannot ask for enormous texts.
-                                           DecimalsCase{"99999999999999999999", 20}));
+                                           // Saturates instead of wrapping.
+                                           DecimalsCase{"99999999999999999999", INT_MAX}));
 
 struct VersionCase {
     const char* pageVersion;

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "support/engine_fixture.h"
+#include "support/sanitizer_build.h"
 
 namespace pricelet {
 namespace {
@@ -188,6 +189,9 @@ TEST_F(NewsTest, UnreadableOrMissingDocumentEndsQuietlyAndKeepsWhatIsKnown) {
 }
 
 TEST_F(NewsTest, FailureInsideTheCheckIsReportedAndKnownNewsKept) {
+    if (testing::kSanitizerBuild) {
+        GTEST_SKIP() << "the sanitizers stop the process at the deliberate fault";
+    }
     dialog->knownNews = {{"d0", "t0"}};
     server.Serve(NewsPath(0), R"({"0":)" + Item("d1", "t1") + "}");
     // An allocation the machine cannot give.

@@ -104,6 +104,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredIntervalTest,
                                            StoredIntervalCase{"45.000000", 45, 45000},
                                            StoredIntervalCase{"abc", 60, 60000}));
 
+TEST_F(SettingsTest, StoredLastPriceThatIsNoFiniteNumberCountsAsNoPrice) {
+    dialog->iniSection = "m";
+    for (const char* stored : {"nan", "-inf", "1e999", "abc"}) {
+        SettingStore::Instance().WriteString("m", "LastPrice", stored);
+        dialog->price = 5.0;
+        dialog->LoadSettings();
+        EXPECT_EQ(dialog->price, 0.0) << stored;
+    }
+    SettingStore::Instance().WriteString("m", "LastPrice", " 12.5 yen");
+    dialog->LoadSettings();
+    EXPECT_EQ(dialog->price, 12.5);
+}
+
 TEST_F(SettingsTest, StoredSwitchesOtherThanTrueReadAsFalse) {
     SettingStore::Instance().WriteString("Setting", "BaloonForPrice", "TRUE");
     SettingStore::Instance().WriteString("Setting", "BaloonForQuickNews", "true");

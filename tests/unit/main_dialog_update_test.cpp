@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "support/engine_fixture.h"
+#include "support/sanitizer_build.h"
 
 namespace pricelet {
 namespace {
@@ -285,6 +286,9 @@ INSTANTIATE_TEST_SUITE_P(
 volatile int zero = 0;
 
 TEST_F(EngineFixture, DivisionByZeroInsideTheUpdateIsReportedAndThePriceReset) {
+    if (testing::kSanitizerBuild) {
+        GTEST_SKIP() << "the sanitizers stop the process at the deliberate fault";
+    }
     dialog->trayIcon.Add();
     dialog->currencyUnit = "円";
     dialog->price = 100.0;

@@ -17,7 +17,8 @@
         var box = $('#price_chart');
         var url = box.data('history');
         var decimals = parseInt(box.data('decimals'), 10) || 0;
-        if (!url || !$.jqplot) {
+        // jqPlot measures its box: a hidden tab is drawn when it is shown.
+        if (!url || !$.jqplot || !box.is(':visible')) {
             return;
         }
         $.ajax({ url: url, dataType: 'json', cache: false, timeout: 10000 })
