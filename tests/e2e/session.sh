@@ -158,9 +158,10 @@ sni_host_registered() {
 }
 
 # Starts the program from its folder; its output goes to $1.log in the artifacts.
+# $2 names another executable to start instead (a renamed copy).
 start_pricelet() {
-    local name=${1:-pricelet}
-    (cd / && exec "$APP") >"$E2E_ARTIFACTS/$name.log" 2>&1 &
+    local name=${1:-pricelet} executable=${2:-$APP}
+    (cd / && exec "$executable") >"$E2E_ARTIFACTS/$name.log" 2>&1 &
     LAST_PRICELET_PID=$!
     E2E_PIDS+=($LAST_PRICELET_PID)
 }
