@@ -298,7 +298,7 @@ scenario_price_balloon() {
     local balloon
     balloon=$(popup_windows TOOLTIP | head -n1)
     read -r X Y WIDTH HEIGHT <<<"$(window_box "$balloon")"
-    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
     expect "clicking the balloon shows the window" e2e_wait_for 10 window_visible
     sleep 1
     screenshot 02-after-balloon-click
@@ -331,7 +331,7 @@ scenario_notification() {
         return 1
     fi
     read -r X Y WIDTH HEIGHT <<<"$(window_box "$bubble")"
-    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
     expect "clicking the notification shows the window" e2e_wait_for 10 window_visible
     sleep 1
     screenshot 03-after-notification-click
