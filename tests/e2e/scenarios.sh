@@ -274,6 +274,54 @@ scenario_renamed_copies() {
     expect "the copy in other letter case runs" pricelet_running
 }
 
+# Registered to start at login and started as the installed copy: no window and
+# no agreement, only the tray icon once the market page has loaded.
+scenario_silent_start() {
+    session_begin xembed || return 1
+    local installed="$XDG_DATA_HOME/pricelet-project/Pricelet"
+    mkdir -p "$installed" "$XDG_CONFIG_HOME/autostart"
+    cp "$APP" "$installed/pricelet"
+    printf '[Desktop Entry]\nType=Application\nName=Pricelet\nExec=%s\n' "$installed/pricelet" \
+        >"$XDG_CONFIG_HOME/autostart/pricelet.desktop"
+    APP="$installed/pricelet"
+    INI="$installed/Pricelet.ini"
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the tray icon appears" e2e_wait_for 60 tray_icon_embedded
+    expect "the market list was fetched at once" grep -q 'market_list.php' "$FEED_LOG"
+    expect "and a price" e2e_wait_for 20 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    expect "no window shows" window_hidden
+    screenshot 01-silent
+    click_tray_icon 1
+    expect "a tray click shows the window" e2e_wait_for 10 window_visible
+    expect "on the market page, not the agreement" page_url_is "$MARKET_PAGE"
+    expect "with the price" e2e_wait_for 10 price_shown
+    sleep 1
+    screenshot 02-shown
+}
+
+# The vendor server cannot be reached after "agree": the web engine's error page
+# is no market page, so no tray icon and no timer; closing the window ends the
+# program and saves the settings.
+scenario_vendor_unreachable() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    kill "$FEED_PID"
+    e2e_wait_for 10 bash -c "! curl -sf http://127.0.0.1:18170/ >/dev/null"
+    expect "clicking agree" e2e_wait_for 10 click_element agree
+    expect "the error page shows" e2e_wait_for 30 error_page_shown
+    sleep 5
+    expect "no tray icon without a market page" no_tray_icon
+    screenshot 01-error-page
+    user_close
+    expect "the user's close ends the program off a market page" e2e_wait_for 20 pricelet_ended
+    expect "and saves the settings" test -s "$INI"
+}
+
+error_page_shown() {
+    [[ "$(probe eval 'document.body.innerText.indexOf("ERR_CONNECTION_REFUSED") >= 0')" == true ]]
+}
+
 # Settings that make a price move come soon and keep news balloons out of the way.
 write_fast_settings() {
     cat >"$INI" <<'INI'

@@ -100,7 +100,8 @@ session_begin() {
     esac
 
     "$PRICELET_FEED_BIN" >"$E2E_ARTIFACTS/feed.log" 2>&1 &
-    E2E_PIDS+=($!)
+    FEED_PID=$!
+    E2E_PIDS+=($FEED_PID)
     FEED_LOG="$E2E_ARTIFACTS/feed.log"
     e2e_wait_for 20 curl -sf http://127.0.0.1:18170/software/pricelet/market_list.php ||
         { e2e_fail "the feed did not answer"; return 1; }
