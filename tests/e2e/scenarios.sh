@@ -318,6 +318,55 @@ scenario_vendor_unreachable() {
     expect "and saves the settings" test -s "$INI"
 }
 
+# The calculators on the market page: a tab handle refits the window, a key in a
+# preset input recomputes from the value before that key, Enter in a free input
+# fetches a price, and a click on a result row copies its amount.
+scenario_calculator() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    agree || return 1
+    sleep 3
+    local window before_height after_height body_height
+    window=$(pricelet_window)
+    read -r _ _ _ before_height <<<"$(window_box "$window")"
+    expect "clicking the currency-to-BTC tab" e2e_wait_for 10 click_element ui-id-2
+    sleep 2
+    read -r _ _ _ after_height <<<"$(window_box "$window")"
+    body_height=$(probe eval 'Math.ceil(document.documentElement.getBoundingClientRect().height)')
+    e2e_log "window height $before_height -> $after_height, page $body_height"
+    expect "the tab refits the window to the page" test "$after_height" -eq "$body_height"
+    screenshot 01-calculator-tab
+
+    local cell before_cell
+    expect "focusing a preset input" click_element currencybtc_currency1
+    xdotool key End
+    before_cell=$(probe eval 'document.getElementById("currencybtc_btc1").innerText')
+    xdotool type --delay 200 5
+    sleep 1
+    cell=$(probe eval 'document.getElementById("currencybtc_btc1").innerText')
+    e2e_log "row 1 before: $before_cell, after one key: $cell"
+    expect "a key recomputes from the value before it" test "$cell" = "$before_cell"
+    xdotool type --delay 200 0
+    sleep 1
+    cell=$(probe eval 'document.getElementById("currencybtc_btc1").innerText')
+    e2e_log "after a second key: $cell"
+    expect "the next key sees the first one" test "$cell" != "$before_cell"
+
+    local tickers
+    tickers=$(grep -c '/v1/bpi/currentprice' "$FEED_LOG")
+    expect "focusing the free input" click_element currencybtc_exchange_currency
+    xdotool key Return
+    expect "Enter in the free input fetches a price" \
+        e2e_wait_for 10 bash -c "(( \$(grep -c /v1/bpi/currentprice '$FEED_LOG') > $tickers ))"
+
+    expect "clicking the third result row" click_element currencybtc_btc3
+    sleep 1
+    expect "the row's amount is copied into the free input" test \
+        "$(probe eval 'document.getElementById("currencybtc_exchange_currency").value')" = \
+        "$(probe eval 'document.getElementById("currencybtc_currency3").value')"
+    screenshot 02-calculator-used
+}
+
 error_page_shown() {
     [[ "$(probe eval 'document.body.innerText.indexOf("ERR_CONNECTION_REFUSED") >= 0')" == true ]]
 }
