@@ -72,6 +72,8 @@ popup_windows() {
 popup_shown() { [[ -n "$(popup_windows "$@")" ]]; }
 no_popup_shown() { [[ -z "$(popup_windows "$@")" ]]; }
 # A popup of type $2 that is not among the windows listed in $1.
+no_new_popup() { ! new_popup "$@" >/dev/null; }
+page_zoom_is_one() { [[ "$(probe eval 'window.devicePixelRatio')" == "1" ]]; }
 new_popup() {
     local before=$1 id
     for id in $(popup_windows "${2:-}"); do
@@ -128,7 +130,7 @@ scenario_first_start() {
     expect "no tray icon on the agreement page" no_tray_icon
 
     # The licence tooltip follows the pointer onto "picojson" and leaves with it.
-    local box window
+    local box window before
     box=$(probe rect picojson)
     window=$(pricelet_window)
     read -r left top width height <<<"$box"
@@ -145,6 +147,23 @@ scenario_first_start() {
     expect "the licence tooltip hides elsewhere" e2e_wait_for 5 no_popup_shown
     screenshot 02b-licence-tip-gone
 
+    # Escape does not close the window; a right click opens no context menu; Ctrl
+    # with the wheel does not zoom.
+    local page_window
+    page_window=$(pricelet_window)
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$page_window")"
+    xdotool mousemove --sync $((X + 40)) $((Y + 40))
+    xdotool key --window "$page_window" Escape
+    sleep 1
+    expect "Escape leaves the window open" window_visible
+    before=$(popup_windows)
+    xdotool click 3
+    sleep 1.5
+    expect "a right click in the page opens no menu" no_new_popup "$before"
+    xdotool keydown ctrl click 4 click 4 click 4 keyup ctrl
+    sleep 1
+    expect "Ctrl with the wheel does not zoom" page_zoom_is_one
+
     agree || return 1
     expect "the tray icon appears once the market page has loaded" e2e_wait_for 20 tray_icon_embedded
     expect "the feed was asked for the market list" grep -q 'market_list.php' "$FEED_LOG"
@@ -153,7 +172,7 @@ scenario_first_start() {
     screenshot 03-market-page
 
     # Hovering the tray icon shows the tooltip with the price.
-    local position before
+    local position
     position=$(tray_icon_position)
     before=$(popup_windows)
     # shellcheck disable=SC2086
@@ -230,6 +249,31 @@ scenario_second_start() {
     expect "the second changed nothing in the settings" test "$saved" = "$(md5sum <"$INI")"
 }
 
+# The match is by the executable's file name, lower-cased: a renamed copy runs
+# side by side, a copy whose name differs only in letter case is closed.
+scenario_renamed_copies() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    local first=$PRICELET_PID
+    cp "$APP" "$E2E_ROOT/app/pricelet-beta"
+    mkdir -p "$E2E_ROOT/other"
+    cp "$APP" "$E2E_ROOT/other/PriceLet"
+
+    start_pricelet renamed "$E2E_ROOT/app/pricelet-beta"
+    local renamed=$LAST_PRICELET_PID
+    e2e_wait_for 60 bash -c "[[ \$(xdotool search --onlyvisible --classname pricelet-beta | wc -l) -ge 1 ]]"
+    sleep 2
+    expect "a renamed copy leaves the first running" process_alive "$first"
+    expect "the renamed copy runs" process_alive "$renamed"
+
+    start_pricelet other-case "$E2E_ROOT/other/PriceLet"
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "a copy named in other letter case closes the first" \
+        e2e_wait_for 30 bash -c "! kill -0 $first 2>/dev/null"
+    expect "but not the renamed copy" process_alive "$renamed"
+    expect "the copy in other letter case runs" pricelet_running
+}
+
 # Settings that make a price move come soon and keep news balloons out of the way.
 write_fast_settings() {
     cat >"$INI" <<'INI'
@@ -254,7 +298,7 @@ scenario_price_balloon() {
     local balloon
     balloon=$(popup_windows TOOLTIP | head -n1)
     read -r X Y WIDTH HEIGHT <<<"$(window_box "$balloon")"
-    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
     expect "clicking the balloon shows the window" e2e_wait_for 10 window_visible
     sleep 1
     screenshot 02-after-balloon-click
@@ -287,7 +331,7 @@ scenario_notification() {
         return 1
     fi
     read -r X Y WIDTH HEIGHT <<<"$(window_box "$bubble")"
-    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
     expect "clicking the notification shows the window" e2e_wait_for 10 window_visible
     sleep 1
     screenshot 03-after-notification-click
