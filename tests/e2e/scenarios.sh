@@ -198,6 +198,9 @@ scenario_first_start() {
 
     click_tray_icon 1
     expect "a left click on the tray icon shows the window" e2e_wait_for 10 window_visible
+    # Apart by more than a double-click: the second press of a double click is
+    # not a click of its own, as on the desktop the program comes from.
+    sleep 1
     click_tray_icon 1
     expect "another left click hides it" e2e_wait_for 10 window_hidden
 
