@@ -141,13 +141,19 @@ std::optional<std::string> HistoryDocument(const PriceSource& prices, const Mark
     json.Key("currency").String(market.currency);
     json.Key("interval").Integer(kStep);
     json.Key("points").BeginArray();
+    int written = 0;
     for (int i = kPoints; i >= 0; --i) {
         const std::int64_t t = end - i * kStep;
         const auto price = prices.BtcPrice(exchange, market.currency, static_cast<double>(t));
         if (!price) {
-            return std::nullopt;
+            // A live source knows nothing from before its first quote.
+            continue;
         }
         json.BeginArray().Integer(t * 1000).Fixed(*price, market.decimals).EndArray();
+        ++written;
+    }
+    if (written == 0 && !prices.Quote(market.currency, nowSeconds * 1000000)) {
+        return std::nullopt;
     }
     json.EndArray();
     json.EndObject();
