@@ -111,7 +111,12 @@ bool LiveMarket::PollIfDue(Poller& poller) {
         if (PollSchedule::CallsForBackoff(reply.status)) {
             refusal = reply.status;
             retryAfter = RetryAfterSeconds(reply.retryAfter, received / 1000000);
-            break;  // the rest of this round would be refused too
+            // The rest of this round would be refused too, and what this
+            // exchange said before no longer counts as its last good word.
+            for (const std::string& other : poller.currencies) {
+                pairs_[{poller.api, other}].lastOk = false;
+            }
+            break;
         }
     }
     const std::int64_t now = clock_.NowMicros();
@@ -204,7 +209,8 @@ std::optional<double> LiveMarket::BtcPrice(Exchange, std::string_view currency,
         return std::nullopt;
     }
     const auto& points = history->second;
-    const auto after = std::ranges::upper_bound(points, at, {}, [](const auto& p) { return p.first; });
+    const auto after =
+        std::ranges::upper_bound(points, at, {}, [](const auto& p) { return p.first; });
     if (after == points.begin()) {
         return std::nullopt;
     }
@@ -254,8 +260,7 @@ std::optional<QuoteInfo> LiveMarket::Quote(std::string_view currency,
         return QuoteInfo{false, {}, 0, true};
     }
     const std::int64_t staleAfter = settings_.policy.periodMicros * settings_.staleAfterPeriods;
-    return QuoteInfo{true, std::string(ExchangeApiName(served->first)),
-                     served->second.quotedMicros,
+    return QuoteInfo{true, std::string(ExchangeApiName(served->first)), served->second.quotedMicros,
                      nowMicros - served->second.quotedMicros > staleAfter};
 }
 

@@ -19,6 +19,11 @@
 namespace pricelet::feed::testing {
 
 struct Recorded {
+    Recorded(int status, std::string body, std::string retryAfter = "", int delayMs = 0)
+        : status(status),
+          body(std::move(body)),
+          retryAfter(std::move(retryAfter)),
+          delayMs(delayMs) {}
     int status = 200;
     std::string body;
     std::string retryAfter;
@@ -29,9 +34,8 @@ class ReplayExchange {
   public:
     ReplayExchange() {
         server_.new_task_queue = [] { return new httplib::ThreadPool(8); };
-        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            Serve(req, res);
-        });
+        server_.Get(
+            ".*", [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) {
@@ -57,7 +61,7 @@ class ReplayExchange {
     // From now on `target` (path and query) answers with `answer`.
     void Answer(const std::string& target, Recorded answer) {
         std::lock_guard lock(mutex_);
-        answers_[target] = std::move(answer);
+        answers_.insert_or_assign(target, std::move(answer));
     }
 
     int Requests(const std::string& target) const {
@@ -125,7 +129,8 @@ inline std::string CoinbaseSpot(const std::string& code, const std::string& amou
 }
 
 inline std::string KrakenTicker(const std::string& pairKey, const std::string& last) {
-    return R"({"error":[],"result":{")" + pairKey + R"(":{"a":["101250.00000","1","1.000"],)"
+    return R"({"error":[],"result":{")" + pairKey +
+           R"(":{"a":["101250.00000","1","1.000"],)"
            R"("b":["101249.90000","2","2.000"],"c":[")" +
            last +
            R"(","0.00150000"],"v":["1234.5","2345.6"],"p":["101000.1","100900.2"],)"
