@@ -36,8 +36,8 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     if (line.size() > kName.size()) {
         bool same = true;
         for (std::size_t i = 0; i < kName.size() && same; ++i) {
-            const char c = line[i] >= 'A' && line[i] <= 'Z' ? static_cast<char>(line[i] + 32)
-                                                             : line[i];
+            const char c =
+                line[i] >= 'A' && line[i] <= 'Z' ? static_cast<char>(line[i] + 32) : line[i];
             same = c == kName[i];
         }
         if (same) {
@@ -93,9 +93,9 @@ ExchangeReply CurlExchangeHttp::Get(const std::string& url, long timeoutMs) {
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
     const CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK) {
-        reply.error = transfer.tooLong ? "the answer is longer than a ticker can be"
-                                       : std::string(detail[0] != 0 ? detail
-                                                                    : curl_easy_strerror(code));
+        reply.error = transfer.tooLong
+                          ? "the answer is longer than a ticker can be"
+                          : std::string(detail[0] != 0 ? detail : curl_easy_strerror(code));
         return reply;
     }
     long status = 0;

@@ -185,8 +185,8 @@ std::string_view ExchangeApiName(ExchangeApi api) {
 }
 
 std::optional<ExchangeApi> ExchangeApiNamed(std::string_view name) {
-    for (const ExchangeApi api : {ExchangeApi::kCoinbase, ExchangeApi::kKraken,
-                                  ExchangeApi::kBitflyer}) {
+    for (const ExchangeApi api :
+         {ExchangeApi::kCoinbase, ExchangeApi::kKraken, ExchangeApi::kBitflyer}) {
         if (ExchangeApiName(api) == name) {
             return api;
         }

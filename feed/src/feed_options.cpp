@@ -192,7 +192,6 @@ bool Apply(FeedOptions& options, const std::string& name, const std::string& val
     return true;
 }
 
-
 bool ApplyConfigFile(FeedOptions& options, const std::string& file, std::string& error) {
     std::ifstream in(file);
     if (!in) {

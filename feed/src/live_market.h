@@ -55,8 +55,7 @@ class LiveMarket final : public PriceSource {
 
     std::optional<double> BtcPrice(Exchange exchange, std::string_view currency,
                                    double unixSeconds) const override;
-    std::optional<double> UnitsPerYen(std::string_view currency,
-                                      double unixSeconds) const override;
+    std::optional<double> UnitsPerYen(std::string_view currency, double unixSeconds) const override;
     std::optional<QuoteInfo> Quote(std::string_view currency,
                                    std::int64_t nowMicros) const override;
     std::vector<ProviderStatus> Providers() const override;

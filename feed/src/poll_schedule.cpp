@@ -9,8 +9,7 @@ namespace pricelet::feed {
 PollSchedule::PollSchedule(PollPolicy policy, std::function<double()> uniform)
     : policy_(policy), uniform_(std::move(uniform)) {
     policy_.periodMicros = std::max<std::int64_t>(policy_.periodMicros, 1);
-    policy_.longestBackoffMicros =
-        std::max(policy_.longestBackoffMicros, policy_.periodMicros);
+    policy_.longestBackoffMicros = std::max(policy_.longestBackoffMicros, policy_.periodMicros);
 }
 
 void PollSchedule::Succeeded(std::int64_t nowMicros) {
