@@ -1,0 +1,130 @@
+// The desktop program: wires Qt to the dialog's ports and runs the event loop.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QWebEngineProfile>
+#include <cstdio>
+
+#include "app/qt/guarded_application.h"
+#include "app/qt/single_instance.h"
+#include "common/clock.h"
+#include "common/paths.h"
+#include "desktop/browser_opener.h"
+#include "market/endpoints.h"
+#include "market/http_fetch.h"
+#include "window/main_dialog.h"
+#include "window/qt/agreement_scheme.h"
+#include "window/qt/desktop_services_qt.h"
+#include "window/qt/main_window.h"
+#include "window/qt/tray_backend_qt.h"
+#include "window/qt/web_page.h"
+
+namespace {
+
+// Chromium refuses to run as root with its sandbox on. Switch it off for this
+// process only when running as root, and never over the user's own choice.
+void AllowWebEngineAsRoot() {
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+}
+
+bool HaveDisplay() {
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
+           !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int EventFor(pricelet::PageEventReport::Kind kind) {
+    switch (kind) {
+        case pricelet::PageEventReport::Kind::kKeyDown:
+            return pricelet::kPageEventKeyDown;
+        case pricelet::PageEventReport::Kind::kMouseMove:
+            return pricelet::kPageEventMouseMove;
+        case pricelet::PageEventReport::Kind::kClick:
+            break;
+    }
+    return pricelet::kPageEventClick;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    using namespace pricelet;
+    if (!HaveDisplay()) {
+        std::fputs("pricelet: no display to open the window on (DISPLAY is not set)\n", stderr);
+        return 1;
+    }
+    AllowWebEngineAsRoot();
+    RegisterAgreementScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    GuardedApplication app(argc, argv);
+    // Hiding the window leaves the program in the notification area.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QPointer<QWidget> mainWindow;
+    SingleInstance single([&mainWindow] {
+        return mainWindow ? mainWindow->windowTitle() : QStringLiteral("Pricelet");
+    });
+    single.Start();
+    QDir::setCurrent(QString::fromStdString(FolderOf("")));
+
+    // Nothing of the web engine is kept on disk between runs.
+    QWebEngineProfile profile;
+    AgreementSchemeHandler agreementPages;
+    profile.installUrlSchemeHandler(kAgreementScheme, &agreementPages);
+    auto* page = new NavigatingPage(&profile, nullptr);
+    MainWindow window(page);
+    page->setParent(&window);
+    mainWindow = &window;
+    WebPage webPage(page, AgreementPageUrl());
+    QtTrayBackend tray;
+    SystemClock clock;
+    CurlHttpClient http;
+    XdgBrowserOpener browser;
+    QtDesktopServices desktop(window, window, webPage);
+
+    MainDialog dialog({webPage, tray, window, clock, http, browser}, Endpoints::FromBuild());
+    dialog.SetDesktopServices(&desktop);
+    window.SetDialog(&dialog);
+    app.SetFailureHandler([&dialog](const std::string& text) { dialog.ReportError(text); });
+
+    QObject::connect(
+        &webPage, &WebPage::beforeNavigate, &window,
+        [&dialog](const QString& url, bool) { dialog.OnBeforeNavigate(url.toStdString()); });
+    QObject::connect(&webPage, &WebPage::documentComplete, &window, [&dialog](const QString& url) {
+        dialog.OnDocumentComplete(url.toStdString());
+    });
+    // Not a page event of the page's own: the document grew after it completed,
+    // and the window follows as it did at completion.
+    QObject::connect(&webPage, &WebPage::lateLayout, &window,
+                     [&dialog] { dialog.FitWindowToPage(false); });
+    QObject::connect(
+        &webPage, &WebPage::pageEvent, &window, [&dialog, &window](const PageEventReport& report) {
+            // Without a source element the event is not the program's.
+            if (!report.source || window.Ending()) {
+                return;
+            }
+            dialog.HandlePageEvent(EventFor(report.kind), *report.source,
+                                   report.parent ? &*report.parent : nullptr, report.enterDown);
+        });
+    QObject::connect(&tray, &QtTrayBackend::leftClicked, &window,
+                     [&dialog] { dialog.OnTrayClick(); });
+    QObject::connect(&tray, &QtTrayBackend::rightClicked, &window,
+                     [&dialog] { dialog.OnTrayMenu(); });
+    QObject::connect(&tray, &QtTrayBackend::balloonClicked, &window,
+                     [&dialog] { dialog.OnBalloonClick(); });
+    QObject::connect(&single, &SingleInstance::closeRequested, &window,
+                     [&dialog] { dialog.OnCloseRequest(); });
+
+    dialog.OnInitDialog();
+    // A start at login shows only the tray icon, once the market page has loaded.
+    if (!desktop.StartupRegistered()) {
+        window.Show();
+    }
+    const int status = QApplication::exec();
+    app.SetFailureHandler(nullptr);
+    return status;
+}

@@ -1,0 +1,67 @@
+// The tray menu: built from the present state at every right click, and the
+// command behind each of its items.
+#include "desktop/version_info.h"
+#include "window/desktop_services.h"
+#include "window/main_dialog.h"
+#include "window/tray_menu.h"
+
+namespace pricelet {
+
+void MainDialog::OnTrayMenu() {
+    if (desktop == nullptr) {
+        return;
+    }
+    int x = 0;
+    int y = 0;
+    desktop->CursorPosition(x, y);
+    TrayMenuState state;
+    state.intervalSeconds = intervalSeconds;
+    state.balloonForPrice = balloonForPrice;
+    state.balloonForNews = balloonForNews;
+    state.startupRegistered = desktop->StartupRegistered();
+    PopupMenu menu;
+    BuildTrayMenu(menu, state);
+    // The menu runs its own event loop: timer ticks go on while it is open, and
+    // the command acts on the state at the moment it closes.
+    RunTrayMenuCommand(menu.Track(*desktop, x, y));
+}
+
+void MainDialog::RunTrayMenuCommand(int position) {
+    const TrayCommand command = TrayCommandAt(position);
+    switch (command.kind) {
+        case TrayCommand::Kind::kSetInterval:
+            SetIntervalSeconds(command.seconds);
+            break;
+        case TrayCommand::Kind::kToggleBalloonForPrice:
+            balloonForPrice = !balloonForPrice;
+            break;
+        case TrayCommand::Kind::kToggleBalloonForNews:
+            balloonForNews = !balloonForNews;
+            break;
+        case TrayCommand::Kind::kToggleStartup:
+            if (desktop != nullptr) {
+                desktop->ToggleStartupRegistration(desktop->StartupRegistered());
+            }
+            break;
+        case TrayCommand::Kind::kOpenSoftwarePage:
+            OpenInBrowser(browser, endpoints.MainPagePrefix());
+            break;
+        case TrayCommand::Kind::kOpenNewsPage:
+            OpenInBrowser(browser, endpoints.newsBase + "/quicknews_hot.php");
+            break;
+        case TrayCommand::Kind::kOpenReleaseNotes: {
+            VersionInfo version;
+            version.Load("");
+            OpenInBrowser(browser, endpoints.vendorBase + "/press_release.php?file_name=pricelet_" +
+                                       version.VersionLabelText("build"));
+            break;
+        }
+        case TrayCommand::Kind::kExit:
+            window.EndProgram();
+            break;
+        case TrayCommand::Kind::kNone:
+            break;
+    }
+}
+
+}  // namespace pricelet

@@ -1,0 +1,82 @@
+// The window's life: creation, the ways it closes, the tray clicks and the
+// balloon click.
+#include "common/paths.h"
+#include "settings/setting_store.h"
+#include "window/desktop_services.h"
+#include "window/main_dialog.h"
+
+namespace pricelet {
+
+namespace {
+constexpr const char* kSettingsFileName = "Pricelet.ini";
+constexpr const char* kAgreementMarker = "res://";
+}  // namespace
+
+bool MainDialog::OnInitDialog() {
+    const std::string settingsPath = FolderOf("") + kSettingsFileName;
+    SettingStore& store = SettingStore::Instance();
+    if (store.FilePath() != settingsPath) {
+        store.SetFilePath(settingsPath);
+    }
+    if (desktop != nullptr && desktop->StartupRegistered()) {
+        // A start at login shows no agreement: the market page loads at once.
+        FetchMarketList();
+        page.Navigate(MainPageUrl());
+    } else {
+        page.LoadAgreementPage();
+    }
+    return true;
+}
+
+void MainDialog::OnDestroy() {
+    // Nothing has been agreed on the agreement page, so nothing is written.
+    if (CurrentUrl().find(kAgreementMarker) == std::string::npos) {
+        SaveSettings();
+    }
+}
+
+void MainDialog::OnCloseRequest() {
+    window.EndProgram();
+}
+
+bool MainDialog::OnUserClose() {
+    if (IsMainPageShowing()) {
+        // On a market page the program lives on in the notification area.
+        window.Hide();
+        return true;
+    }
+    window.EndProgram();
+    return false;
+}
+
+void MainDialog::OnShowWindow() {
+    FitWindowToPage(true);
+}
+
+void MainDialog::OnTrayClick() {
+    if (window.IsVisible()) {
+        window.Hide();
+        return;
+    }
+    window.Show();
+    window.BringToFront();
+}
+
+void MainDialog::OnBalloonClick() {
+    switch (balloonAction) {
+        case kBalloonShowWindow:
+            window.Show();
+            window.BringToFront();
+            break;
+        case kBalloonOpenNewsList:
+            OpenInBrowser(browser, endpoints.newsBase + "/quicknews_new.php");
+            break;
+        case kBalloonShowError:
+            window.ShowMessage(lastErrorText);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace pricelet

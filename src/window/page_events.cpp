@@ -1,0 +1,134 @@
+// What clicks, key presses and pointer moves on the shown page do, which links
+// leave for the user's browser, and which market page comes after the agreement.
+#include "settings/setting_store.h"
+#include "window/link_rule.h"
+#include "window/main_dialog.h"
+
+namespace pricelet {
+
+namespace {
+
+constexpr const char* kAgreementPrefix = "res://";
+constexpr const char* kDefaultMarketPage = "cdbpi_btcusd_1501.php";
+
+bool StartsWith(const std::string& text, std::string_view prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The free inputs, where Enter fetches a fresh price.
+bool IsFreeInput(const std::string& id) {
+    return id == "currencybtc_exchange_currency" || id == "btccurrency_exchange_btc";
+}
+
+// The ten preset inputs, whose keys recompute both tables from the known price.
+bool IsPresetInput(const std::string& id) {
+    return StartsWith(id, "currencybtc_currency") || StartsWith(id, "btccurrency_btc");
+}
+
+}  // namespace
+
+bool MainDialog::HandlePageEvent(int dispid, const PageElement& source, const PageElement* parent,
+                                 bool enterDown) {
+    const std::string& id = source.id;
+    if (dispid == kPageEventMouseMove) {
+        if (!StartsWith(CurrentUrl(), kAgreementPrefix)) {
+            return false;
+        }
+        if (id == "picojson") {
+            ShowLicenceTip();
+        } else {
+            licenceTip.SetText("");
+        }
+        return false;
+    }
+    if (dispid == kPageEventKeyDown) {
+        if (IsFreeInput(id) && enterDown) {
+            Update();
+            return true;
+        }
+        if (IsPresetInput(id)) {
+            // The inputs are read as they were before this key's character lands.
+            RefreshPageValues();
+            return true;
+        }
+        return false;
+    }
+    if (dispid != kPageEventClick) {
+        return false;
+    }
+    if (StartsWith(id, "ui-id-")) {
+        FitWindowToPage(false);
+        return true;
+    }
+    if (HandleLinkClick(&source)) {
+        return true;
+    }
+    // One level up only: an image or a span inside a link counts as the link.
+    if (parent != nullptr && HandleLinkClick(parent)) {
+        return true;
+    }
+    if (id == "agree") {
+        FetchMarketList();
+        page.Navigate(MainPageUrl());
+        return true;
+    }
+    if (id == "not_agree") {
+        window.EndProgram();
+        return true;
+    }
+    if (id == "update_date") {
+        Update();
+        return true;
+    }
+    static constexpr std::string_view kCurrencyRow = "currencybtc_btc";
+    static constexpr std::string_view kBtcRow = "btccurrency_currency";
+    if (StartsWith(id, kCurrencyRow)) {
+        std::string amount;
+        GetInputValue(
+            "currencybtc_currency" + std::to_string(TrailingNumber(id, kCurrencyRow.size())),
+            amount);
+        SetInputValue("currencybtc_exchange_currency", amount);
+        Update();
+        return false;
+    }
+    if (StartsWith(id, kBtcRow)) {
+        std::string amount;
+        GetInputValue("btccurrency_btc" + std::to_string(TrailingNumber(id, kBtcRow.size())),
+                      amount);
+        SetInputValue("btccurrency_exchange_btc", amount);
+        Update();
+        return false;
+    }
+    return false;
+}
+
+bool MainDialog::HandleLinkClick(const PageElement* element) {
+    switch (DecideLink(element, CurrentUrl(), endpoints)) {
+        case LinkDecision::kNotALink:
+        case LinkDecision::kLeaveToPage:
+            return false;
+        case LinkDecision::kOpen:
+            OpenInBrowser(browser, *element->href);
+            return true;
+        case LinkDecision::kIgnore:
+            return true;
+    }
+    return false;
+}
+
+std::string MainDialog::MainPageUrl() const {
+    std::string market;
+    SettingStore::Instance().ReadString("Setting", "LastMarket", market);
+    const auto found = marketPages.find(market);
+    return endpoints.MainPagePrefix() +
+           (found != marketPages.end() ? found->second : std::string(kDefaultMarketPage));
+}
+
+void MainDialog::OnBeforeNavigate(const std::string&) {
+    // The page being left is still readable here, so its inputs are saved.
+    if (IsMainPageShowing()) {
+        SaveSettings();
+    }
+}
+
+}  // namespace pricelet

@@ -1,0 +1,50 @@
+#include "window/qt/agreement_scheme.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+#include "common/paths.h"
+
+namespace pricelet {
+
+namespace {
+constexpr const char* kAgreementPageNumber = "131";
+}
+
+void RegisterAgreementScheme() {
+    QWebEngineUrlScheme scheme{QByteArray(kAgreementScheme)};
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QUrl AgreementPageUrl() {
+    QUrl url;
+    url.setScheme(QString::fromLatin1(kAgreementScheme));
+    // An empty authority, not none: the address reads "res:///path/131".
+    url.setHost(QStringLiteral(""));
+    url.setPath(QString::fromStdString(ModulePath()) + QLatin1Char('/') +
+                QLatin1String(kAgreementPageNumber));
+    return url;
+}
+
+void AgreementSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    // Only the one page exists; every other address under the scheme is unknown.
+    if (job->requestUrl().path() != AgreementPageUrl().path()) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    QFile page(QStringLiteral(":/pricelet/agreement.html"));
+    if (!page.open(QIODevice::ReadOnly)) {
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        return;
+    }
+    auto* body = new QBuffer(job);
+    body->setData(page.readAll());
+    body->open(QIODevice::ReadOnly);
+    job->reply("text/html;charset=UTF-8", body);
+}
+
+}  // namespace pricelet

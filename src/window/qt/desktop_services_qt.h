@@ -1,0 +1,45 @@
+// The desktop around the window, for the window's own logic: pointer, screens,
+// the window's rectangle, the page's size, the popup menu, the licence tooltip
+// and the start-at-login state.
+#pragma once
+
+#include <memory>
+
+#include "window/desktop_services.h"
+
+class QWidget;
+
+namespace pricelet {
+
+class LicenceTipWindow;
+class WebPage;
+class WindowHost;
+
+class QtDesktopServices final : public DesktopServices {
+  public:
+    // `window` is the main window, also as the host that asks the user.
+    QtDesktopServices(QWidget& window, WindowHost& host, WebPage& page);
+    ~QtDesktopServices() override;
+
+    int Show(const PopupMenu& menu, int x, int y) override;
+    bool CursorPosition(int& x, int& y) override;
+    bool MonitorOfWindow(MonitorRecord& monitor) override;
+    bool WindowRect(Rect& frame, int& clientWidth, int& clientHeight) override;
+    bool SetWindowRect(const Rect& frame) override;
+    DpiScale ScreenScale() override;
+    bool PageBodySize(int& width, int& height) override;
+    TipWindow* CreateTipWindow(const std::string& title) override;
+    bool TipWindowVisible() override;
+    bool TipWindowRect(Rect& rect) override;
+    std::string LicenceText() override;
+    bool StartupRegistered() override;
+    void ToggleStartupRegistration(bool registered) override;
+
+  private:
+    QWidget& window;
+    WindowHost& host;
+    WebPage& page;
+    std::unique_ptr<LicenceTipWindow> tip;
+};
+
+}  // namespace pricelet

@@ -1,0 +1,138 @@
+#include "window/qt/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+#include <QWheelEvent>
+
+#include "window/main_dialog.h"
+#include "window/qt/icon_library.h"
+#include "window/qt/web_page.h"
+
+namespace pricelet {
+
+namespace {
+constexpr int kTickMs = 1000;
+
+bool IsInside(const QObject* object, const QWidget* window) {
+    for (; object != nullptr; object = object->parent()) {
+        if (object == window) {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+MainWindow::MainWindow(NavigatingPage* page) : view(new QWebEngineView(this)) {
+    setWindowTitle(QStringLiteral("Pricelet"));
+    setWindowIcon(LoadIcon(kIconApp));
+    view->setPage(page);
+    view->setZoomFactor(1.0);
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    resize(480, 320);
+
+    timer.setInterval(kTickMs);
+    connect(&timer, &QTimer::timeout, this, [this] {
+        if (dialog != nullptr && !ending) {
+            dialog->OnTimer(kJobTimerId);
+        }
+    });
+    // The web view creates its input widgets as it pleases, so the filter watches
+    // the whole application and picks out events inside this window.
+    qApp->installEventFilter(this);
+}
+
+void MainWindow::Show() {
+    if (!isVisible() && dialog != nullptr) {
+        // Sized to its page before it appears: the page cannot be measured in a
+        // window that is not shown, so this fit is forced.
+        dialog->OnShowWindow();
+    }
+    show();
+}
+
+void MainWindow::BringToFront() {
+    raise();
+    activateWindow();
+}
+
+void MainWindow::EndProgram() {
+    if (ending) {
+        return;
+    }
+    ending = true;
+    timer.stop();
+    if (dialog != nullptr) {
+        dialog->OnDestroy();
+    }
+    hide();
+    // Leaves the event loop once the current event has been handled; the caller
+    // may be deep inside a page callback.
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::ShowMessage(const std::string& text) {
+    QMessageBox::information(nullptr, QApplication::applicationName(), QString::fromStdString(text),
+                             QMessageBox::Ok);
+}
+
+bool MainWindow::AskYesNo(const std::string& question) {
+    return QMessageBox::question(nullptr, QApplication::applicationName(),
+                                 QString::fromStdString(question),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (ending) {
+        event->accept();
+        return;
+    }
+    // The title-bar button or Alt+F4: the dialog decides between hiding and ending.
+    event->ignore();
+    if (dialog != nullptr) {
+        dialog->OnUserClose();
+    }
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Neither Escape nor Enter closes the window.
+    event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if ((mouse->button() == Qt::RightButton) && IsInside(watched, this)) {
+                return true;
+            }
+            break;
+        }
+        case QEvent::ContextMenu:
+            if (IsInside(watched, this)) {
+                return true;
+            }
+            break;
+        case QEvent::Wheel: {
+            const auto* wheel = static_cast<QWheelEvent*>(event);
+            if ((wheel->modifiers() & Qt::ControlModifier) && IsInside(watched, this)) {
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace pricelet

@@ -1,0 +1,285 @@
+#include "window/qt/web_page.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace pricelet {
+
+namespace {
+
+// How long a loaded document may take to hand over its values.
+constexpr int kSnapshotWaitMs = 3000;
+
+QString ReadResource(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+// A text as a JavaScript string literal: JSON quoting escapes every character
+// that could end the literal.
+QString JsString(const std::string& text) {
+    const QByteArray array =
+        QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+std::optional<PageElement> ElementFrom(const QJsonValue& value) {
+    if (!value.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject object = value.toObject();
+    PageElement element;
+    element.id = object.value("id").toString().toStdString();
+    element.tagName = object.value("tag").toString().toStdString();
+    if (object.value("href").isString()) {
+        element.href = object.value("href").toString().toStdString();
+    }
+    return element;
+}
+
+bool SnapshotFrom(const QJsonObject& object, PageSnapshot& snapshot) {
+    if (!object.value("url").isString() || !object.value("values").isObject()) {
+        return false;
+    }
+    PageSnapshot parsed;
+    parsed.url = object.value("url").toString().toStdString();
+    const QJsonObject values = object.value("values").toObject();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it.value().isString()) {
+            parsed.values[it.key().toStdString()] = it.value().toString().toStdString();
+        }
+    }
+    parsed.scrollWidth = object.value("scrollWidth").toInt();
+    parsed.scrollHeight = object.value("scrollHeight").toInt();
+    snapshot = std::move(parsed);
+    return true;
+}
+
+}  // namespace
+
+NavigatingPage::NavigatingPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent) {}
+
+bool NavigatingPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
+    emit navigationStarting(url, isMainFrame);
+    // No navigation is ever refused: links are kept from navigating by the pages
+    // themselves.
+    return true;
+}
+
+void PageBridge::report(const QString& message) {
+    emit reported(message);
+}
+
+WebPage::WebPage(NavigatingPage* page, QUrl agreementUrl, QObject* parent)
+    : QObject(parent),
+      page(page),
+      channel(new QWebChannel(this)),
+      bridge(new PageBridge(this)),
+      agreementUrl(std::move(agreementUrl)) {
+    QWebEngineScript script;
+    script.setName("pricelet-page-reporter");
+    script.setSourceCode(ReadResource(":/qtwebchannel/qwebchannel.js") + "\n" +
+                         ReadResource(":/pricelet/page_script.js"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    page->scripts().insert(script);
+
+    channel->registerObject("pricelet", bridge);
+    page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+
+    connect(bridge, &PageBridge::reported, this, &WebPage::OnReport);
+    connect(page, &QWebEnginePage::loadFinished, this, &WebPage::OnLoadFinished);
+    connect(page, &NavigatingPage::navigationStarting, this, &WebPage::OnNavigationStarting);
+}
+
+bool WebPage::GetInputValue(const std::string& id, std::string& text) const {
+    return GetNamedProperty(id, "value", text);
+}
+
+bool WebPage::GetNamedProperty(const std::string& id, const std::string& name,
+                               std::string& text) const {
+    if (!HasDocument() || name != "value") {
+        return false;
+    }
+    const auto found = snapshot.values.find(id);
+    if (found == snapshot.values.end()) {
+        return false;
+    }
+    text = found->second;
+    return true;
+}
+
+void WebPage::SetInputValue(const std::string& id, const std::string& text) {
+    if (!HasDocument()) {
+        return;
+    }
+    // Always written: the user may have typed since the copy was taken.
+    RunInPage(QStringLiteral("(function(){var e=document.getElementById(%1);if(e){e.value=%2;}})()")
+                  .arg(JsString(id), JsString(text)));
+    const auto found = snapshot.values.find(id);
+    if (found != snapshot.values.end()) {
+        found->second = text;
+    }
+}
+
+void WebPage::SetElementText(const std::string& id, const std::string& text) {
+    if (!HasDocument()) {
+        return;
+    }
+    const auto written = writtenText.find(id);
+    if (written != writtenText.end() && written->second == text) {
+        return;
+    }
+    writtenText[id] = text;
+    RunInPage(
+        QStringLiteral("(function(){var e=document.getElementById(%1);if(e){e.innerText=%2;}})()")
+            .arg(JsString(id), JsString(text)));
+}
+
+void WebPage::SetElementHtml(const std::string& id, const std::string& html) {
+    if (!HasDocument()) {
+        return;
+    }
+    const auto written = writtenHtml.find(id);
+    if (written != writtenHtml.end() && written->second == html) {
+        return;
+    }
+    writtenHtml[id] = html;
+    RunInPage(
+        QStringLiteral("(function(){var e=document.getElementById(%1);if(e){e.innerHTML=%2;}})()")
+            .arg(JsString(id), JsString(html)));
+}
+
+void WebPage::Navigate(const std::string& url) {
+    page->load(QUrl(QString::fromStdString(url)));
+}
+
+void WebPage::LoadAgreementPage() {
+    page->load(agreementUrl);
+}
+
+void WebPage::RunInPage(const QString& script) {
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+}
+
+void WebPage::OnNavigationStarting(const QUrl& url, bool isMainFrame) {
+    emit beforeNavigate(url.toString(), isMainFrame);
+    if (!isMainFrame) {
+        return;
+    }
+    // The page being left is gone for the program from here on: no events, no
+    // reads, until the next document has completed.
+    oldDocuments.insert(documentToken);
+    currentUrl.clear();
+    snapshot = {};
+    writtenText.clear();
+    writtenHtml.clear();
+    loadFinished = false;
+    snapshotComplete = false;
+    completed = false;
+    ++navigation;
+}
+
+void WebPage::OnLoadFinished(bool ok) {
+    if (completed) {
+        return;
+    }
+    loadFinished = true;
+    if (!ok) {
+        // The web engine's own error page: neither the agreement page nor a market
+        // page, and nothing on it to read.
+        snapshotComplete = true;
+        snapshot = {};
+        snapshot.url = kErrorPageUrl;
+    }
+    CompleteWhenReady();
+    if (!completed) {
+        // A document the page script cannot run in (a picture, plain text) still
+        // completes, with nothing to read.
+        const unsigned waitingFor = navigation;
+        QTimer::singleShot(kSnapshotWaitMs, this, [this, waitingFor] {
+            if (navigation == waitingFor && !completed) {
+                CompleteWithoutSnapshot();
+            }
+        });
+    }
+}
+
+void WebPage::OnReport(const QString& message) {
+    const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8());
+    if (!document.isObject()) {
+        return;
+    }
+    const QJsonObject object = document.object();
+    const std::string token = object.value("document").toString().toStdString();
+    if (oldDocuments.count(token) != 0) {
+        return;
+    }
+    documentToken = token;
+    PageSnapshot arrived;
+    if (!SnapshotFrom(object.value("snapshot").toObject(), arrived)) {
+        return;
+    }
+    const QString type = object.value("type").toString();
+    if (type == "complete") {
+        if (completed) {
+            return;
+        }
+        snapshot = std::move(arrived);
+        snapshotComplete = true;
+        CompleteWhenReady();
+        return;
+    }
+    if (!completed) {
+        // Events reach the program only once their document has completed.
+        return;
+    }
+    snapshot = std::move(arrived);
+    if (type == "resize") {
+        emit lateLayout();
+        return;
+    }
+    PageEventReport report;
+    if (type == "click") {
+        report.kind = PageEventReport::Kind::kClick;
+    } else if (type == "keydown") {
+        report.kind = PageEventReport::Kind::kKeyDown;
+    } else if (type == "mousemove") {
+        report.kind = PageEventReport::Kind::kMouseMove;
+    } else {
+        return;
+    }
+    report.source = ElementFrom(object.value("source"));
+    report.parent = ElementFrom(object.value("parent"));
+    report.enterDown = object.value("enter").toBool();
+    emit pageEvent(report);
+}
+
+void WebPage::CompleteWithoutSnapshot() {
+    snapshot = {};
+    snapshot.url = page->url().toString().toStdString();
+    snapshotComplete = true;
+    CompleteWhenReady();
+}
+
+void WebPage::CompleteWhenReady() {
+    if (completed || !loadFinished || !snapshotComplete) {
+        return;
+    }
+    completed = true;
+    currentUrl = snapshot.url;
+    emit documentComplete(QString::fromStdString(currentUrl));
+}
+
+}  // namespace pricelet

@@ -1,0 +1,129 @@
+// The page port over Qt's web view. The injected page script reports events and
+// a copy of the values the program reads; reads answer from that copy at once,
+// writes go to the document in order.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "window/page.h"
+
+class QWebEngineProfile;
+class QWebChannel;
+
+namespace pricelet {
+
+// A page event as the engine wants it: what happened, on which element, and its
+// parent (for a click on an image inside a link).
+struct PageEventReport {
+    enum class Kind { kClick, kKeyDown, kMouseMove };
+    Kind kind = Kind::kClick;
+    std::optional<PageElement> source;
+    std::optional<PageElement> parent;
+    bool enterDown = false;
+};
+
+// The copy of the document's values that the page script sends with every message.
+struct PageSnapshot {
+    std::string url;
+    std::map<std::string, std::string> values;
+    int scrollWidth = 0;
+    int scrollHeight = 0;
+};
+
+// The web page: it asks before every navigation, so that the settings of the page
+// being left can still be saved.
+class NavigatingPage : public QWebEnginePage {
+    Q_OBJECT
+  public:
+    NavigatingPage(QWebEngineProfile* profile, QObject* parent);
+
+  signals:
+    void navigationStarting(const QUrl& url, bool isMainFrame);
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+};
+
+// The object the page script talks to over the web channel.
+class PageBridge : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+  public slots:
+    void report(const QString& message);
+  signals:
+    void reported(const QString& message);
+};
+
+// The address the program sees while the web engine shows its own error page.
+inline constexpr const char* kErrorPageUrl = "chrome-error://chromewebdata/";
+
+class WebPage final : public QObject, public Page {
+    Q_OBJECT
+  public:
+    // `agreementUrl` is the address under which the compiled-in agreement page is
+    // served.
+    WebPage(NavigatingPage* page, QUrl agreementUrl, QObject* parent = nullptr);
+
+    std::string CurrentUrl() const override { return currentUrl; }
+    bool GetInputValue(const std::string& id, std::string& text) const override;
+    void SetInputValue(const std::string& id, const std::string& text) override;
+    void SetElementText(const std::string& id, const std::string& text) override;
+    void SetElementHtml(const std::string& id, const std::string& html) override;
+    bool GetNamedProperty(const std::string& id, const std::string& name,
+                          std::string& text) const override;
+    void Navigate(const std::string& url) override;
+    void LoadAgreementPage() override;
+
+    // Size of the document's body in CSS pixels, from the latest copy.
+    int ScrollWidth() const { return snapshot.scrollWidth; }
+    int ScrollHeight() const { return snapshot.scrollHeight; }
+    bool HasDocument() const { return !currentUrl.empty(); }
+
+  signals:
+    // Before the window leaves its page (main frame or a frame inside it); the
+    // page being left is still readable.
+    void beforeNavigate(const QString& url, bool isMainFrame);
+    // A document has loaded and its values have arrived.
+    void documentComplete(const QString& url);
+    void pageEvent(const pricelet::PageEventReport& report);
+    // The completed document's body changed its size shortly after loading.
+    void lateLayout();
+
+  private:
+    void OnReport(const QString& message);
+    void OnLoadFinished(bool ok);
+    void OnNavigationStarting(const QUrl& url, bool isMainFrame);
+    void CompleteWhenReady();
+    void CompleteWithoutSnapshot();
+    void RunInPage(const QString& script);
+
+    NavigatingPage* page;
+    QWebChannel* channel;
+    PageBridge* bridge;
+    QUrl agreementUrl;
+    std::string currentUrl;
+    PageSnapshot snapshot;
+    // Texts written into cells of this document, so an unchanged value is not
+    // written again.
+    std::map<std::string, std::string> writtenText;
+    std::map<std::string, std::string> writtenHtml;
+    bool loadFinished = false;
+    bool snapshotComplete = false;
+    bool completed = false;
+    // Counts main-frame navigations, so a late fallback of a page already left
+    // does nothing.
+    unsigned navigation = 0;
+    // Messages of documents already left are stale and dropped.
+    std::string documentToken;
+    std::set<std::string> oldDocuments;
+};
+
+}  // namespace pricelet

@@ -1,0 +1,306 @@
+#!/usr/bin/env bash
+# End-to-end scenarios of the desktop program: the real `pricelet` against the
+# real `pricelet-feed` on a virtual display with a real tray host, each scenario
+# in a network namespace of its own. Screenshots and logs are kept in
+# $E2E_ARTIFACTS.
+#
+#   scenarios.sh NAME     run one scenario (see the functions below)
+#
+# Needs root (for the namespace) and the desktop packages of scripts/install-deps;
+# without them it reports "skipped" with status 77.
+
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+
+scenario=${1:?scenario name}
+: "${PRICELET_BIN:?}" "${PRICELET_FEED_BIN:?}"
+if [[ -z "${E2E_IN_NAMESPACE:-}" ]]; then
+    export E2E_ARTIFACTS=${E2E_ARTIFACTS:-/tmp/pricelet-e2e-artifacts}/$scenario
+fi
+
+if [[ -z "${E2E_IN_NAMESPACE:-}" ]]; then
+    for tool in unshare Xvfb trayer xdotool import dbus-daemon openbox python3 curl; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "skipped: $tool is missing" >&2
+            exit 77
+        fi
+    done
+    if ! unshare --net true 2>/dev/null; then
+        echo "skipped: cannot make a network namespace (not root?)" >&2
+        exit 77
+    fi
+    rm -rf "$E2E_ARTIFACTS"
+fi
+e2e_enter_namespace "$@"
+
+MARKET_PAGE='http://127.0.0.1:18170/software/pricelet/*'
+
+expect() {
+    local what=$1
+    shift
+    if "$@"; then
+        e2e_log "ok: $what"
+    else
+        e2e_fail "$what"
+    fi
+}
+
+window_visible() { [[ -n "$(pricelet_window)" ]]; }
+window_hidden() { [[ -z "$(pricelet_window)" ]]; }
+pricelet_running() { process_alive "$PRICELET_PID"; }
+pricelet_ended() { ! process_alive "$PRICELET_PID"; }
+
+# The program's icon is embedded in trayer's panel.
+tray_icon_embedded() { [[ -n "$(tray_icon_position)" ]]; }
+no_tray_icon() { [[ -z "$(tray_icon_position)" ]]; }
+
+# Visible windows of the program other than its main window (balloons, tooltips,
+# menus), leaving out Qt's tiny helper windows; $1 narrows them to a window type
+# ("TOOLTIP", "POPUP_MENU").
+popup_windows() {
+    local main id type=${1:-}
+    main=$(pricelet_window_any)
+    for id in $(xdotool search --onlyvisible --classname pricelet 2>/dev/null); do
+        [[ "$id" == "$main" ]] && continue
+        read -r _ _ width height <<<"$(window_box "$id")"
+        ((width >= 16 && height >= 16)) || continue
+        if [[ -n "$type" ]] && ! xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q "_NET_WM_WINDOW_TYPE_$type"; then
+            continue
+        fi
+        echo "$id"
+    done
+}
+popup_shown() { [[ -n "$(popup_windows "$@")" ]]; }
+no_popup_shown() { [[ -z "$(popup_windows "$@")" ]]; }
+# A popup of type $2 that is not among the windows listed in $1.
+new_popup() {
+    local before=$1 id
+    for id in $(popup_windows "${2:-}"); do
+        grep -qx "$id" <<<"$before" || { echo "$id"; return 0; }
+    done
+    return 1
+}
+
+ini_has() { grep -q "^$1=" "$INI" 2>/dev/null; }
+
+# Starts the program and waits for the agreement page.
+start_at_agreement() {
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    e2e_wait_for 60 window_visible || { e2e_fail "no window appeared"; return 1; }
+    e2e_wait_for 30 page_url_is 'res://*' || { e2e_fail "no agreement page"; return 1; }
+}
+
+# Agrees and waits for the market page with its price and the tray icon.
+agree() {
+    e2e_wait_for 10 click_element agree || { e2e_fail "cannot click agree"; return 1; }
+    e2e_wait_for 30 page_url_is "$MARKET_PAGE" || { e2e_fail "no market page"; return 1; }
+    e2e_wait_for 20 price_shown || { e2e_fail "no price on the market page"; return 1; }
+}
+
+price_shown() {
+    local text
+    text=$(probe eval 'document.getElementById("last_currency").innerText') || return 1
+    [[ "$text" =~ ^\"[0-9,]+\.[0-9]+\"$ ]]
+}
+
+# Alt+F4 through the window manager: the user's close.
+user_close() {
+    local window
+    window=$(pricelet_window)
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    xdotool key --clearmodifiers alt+F4
+}
+
+click_tray_icon() {
+    local position
+    position=$(tray_icon_position)
+    [[ -n "$position" ]] || return 1
+    # shellcheck disable=SC2086
+    click_at $position "${1:-1}"
+}
+
+scenario_first_start() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    sleep 1
+    screenshot 01-agreement
+    expect "no settings file before the agreement" test ! -e "$INI"
+    expect "no tray icon on the agreement page" no_tray_icon
+
+    # The licence tooltip follows the pointer onto "picojson" and leaves with it.
+    local box window
+    box=$(probe rect picojson)
+    window=$(pricelet_window)
+    read -r left top width height <<<"$box"
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$window")"
+    xdotool mousemove --sync $((X + left + width / 2)) $((Y + top + height / 2))
+    expect "the licence tooltip shows over picojson" e2e_wait_for 5 popup_shown
+    screenshot 02-licence-tip
+    local licence_box
+    licence_box=$(probe rect agreement)
+    read -r left top width height <<<"$licence_box"
+    xdotool mousemove --sync $((X + left + 10)) $((Y + top + 10))
+    sleep 0.3
+    xdotool mousemove --sync $((X + left + 14)) $((Y + top + 14))
+    expect "the licence tooltip hides elsewhere" e2e_wait_for 5 no_popup_shown
+    screenshot 02b-licence-tip-gone
+
+    agree || return 1
+    expect "the tray icon appears once the market page has loaded" e2e_wait_for 20 tray_icon_embedded
+    expect "the feed was asked for the market list" grep -q 'market_list.php' "$FEED_LOG"
+    expect "the feed was asked for the ticker" grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    sleep 2
+    screenshot 03-market-page
+
+    # Hovering the tray icon shows the tooltip with the price.
+    local position before
+    position=$(tray_icon_position)
+    before=$(popup_windows)
+    # shellcheck disable=SC2086
+    xdotool mousemove --sync $position
+    sleep 0.3
+    # shellcheck disable=SC2086
+    xdotool mousemove --sync $(awk '{print $1 + 1, $2}' <<<"$position")
+    expect "a tooltip shows over the tray icon" e2e_wait_for 8 new_popup "$before" TOOLTIP
+    screenshot 04-tray-tooltip
+
+    user_close
+    expect "the user's close hides the window on a market page" e2e_wait_for 10 window_hidden
+    expect "the program runs on after the close" pricelet_running
+    expect "nothing is saved by hiding" test ! -e "$INI"
+    screenshot 05-hidden
+
+    click_tray_icon 1
+    expect "a left click on the tray icon shows the window" e2e_wait_for 10 window_visible
+    click_tray_icon 1
+    expect "another left click hides it" e2e_wait_for 10 window_hidden
+
+    before=$(popup_windows)
+    click_tray_icon 3
+    expect "a right click opens the menu" e2e_wait_for 10 new_popup "$before"
+    sleep 0.5
+    screenshot 06-tray-menu
+    xdotool key x
+    expect "the menu's exit ends the program" e2e_wait_for 20 pricelet_ended
+    expect "exit writes Pricelet.ini" test -s "$INI"
+    for key in IntervalSecond BaloonForPrice BaloonForQuickNews LastMarket LastPrice \
+        currencybtc_currency1 btccurrency_exchange_btc; do
+        expect "Pricelet.ini has $key" ini_has "$key"
+    done
+    expect "the market's section is written" grep -q '^\[cdbpi_btcusd\]' "$INI"
+    expect "the last market is the one shown" grep -q '^LastMarket=cdbpi_btcusd$' "$INI"
+    cp "$INI" "$E2E_ARTIFACTS/Pricelet.ini" 2>/dev/null
+}
+
+scenario_not_agree() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    expect "clicking not_agree" e2e_wait_for 10 click_element not_agree
+    expect "not_agree ends the program" e2e_wait_for 20 pricelet_ended
+    expect "not_agree writes no settings" test ! -e "$INI"
+}
+
+scenario_agreement_close() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    user_close
+    expect "the user's close on the agreement page ends the program" e2e_wait_for 20 pricelet_ended
+    expect "and writes no settings" test ! -e "$INI"
+}
+
+scenario_second_start() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    local first=$PRICELET_PID
+    agree || return 1
+    expect "the first instance has not saved yet" test ! -e "$INI"
+
+    start_pricelet second
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the second start closes the first" e2e_wait_for 30 bash -c "! kill -0 $first 2>/dev/null"
+    expect "the first saved its settings on the way" test -s "$INI"
+    expect "the saved settings hold the last price" ini_has LastPrice
+    expect "the second instance runs on" pricelet_running
+    expect "the second instance shows the agreement" e2e_wait_for 60 page_url_is 'res://*'
+    screenshot 01-second-instance
+    local saved
+    saved=$(md5sum <"$INI")
+    expect "clicking not_agree in the second" e2e_wait_for 10 click_element not_agree
+    expect "the second ends" e2e_wait_for 20 pricelet_ended
+    expect "the second changed nothing in the settings" test "$saved" = "$(md5sum <"$INI")"
+}
+
+# Settings that make a price move come soon and keep news balloons out of the way.
+write_fast_settings() {
+    cat >"$INI" <<'INI'
+[Setting]
+IntervalSecond=15.000000
+BaloonForPrice=true
+BaloonForQuickNews=false
+INI
+}
+
+scenario_price_balloon() {
+    session_begin xembed || return 1
+    write_fast_settings
+    start_at_agreement || return 1
+    agree || return 1
+    e2e_wait_for 20 tray_icon_embedded
+    user_close
+    e2e_wait_for 10 window_hidden || { e2e_fail "the window did not hide"; return 1; }
+    expect "a price move shows a balloon" e2e_wait_for 60 popup_shown TOOLTIP
+    sleep 0.5
+    screenshot 01-price-balloon
+    local balloon
+    balloon=$(popup_windows TOOLTIP | head -n1)
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$balloon")"
+    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    expect "clicking the balloon shows the window" e2e_wait_for 10 window_visible
+    sleep 1
+    screenshot 02-after-balloon-click
+}
+
+scenario_notification() {
+    command -v xfce4-panel >/dev/null && command -v dunst >/dev/null ||
+        { e2e_log "skipped: xfce4-panel or dunst missing"; return 77; }
+    session_begin sni || return 1
+    dbus-monitor --session "interface='org.freedesktop.Notifications',member='Notify'" \
+        >"$E2E_ARTIFACTS/notify.log" 2>&1 &
+    E2E_PIDS+=($!)
+    write_fast_settings
+    start_at_agreement || return 1
+    agree || return 1
+    sleep 2
+    screenshot 01-sni-market
+    user_close
+    e2e_wait_for 10 window_hidden || { e2e_fail "the window did not hide"; return 1; }
+    expect "a price move is sent to the notification daemon" \
+        e2e_wait_for 60 grep -qE 'string ".*\[[+-]?[0-9]+\.[0-9]{2}%\]"' "$E2E_ARTIFACTS/notify.log"
+    expect "with a default action" grep -q 'string "default"' "$E2E_ARTIFACTS/notify.log"
+    local bubble
+    e2e_wait_for 10 xdotool search --onlyvisible --classname Dunst
+    bubble=$(xdotool search --onlyvisible --classname Dunst | head -n1)
+    sleep 0.5
+    screenshot 02-notification
+    if [[ -z "$bubble" ]]; then
+        e2e_fail "dunst shows no notification"
+        return 1
+    fi
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$bubble")"
+    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    expect "clicking the notification shows the window" e2e_wait_for 10 window_visible
+    sleep 1
+    screenshot 03-after-notification-click
+}
+
+status=0
+"scenario_$scenario" || status=$?
+session_end
+if ((status == 77)); then
+    exit 77
+fi
+if ((E2E_FAILED != 0 || status != 0)); then
+    e2e_log "scenario $scenario FAILED (artifacts in $E2E_ARTIFACTS)"
+    exit 1
+fi
+e2e_log "scenario $scenario passed (artifacts in $E2E_ARTIFACTS)"

@@ -1,0 +1,254 @@
+# A private desktop session for end-to-end runs of the program: its own network
+# namespace (so the feed's fixed ports collide with nothing), a virtual X display,
+# a session bus, a tray host, the feed, and a temporary home, runtime folder and
+# executable folder. Sourced by the scenario scripts; every function reports
+# failure through its status, and `session_end` stops what `session_begin`
+# started.
+#
+# Environment:
+#   PRICELET_BIN       the built `pricelet`
+#   PRICELET_FEED_BIN  the built `pricelet-feed`
+#   E2E_ARTIFACTS      folder for screenshots and logs (kept after the run)
+
+set -uo pipefail
+
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+E2E_DEVTOOLS_PORT=9222
+
+# Re-enters the calling script inside a new network namespace with only loopback.
+e2e_enter_namespace() {
+    if [[ -z "${E2E_IN_NAMESPACE:-}" ]]; then
+        exec unshare --net --fork env E2E_IN_NAMESPACE=1 "$0" "$@"
+    fi
+    ip link set lo up
+}
+
+e2e_log() { printf '[%s] %s\n' "$(date -u +%H:%M:%S)" "$*" >&2; }
+
+e2e_fail() {
+    e2e_log "FAIL: $*"
+    E2E_FAILED=1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+e2e_wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    while ((SECONDS < deadline)); do
+        if "$@" >/dev/null 2>&1; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    "$@" >/dev/null 2>&1
+}
+
+# $1: tray host, "xembed" (trayer) or "sni" (xfce4-panel with dunst).
+session_begin() {
+    local tray=$1
+    E2E_FAILED=0
+    E2E_PIDS=()
+    E2E_ROOT=$(mktemp -d /tmp/pricelet-e2e-XXXXXX)
+    mkdir -p "$E2E_ROOT/home" "$E2E_ROOT/app" "$E2E_ROOT/run" "$E2E_ARTIFACTS"
+    chmod 700 "$E2E_ROOT/run"
+    export HOME="$E2E_ROOT/home"
+    export XDG_RUNTIME_DIR="$E2E_ROOT/run"
+    export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+    unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+    export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
+    # Lets the scenarios find page elements on screen; the namespace keeps the
+    # port private to this run.
+    export QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$E2E_DEVTOOLS_PORT"
+    export LANG=C.UTF-8
+    # The program keeps its settings beside its executable: give it its own folder.
+    cp "$PRICELET_BIN" "$E2E_ROOT/app/pricelet"
+    APP="$E2E_ROOT/app/pricelet"
+    INI="$E2E_ROOT/app/Pricelet.ini"
+
+    local display_file="$E2E_ROOT/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" \
+        >"$E2E_ARTIFACTS/xvfb.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait_for 20 test -s "$display_file" || { e2e_fail "Xvfb did not start"; return 1; }
+    export DISPLAY=":$(head -n1 "$display_file")"
+
+    # A window manager gives the window its title bar, so Alt+F4 is the user's close.
+    openbox --sm-disable >"$E2E_ARTIFACTS/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+
+    local bus_file="$E2E_ROOT/bus"
+    dbus-daemon --session --nofork --print-address=3 3>"$bus_file" \
+        >"$E2E_ARTIFACTS/dbus.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait_for 10 test -s "$bus_file" || { e2e_fail "no session bus"; return 1; }
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$bus_file")
+    export DBUS_SESSION_BUS_ADDRESS
+
+    case "$tray" in
+        xembed)
+            trayer --edge bottom --align right --widthtype request --height 32 \
+                --SetDockType true --SetPartialStrut true --transparent false \
+                >"$E2E_ARTIFACTS/trayer.log" 2>&1 &
+            E2E_PIDS+=($!)
+            e2e_wait_for 10 xdotool search --classname trayer ||
+                { e2e_fail "trayer did not start"; return 1; }
+            ;;
+        sni)
+            start_sni_host || return 1
+            ;;
+    esac
+
+    "$PRICELET_FEED_BIN" >"$E2E_ARTIFACTS/feed.log" 2>&1 &
+    E2E_PIDS+=($!)
+    FEED_LOG="$E2E_ARTIFACTS/feed.log"
+    e2e_wait_for 20 curl -sf http://127.0.0.1:18170/software/pricelet/market_list.php ||
+        { e2e_fail "the feed did not answer"; return 1; }
+    return 0
+}
+
+start_sni_host() {
+    mkdir -p "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml" "$XDG_CONFIG_HOME/dunst"
+    cat >"$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=640;y=784"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+XML
+    cat >"$XDG_CONFIG_HOME/dunst/dunstrc" <<'CONF'
+[global]
+    width = 360
+    height = 200
+    origin = top-right
+    offset = 10x40
+    font = IPAGothic 10
+    mouse_left_click = do_action, close_current
+    mouse_middle_click = do_action, close_current
+CONF
+    dunst -config "$XDG_CONFIG_HOME/dunst/dunstrc" >"$E2E_ARTIFACTS/dunst.log" 2>&1 &
+    E2E_PIDS+=($!)
+    xfce4-panel --disable-wm-check >"$E2E_ARTIFACTS/panel.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait_for 20 sni_host_registered || { e2e_fail "no StatusNotifierItem host"; return 1; }
+    e2e_wait_for 10 dbus-send --session --print-reply --dest=org.freedesktop.Notifications \
+        /org/freedesktop/Notifications org.freedesktop.Notifications.GetServerInformation ||
+        { e2e_fail "no notification daemon"; return 1; }
+}
+
+sni_host_registered() {
+    dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher \
+        /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get \
+        string:org.kde.StatusNotifierWatcher string:IsStatusNotifierHostRegistered |
+        grep -q 'boolean true'
+}
+
+# Starts the program from its folder; its output goes to $1.log in the artifacts.
+start_pricelet() {
+    local name=${1:-pricelet}
+    (cd / && exec "$APP") >"$E2E_ARTIFACTS/$name.log" 2>&1 &
+    LAST_PRICELET_PID=$!
+    E2E_PIDS+=($LAST_PRICELET_PID)
+}
+
+# The program's main window: titled exactly "Pricelet" (xdotool's own name search
+# ignores case, and Qt names its other windows "pricelet").
+main_window_among() {
+    local id
+    for id in "$@"; do
+        if xprop -id "$id" WM_NAME 2>/dev/null | grep -qx 'WM_NAME(.*) = "Pricelet"'; then
+            echo "$id"
+            return 0
+        fi
+    done
+}
+# shellcheck disable=SC2046
+pricelet_window() { main_window_among $(xdotool search --onlyvisible --classname pricelet 2>/dev/null); }
+# shellcheck disable=SC2046
+pricelet_window_any() { main_window_among $(xdotool search --classname pricelet 2>/dev/null); }
+
+screenshot() {
+    local file="$E2E_ARTIFACTS/$1.png"
+    import -window root "$file" 2>/dev/null
+    e2e_log "screenshot: $file"
+}
+
+# Runs the page probe against the program's web view.
+probe() { python3 "$E2E_DIR/page_probe.py" "$E2E_DEVTOOLS_PORT" "$@"; }
+
+page_url() { probe url 2>/dev/null; }
+page_url_is() { [[ "$(page_url)" == $1 ]]; }
+
+# Clicks the middle of the element with id $1 in the program's window.
+click_element() {
+    local box window
+    box=$(probe rect "$1") || return 1
+    window=$(pricelet_window) || return 1
+    [[ -n "$window" ]] || return 1
+    read -r left top width height <<<"$box"
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$window")"
+    xdotool mousemove --sync $((X + left + width / 2)) $((Y + top + height / 2)) click 1
+}
+
+# "x y width height" of a window on the screen (xdotool's own geometry counts the
+# window manager's frame twice).
+window_box() {
+    xwininfo -id "$1" | awk '
+        /Absolute upper-left X:/ { x = $NF }
+        /Absolute upper-left Y:/ { y = $NF }
+        /^  Width:/ { w = $NF }
+        /^  Height:/ { h = $NF }
+        END { print x, y, w, h }'
+}
+
+# Screen click.
+click_at() {
+    xdotool mousemove --sync "$1" "$2" click "${3:-1}"
+}
+
+# Window-relative click.
+click_in_window() {
+    local window=$1 x=$2 y=$3 button=${4:-1}
+    xdotool mousemove --window "$window" --sync "$x" "$y" click "$button"
+}
+
+# The centre of the program's icon inside trayer's panel (XEmbed).
+tray_icon_position() {
+    xwininfo -root -tree | awk '
+        /"panel": \("panel" "trayer"\)/ { inpanel = 1; match($0, /^ */); depth = RLENGTH; next }
+        inpanel { match($0, /^ */); if (RLENGTH <= depth) exit }
+        inpanel && /"pricelet"/ {
+            split($NF, at, "+"); split($(NF-1), size, "[x+]")
+            print at[2] + int(size[1] / 2), at[3] + int(size[2] / 2); exit
+        }'
+}
+
+process_alive() { kill -0 "$1" 2>/dev/null; }
+
+session_end() {
+    local pid
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${E2E_PIDS[i]}
+        kill "$pid" 2>/dev/null
+    done
+    sleep 0.5
+    for pid in "${E2E_PIDS[@]}"; do
+        kill -9 "$pid" 2>/dev/null
+    done
+    wait 2>/dev/null
+    rm -rf "$E2E_ROOT"
+}

@@ -1,0 +1,463 @@
+// The window's own decisions: how it closes, what tray clicks, the balloon click
+// and the tray menu do, what page events trigger, and how it fits its page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/paths.h"
+#include "support/engine_fixture.h"
+#include "support/fake_desktop_services.h"
+
+namespace pricelet::testing {
+namespace {
+
+constexpr const char* kAgreementUrl = "res:///opt/pricelet/pricelet/131";
+constexpr const char* kTickerPath = "/ticker";
+
+class WindowSide : public EngineFixture {
+  protected:
+    WindowSide() {
+        dialog->SetDesktopServices(&desktop);
+        dialog->apiUrl = server.Base() + kTickerPath;
+        server.Serve(kTickerPath, R"({"bpi":{"USD":{"rate_float":1000.5}}})");
+    }
+
+    void ShowMarketPage() { page.url = MainPage(); }
+    void ShowAgreementPage() { page.url = kAgreementUrl; }
+    bool SettingsWritten() const { return std::filesystem::exists(settingsFile); }
+    int Updates() const { return server.Requests(kTickerPath); }
+
+    bool Click(const std::string& id, const PageElement* parent = nullptr) {
+        return dialog->HandlePageEvent(kPageEventClick, PageElement{id, "TD", std::nullopt}, parent,
+                                       false);
+    }
+    bool ClickElement(const PageElement& element, const PageElement* parent = nullptr) {
+        return dialog->HandlePageEvent(kPageEventClick, element, parent, false);
+    }
+    bool KeyDown(const std::string& id, bool enter) {
+        return dialog->HandlePageEvent(kPageEventKeyDown, PageElement{id, "INPUT", std::nullopt},
+                                       nullptr, enter);
+    }
+    bool MouseMove(const std::string& id) {
+        return dialog->HandlePageEvent(kPageEventMouseMove, PageElement{id, "A", std::nullopt},
+                                       nullptr, false);
+    }
+
+    FakeDesktopServices desktop;
+};
+
+// ---- Closing ----
+
+TEST_F(WindowSide, UserCloseHidesOnAMarketPageAndEndsElsewhere) {
+    struct Case {
+        const char* name;
+        std::string url;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"market page", MainPage(), true},
+        {"market page in other letter case",
+         "HTTP://127.0.0.1:" + std::to_string(server.Port()) + "/Software/Pricelet/x.php", true},
+        {"agreement page", kAgreementUrl, false},
+        {"error page", "chrome-error://chromewebdata/", false},
+        {"navigation under way", "", false},
+    };
+    for (const Case& c : cases) {
+        window.visible = true;
+        window.endProgramCalls = 0;
+        page.url = c.url;
+        EXPECT_EQ(dialog->OnUserClose(), c.hides) << c.name;
+        EXPECT_EQ(window.visible, !c.hides) << c.name;
+        EXPECT_EQ(window.endProgramCalls, c.hides ? 0 : 1) << c.name;
+    }
+}
+
+TEST_F(WindowSide, CloseRequestEndsTheProgramEvenOnAMarketPage) {
+    ShowMarketPage();
+    window.visible = true;
+    dialog->OnCloseRequest();
+    EXPECT_EQ(window.endProgramCalls, 1);
+}
+
+TEST_F(WindowSide, DestroySavesSettingsExceptOnTheAgreementPage) {
+    ShowAgreementPage();
+    dialog->OnDestroy();
+    EXPECT_FALSE(SettingsWritten());
+
+    ShowMarketPage();
+    dialog->iniSection = "cdbpi_btcusd";
+    dialog->OnDestroy();
+    ASSERT_TRUE(SettingsWritten());
+    std::string interval;
+    EXPECT_TRUE(SettingStore::Instance().ReadString("Setting", "IntervalSecond", interval));
+    EXPECT_EQ(interval, "60.000000");
+}
+
+TEST_F(WindowSide, InitShowsTheAgreementUnlessStartedAtLogin) {
+    dialog->OnInitDialog();
+    EXPECT_EQ(page.agreementLoads, 1);
+    EXPECT_TRUE(page.navigations.empty());
+    EXPECT_EQ(SettingStore::Instance().FilePath(), FolderOf("") + "Pricelet.ini");
+
+    desktop.registered = true;
+    server.Serve("/software/pricelet/market_list.php", R"({"mtgox_btcjpy":"mtgox_btcjpy.php"})");
+    dialog->OnInitDialog();
+    EXPECT_EQ(page.agreementLoads, 1);
+    EXPECT_EQ(server.Requests("/software/pricelet/market_list.php"), 1);
+    ASSERT_EQ(page.navigations.size(), 1u);
+    EXPECT_EQ(page.navigations[0], MainPage());
+}
+
+// ---- Tray and balloon ----
+
+TEST_F(WindowSide, TrayClickTogglesTheWindow) {
+    window.visible = true;
+    dialog->OnTrayClick();
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(window.bringToFrontCalls, 0);
+    dialog->OnTrayClick();
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(window.bringToFrontCalls, 1);
+}
+
+TEST_F(WindowSide, BalloonClickActsOnTheBalloonNowShowing) {
+    dialog->lastErrorText = "the whole report";
+    struct Case {
+        int action;
+        bool shows;
+        const char* opens;  // nullptr: nothing
+        bool message;
+    };
+    const Case cases[] = {
+        {kBalloonNothing, false, nullptr, false},
+        {kBalloonShowWindow, true, nullptr, false},
+        {kBalloonOpenNewsList, false, "/quicknews_new.php", false},
+        {kBalloonShowError, false, nullptr, true},
+        {7, false, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        window.visible = false;
+        window.messages.clear();
+        browser.opened.clear();
+        dialog->balloonAction = c.action;
+        dialog->OnBalloonClick();
+        EXPECT_EQ(window.visible, c.shows) << c.action;
+        if (c.opens != nullptr) {
+            EXPECT_EQ(browser.opened, std::vector<std::string>{endpoints.newsBase + c.opens});
+        } else {
+            EXPECT_TRUE(browser.opened.empty()) << c.action;
+        }
+        EXPECT_EQ(window.messages, c.message ? std::vector<std::string>{"the whole report"}
+                                             : std::vector<std::string>{})
+            << c.action;
+        EXPECT_EQ(dialog->balloonAction, c.action) << "the action stays";
+    }
+}
+
+TEST_F(WindowSide, TrayMenuShowsTheMarksAtThePointerAndRunsTheChoice) {
+    dialog->SetIntervalSeconds(3600);
+    desktop.cursorX = 1800;
+    desktop.cursorY = 1070;
+    desktop.menuAnswer = 1;  // "15秒"
+    dialog->OnTrayMenu();
+    ASSERT_EQ(desktop.menusShown.size(), 1u);
+    EXPECT_EQ(desktop.menuPoints[0], std::make_pair(1800, 1070));
+    const auto& intervals = desktop.menusShown[0].Menus()[1];
+    EXPECT_TRUE(intervals[6].checked);
+    EXPECT_FALSE(intervals[0].checked);
+    EXPECT_EQ(dialog->intervalSeconds, 15);
+    EXPECT_EQ(dialog->priceJob.periodMs, 15000u);
+
+    desktop.menuAnswer = 0;  // dismissed
+    dialog->OnTrayMenu();
+    EXPECT_EQ(dialog->intervalSeconds, 15);
+    EXPECT_TRUE(desktop.menusShown[1].Menus()[1][0].checked);
+}
+
+TEST_F(WindowSide, TrayMenuCommandsByPosition) {
+    dialog->RunTrayMenuCommand(7);
+    EXPECT_FALSE(dialog->balloonForPrice);
+    dialog->RunTrayMenuCommand(8);
+    EXPECT_FALSE(dialog->balloonForNews);
+    dialog->RunTrayMenuCommand(7);
+    EXPECT_TRUE(dialog->balloonForPrice);
+
+    desktop.registered = true;
+    dialog->RunTrayMenuCommand(9);
+    desktop.registered = false;
+    dialog->RunTrayMenuCommand(9);
+    EXPECT_EQ(desktop.toggles, (std::vector<bool>{true, false}));
+
+    dialog->RunTrayMenuCommand(10);
+    dialog->RunTrayMenuCommand(11);
+    dialog->RunTrayMenuCommand(12);
+    ASSERT_EQ(browser.opened.size(), 3u);
+    EXPECT_EQ(browser.opened[0], endpoints.vendorBase + "/software/pricelet/");
+    EXPECT_EQ(browser.opened[1], endpoints.newsBase + "/quicknews_hot.php");
+    EXPECT_EQ(browser.opened[2].rfind(
+                  endpoints.vendorBase + "/press_release.php?file_name=pricelet_1.60", 0),
+              0u)
+        << browser.opened[2];
+
+    EXPECT_EQ(window.endProgramCalls, 0);
+    dialog->RunTrayMenuCommand(-1);
+    dialog->RunTrayMenuCommand(14);
+    EXPECT_EQ(window.endProgramCalls, 0);
+    dialog->RunTrayMenuCommand(13);
+    EXPECT_EQ(window.endProgramCalls, 1);
+    EXPECT_EQ(browser.opened.size(), 3u);
+}
+
+// ---- Page events ----
+
+TEST_F(WindowSide, MouseMovesDriveTheLicenceTipOnlyOnTheAgreementPage) {
+    ShowMarketPage();
+    EXPECT_FALSE(MouseMove("picojson"));
+    EXPECT_EQ(desktop.tipWindowsMade, 0);
+
+    ShowAgreementPage();
+    EXPECT_FALSE(MouseMove("picojson"));
+    EXPECT_EQ(desktop.tipWindowsMade, 1);
+    EXPECT_EQ(desktop.tipTitle, "picojsonの著作権について");
+    EXPECT_TRUE(desktop.tip.visible);
+    EXPECT_EQ(desktop.tip.text, desktop.licence);
+    EXPECT_EQ(desktop.tip.x, desktop.cursorX + 20);
+    EXPECT_EQ(desktop.tip.y, desktop.cursorY);
+
+    // Moving on over the link leaves the tip where it is.
+    const int moves = desktop.tip.moves;
+    desktop.cursorX += 30;
+    MouseMove("picojson");
+    EXPECT_EQ(desktop.tip.moves, moves);
+
+    EXPECT_FALSE(MouseMove("agreement"));
+    EXPECT_FALSE(desktop.tip.visible);
+    EXPECT_EQ(dialog->licenceTip.Text(), "");
+
+    ShowMarketPage();
+    MouseMove("picojson");
+    EXPECT_FALSE(desktop.tip.visible) << "market pages never touch the tip";
+}
+
+TEST_F(WindowSide, LicenceTipIsLiftedAboveTheWorkAreaBottom) {
+    ShowAgreementPage();
+    desktop.cursorY = 950;  // a 200-pixel tip would end at 1150, 110 below the work area
+    MouseMove("picojson");
+    EXPECT_EQ(desktop.tip.y, 1040 - 200);
+    EXPECT_EQ(desktop.tip.x, desktop.cursorX + 20);
+}
+
+TEST_F(WindowSide, KeyDownRows) {
+    ShowMarketPage();
+    struct Case {
+        const char* id;
+        bool enter;
+        bool handled;
+        bool updates;
+    };
+    const Case cases[] = {
+        {"currencybtc_exchange_currency", true, true, true},
+        {"btccurrency_exchange_btc", true, true, true},
+        {"btccurrency_exchange_btc", false, false, false},
+        {"currencybtc_currency2", false, true, false},
+        {"btccurrency_btc5", true, true, false},
+        {"somewhere_else", true, false, false},
+    };
+    for (const Case& c : cases) {
+        const int before = Updates();
+        page.AddCell("last_currency").text = "untouched";
+        EXPECT_EQ(KeyDown(c.id, c.enter), c.handled) << c.id;
+        EXPECT_EQ(Updates() - before, c.updates ? 1 : 0) << c.id;
+        if (!c.updates) {
+            // A preset input recomputes the page without fetching anything.
+            const bool refreshed = page.Text("last_currency") != "untouched";
+            EXPECT_EQ(refreshed, c.handled) << c.id;
+        }
+    }
+}
+
+TEST_F(WindowSide, ClickOnAConversionResultCopiesItsRowIntoTheFreeInput) {
+    ShowMarketPage();
+    page.AddInput("currencybtc_currency3", "300");
+    page.AddInput("currencybtc_exchange_currency", "1");
+    page.AddInput("btccurrency_btc2", "0.5");
+    page.AddInput("btccurrency_exchange_btc", "1");
+
+    EXPECT_FALSE(Click("currencybtc_btc3"));
+    EXPECT_EQ(page.Value("currencybtc_exchange_currency"), "300");
+    EXPECT_EQ(Updates(), 1);
+
+    EXPECT_FALSE(Click("btccurrency_currency2"));
+    EXPECT_EQ(page.Value("btccurrency_exchange_btc"), "0.5");
+    EXPECT_EQ(Updates(), 2);
+
+    // No row number: row 0, which no page has, so the free input is emptied.
+    EXPECT_FALSE(Click("currencybtc_btc"));
+    EXPECT_EQ(page.Value("currencybtc_exchange_currency"), "");
+    EXPECT_EQ(Updates(), 3);
+}
+
+TEST_F(WindowSide, ClickRows) {
+    ShowMarketPage();
+    EXPECT_TRUE(Click("update_date"));
+    EXPECT_EQ(Updates(), 1);
+    EXPECT_FALSE(Click("last_currency"));
+    EXPECT_FALSE(Click(""));
+    EXPECT_EQ(Updates(), 1);
+    EXPECT_TRUE(browser.opened.empty());
+    EXPECT_EQ(window.endProgramCalls, 0);
+}
+
+TEST_F(WindowSide, TabClickFitsOnlyAVisibleWindow) {
+    ShowMarketPage();
+    window.visible = false;
+    EXPECT_TRUE(Click("ui-id-2"));
+    EXPECT_TRUE(desktop.windowRects.empty());
+    window.visible = true;
+    EXPECT_TRUE(Click("ui-id-2"));
+    ASSERT_EQ(desktop.windowRects.size(), 1u);
+    EXPECT_EQ(desktop.windowRects[0], (Rect{100, 50, 100 + 16 + 480, 50 + 30 + 320}));
+}
+
+TEST_F(WindowSide, AgreeLoadsTheMarketListAndTheChosenMarket) {
+    ShowAgreementPage();
+    server.Serve("/software/pricelet/market_list.php",
+                 R"({"mtgox_btcjpy":"mtgox_btcjpy.php","cdbpi":"cdbpi_btcusd_1501.php"})");
+    SettingStore::Instance().WriteString("Setting", "LastMarket", "mtgox_btcjpy");
+    EXPECT_TRUE(Click("agree"));
+    ASSERT_EQ(page.navigations.size(), 1u);
+    EXPECT_EQ(page.navigations[0], MainPage("mtgox_btcjpy.php"));
+    EXPECT_EQ(window.endProgramCalls, 0);
+}
+
+TEST_F(WindowSide, NotAgreeEndsTheProgramWithoutSettings) {
+    ShowAgreementPage();
+    EXPECT_TRUE(Click("not_agree"));
+    EXPECT_EQ(window.endProgramCalls, 1);
+    dialog->OnDestroy();
+    EXPECT_FALSE(SettingsWritten());
+}
+
+TEST_F(WindowSide, LinkRuleWithParentsAnchorsAndForeignHosts) {
+    ShowMarketPage();
+    const std::string vendorLink = endpoints.vendorBase + "/press_release.php?a=1&b=2";
+    const PageElement link{"", "A", vendorLink};
+    const PageElement image{"", "IMG", std::nullopt};
+    const PageElement span{"", "SPAN", std::nullopt};
+    const PageElement anchor{"", "A", MainPage() + "#top"};
+    const PageElement foreign{"", "A", "https://example.org/"};
+
+    EXPECT_TRUE(ClickElement(link));
+    EXPECT_TRUE(ClickElement(image, &link)) << "an image inside a link is the link";
+    EXPECT_FALSE(ClickElement(span, &span)) << "only one level up is tried";
+    EXPECT_FALSE(ClickElement(anchor)) << "an anchor is left to the page";
+    EXPECT_TRUE(ClickElement(foreign)) << "handled, but nothing is opened";
+    EXPECT_EQ(browser.opened,
+              (std::vector<std::string>{endpoints.vendorBase + "/press_release.php?a=1%26b=2",
+                                        endpoints.vendorBase + "/press_release.php?a=1%26b=2"}));
+}
+
+TEST_F(WindowSide, PicojsonLinkOpensTheSoftwarePageAndStaysOnTheAgreement) {
+    ShowAgreementPage();
+    const PageElement picojson{"picojson", "A",
+                               endpoints.vendorBase + "/software/pricelet/#picojson"};
+    EXPECT_TRUE(ClickElement(picojson));
+    EXPECT_EQ(browser.opened,
+              std::vector<std::string>{endpoints.vendorBase + "/software/pricelet/#picojson"});
+    EXPECT_TRUE(page.navigations.empty());
+}
+
+// ---- Navigation and the main page address ----
+
+TEST_F(WindowSide, MainPageUrlTakesTheLastMarketWhenListed) {
+    dialog->marketPages = {{"mtgox_btcjpy", "mtgox_btcjpy.php"}};
+    struct Case {
+        const char* lastMarket;  // nullptr: not written
+        std::string expected;
+    };
+    const Case cases[] = {
+        {nullptr, MainPage("cdbpi_btcusd_1501.php")},
+        {"mtgox_btcjpy", MainPage("mtgox_btcjpy.php")},
+        {"MTGOX_BTCJPY", MainPage("cdbpi_btcusd_1501.php")},
+        {"unknown", MainPage("cdbpi_btcusd_1501.php")},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(settingsFile);
+        if (c.lastMarket != nullptr) {
+            SettingStore::Instance().WriteString("Setting", "LastMarket", c.lastMarket);
+        }
+        EXPECT_EQ(dialog->MainPageUrl(), c.expected) << (c.lastMarket ? c.lastMarket : "none");
+    }
+}
+
+TEST_F(WindowSide, LeavingAMarketPageSavesItsInputs) {
+    ShowAgreementPage();
+    dialog->OnBeforeNavigate(MainPage());
+    EXPECT_FALSE(SettingsWritten());
+
+    ShowMarketPage();
+    dialog->iniSection = "cdbpi_btcusd";
+    page.AddInput("currencybtc_currency1", "1234");
+    dialog->OnBeforeNavigate(MainPage("other.php"));
+    std::string saved;
+    EXPECT_TRUE(
+        SettingStore::Instance().ReadString("cdbpi_btcusd", "currencybtc_currency1", saved));
+    EXPECT_EQ(saved, "1234");
+}
+
+// ---- Fitting the window ----
+
+TEST_F(WindowSide, FitWindowToPage) {
+    ShowMarketPage();
+    struct Case {
+        const char* name;
+        bool visible;
+        bool force;
+        DpiScale scale;
+        int top;
+        bool fits;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"hidden, not forced", false, false, {}, 50, false, {}},
+        {"hidden, forced", false, true, {}, 50, true, {100, 50, 596, 400}},
+        {"visible at 144 dpi", true, false, {1.5, 1.5}, 50, true, {100, 50, 836, 560}},
+        {"near the taskbar", true, false, {}, 900, true, {100, 690, 596, 1040}},
+    };
+    for (const Case& c : cases) {
+        desktop.windowRects.clear();
+        window.visible = c.visible;
+        desktop.scale = c.scale;
+        desktop.frame = {100, c.top, 100 + 616, c.top + 430};
+        EXPECT_EQ(dialog->FitWindowToPage(c.force), c.fits) << c.name;
+        if (c.fits) {
+            ASSERT_EQ(desktop.windowRects.size(), 1u) << c.name;
+            EXPECT_EQ(desktop.windowRects[0], c.expected) << c.name;
+        } else {
+            EXPECT_TRUE(desktop.windowRects.empty()) << c.name;
+        }
+    }
+}
+
+TEST_F(WindowSide, FitWindowToPageNeedsADocumentAndAMonitor) {
+    window.visible = true;
+    page.url = "";
+    EXPECT_FALSE(dialog->FitWindowToPage(true));
+    ShowMarketPage();
+    desktop.bodySize.reset();
+    EXPECT_FALSE(dialog->FitWindowToPage(true));
+    desktop.bodySize = std::make_pair(300, 200);
+    desktop.monitor.reset();
+    EXPECT_FALSE(dialog->FitWindowToPage(true));
+    EXPECT_TRUE(desktop.windowRects.empty());
+}
+
+TEST_F(WindowSide, ShowWindowFitsEvenWhileHidden) {
+    ShowMarketPage();
+    window.visible = false;
+    dialog->OnShowWindow();
+    EXPECT_EQ(desktop.windowRects.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pricelet::testing
