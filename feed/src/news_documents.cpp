@@ -103,7 +103,9 @@ std::string RateDocument(const PriceSource& prices, std::int64_t minuteTime) {
     for (const std::string_view code : kCurrencies) {
         const auto rate = prices.UnitsPerYen(code, static_cast<double>(minuteTime));
         if (rate) {
-            json.Key(code).Significant(*rate, 8);
+            // Twelve digits, so that a price divided by the rate gives back the
+            // yen price of the exchange the rate came from to the yen.
+            json.Key(code).Significant(*rate, 12);
         }
     }
     json.EndObject();

@@ -276,10 +276,10 @@ TEST(LiveFeed, YenRatesComeFromOneExchangeAtOneMoment) {
         feed.Start();
         feed.market->PollDue();
         const auto doc = feed.Json(Role::kNews, rates);
-        // Eight significant digits, as the rate documents are written.
-        EXPECT_NEAR(Number(doc, "usd"), 101234.56 / 15812345.0, 1e-10);
-        EXPECT_NEAR(Number(doc, "cny"), 730000.12 / 15812345.0, 1e-9);
-        EXPECT_NEAR(Number(doc, "krw"), 148000000.0 / 15812345.0, 1e-6);
+        // Precise enough that dividing gives back Coinbase's yen price.
+        EXPECT_NEAR(101234.56 / Number(doc, "usd"), 15812345.0, 0.005);
+        EXPECT_NEAR(730000.12 / Number(doc, "cny"), 15812345.0, 0.005);
+        EXPECT_NEAR(148000000.0 / Number(doc, "krw"), 15812345.0, 0.005);
     }
     {
         // Without Coinbase's yen, dollars per yen are Kraken's; yuan, which
@@ -289,7 +289,7 @@ TEST(LiveFeed, YenRatesComeFromOneExchangeAtOneMoment) {
         feed.Start();
         feed.market->PollDue();
         const auto doc = feed.Json(Role::kNews, rates);
-        EXPECT_NEAR(Number(doc, "usd"), 101250.1 / 15790000.0, 1e-10);
+        EXPECT_NEAR(101250.1 / Number(doc, "usd"), 15790000.0, 0.005);
         EXPECT_TRUE(Path(doc, "cny").is<picojson::null>()) << doc.serialize();
     }
 }
