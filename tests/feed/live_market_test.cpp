@@ -8,6 +8,7 @@
 
 #include "feed_content.h"
 #include "live_feed.h"
+#include "news_documents.h"
 #include "time_text.h"
 
 namespace pricelet::feed {
@@ -292,6 +293,33 @@ TEST(LiveFeed, YenRatesComeFromOneExchangeAtOneMoment) {
         EXPECT_NEAR(101250.1 / Number(doc, "usd"), 15790000.0, 0.005);
         EXPECT_TRUE(Path(doc, "cny").is<picojson::null>()) << doc.serialize();
     }
+}
+
+TEST(LiveFeed, NewsNeverQuotesAPriceTheSourceDoesNotHave) {
+    // Before the first poll there are no prices at all: every headline of the
+    // day must be one that names none, never "0円".
+    LiveFeed feed;
+    feed.Start();
+    const NewsDesk desk(*feed.market, 7);
+    const std::vector<NewsItem> items = desk.Latest(kStartSeconds, 288);
+    ASSERT_EQ(items.size(), 288u);
+    int priced = 0;
+    for (const NewsItem& item : items) {
+        EXPECT_FALSE(item.title.empty()) << item.number;
+        EXPECT_EQ(item.title.find("{"), std::string::npos) << item.title;
+        EXPECT_EQ(item.title.find("に0"), std::string::npos) << item.title;
+        EXPECT_EQ(item.title.find("、0"), std::string::npos) << item.title;
+        priced += item.title.find_first_of("0123456789") != std::string::npos;
+    }
+    EXPECT_EQ(priced, 0);
+
+    // Once prices are known, the items published after the quote name them.
+    feed.market->PollDue();
+    bool namesYen = false;
+    for (const NewsItem& item : desk.Latest(kStartSeconds + 7 * 24 * 3600, 288)) {
+        namesYen |= item.title.find("15,800,500") != std::string::npos;
+    }
+    EXPECT_TRUE(namesYen);
 }
 
 TEST(FeedStatus, TheSimulatedMarketIsAlwaysCurrent) {
