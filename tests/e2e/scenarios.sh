@@ -72,6 +72,8 @@ popup_windows() {
 popup_shown() { [[ -n "$(popup_windows "$@")" ]]; }
 no_popup_shown() { [[ -z "$(popup_windows "$@")" ]]; }
 # A popup of type $2 that is not among the windows listed in $1.
+no_new_popup() { ! new_popup "$@" >/dev/null; }
+page_zoom_is_one() { [[ "$(probe eval 'window.devicePixelRatio')" == "1" ]]; }
 new_popup() {
     local before=$1 id
     for id in $(popup_windows "${2:-}"); do
@@ -128,7 +130,7 @@ scenario_first_start() {
     expect "no tray icon on the agreement page" no_tray_icon
 
     # The licence tooltip follows the pointer onto "picojson" and leaves with it.
-    local box window
+    local box window before
     box=$(probe rect picojson)
     window=$(pricelet_window)
     read -r left top width height <<<"$box"
@@ -145,6 +147,23 @@ scenario_first_start() {
     expect "the licence tooltip hides elsewhere" e2e_wait_for 5 no_popup_shown
     screenshot 02b-licence-tip-gone
 
+    # Escape does not close the window; a right click opens no context menu; Ctrl
+    # with the wheel does not zoom.
+    local page_window
+    page_window=$(pricelet_window)
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$page_window")"
+    xdotool mousemove --sync $((X + 40)) $((Y + 40))
+    xdotool key --window "$page_window" Escape
+    sleep 1
+    expect "Escape leaves the window open" window_visible
+    before=$(popup_windows)
+    xdotool click 3
+    sleep 1.5
+    expect "a right click in the page opens no menu" no_new_popup "$before"
+    xdotool keydown ctrl click 4 click 4 click 4 keyup ctrl
+    sleep 1
+    expect "Ctrl with the wheel does not zoom" page_zoom_is_one
+
     agree || return 1
     expect "the tray icon appears once the market page has loaded" e2e_wait_for 20 tray_icon_embedded
     expect "the feed was asked for the market list" grep -q 'market_list.php' "$FEED_LOG"
@@ -153,7 +172,7 @@ scenario_first_start() {
     screenshot 03-market-page
 
     # Hovering the tray icon shows the tooltip with the price.
-    local position before
+    local position
     position=$(tray_icon_position)
     before=$(popup_windows)
     # shellcheck disable=SC2086
@@ -230,6 +249,128 @@ scenario_second_start() {
     expect "the second changed nothing in the settings" test "$saved" = "$(md5sum <"$INI")"
 }
 
+# The match is by the executable's file name, lower-cased: a renamed copy runs
+# side by side, a copy whose name differs only in letter case is closed.
+scenario_renamed_copies() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    local first=$PRICELET_PID
+    cp "$APP" "$E2E_ROOT/app/pricelet-beta"
+    mkdir -p "$E2E_ROOT/other"
+    cp "$APP" "$E2E_ROOT/other/PriceLet"
+
+    start_pricelet renamed "$E2E_ROOT/app/pricelet-beta"
+    local renamed=$LAST_PRICELET_PID
+    e2e_wait_for 60 bash -c "[[ \$(xdotool search --onlyvisible --classname pricelet-beta | wc -l) -ge 1 ]]"
+    sleep 2
+    expect "a renamed copy leaves the first running" process_alive "$first"
+    expect "the renamed copy runs" process_alive "$renamed"
+
+    start_pricelet other-case "$E2E_ROOT/other/PriceLet"
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "a copy named in other letter case closes the first" \
+        e2e_wait_for 30 bash -c "! kill -0 $first 2>/dev/null"
+    expect "but not the renamed copy" process_alive "$renamed"
+    expect "the copy in other letter case runs" pricelet_running
+}
+
+# Registered to start at login and started as the installed copy: no window and
+# no agreement, only the tray icon once the market page has loaded.
+scenario_silent_start() {
+    session_begin xembed || return 1
+    local installed="$XDG_DATA_HOME/pricelet-project/Pricelet"
+    mkdir -p "$installed" "$XDG_CONFIG_HOME/autostart"
+    cp "$APP" "$installed/pricelet"
+    printf '[Desktop Entry]\nType=Application\nName=Pricelet\nExec=%s\n' "$installed/pricelet" \
+        >"$XDG_CONFIG_HOME/autostart/pricelet.desktop"
+    APP="$installed/pricelet"
+    INI="$installed/Pricelet.ini"
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the tray icon appears" e2e_wait_for 60 tray_icon_embedded
+    expect "the market list was fetched at once" grep -q 'market_list.php' "$FEED_LOG"
+    expect "and a price" e2e_wait_for 20 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    expect "no window shows" window_hidden
+    screenshot 01-silent
+    click_tray_icon 1
+    expect "a tray click shows the window" e2e_wait_for 10 window_visible
+    expect "on the market page, not the agreement" page_url_is "$MARKET_PAGE"
+    expect "with the price" e2e_wait_for 10 price_shown
+    sleep 1
+    screenshot 02-shown
+}
+
+# The vendor server cannot be reached after "agree": the web engine's error page
+# is no market page, so no tray icon and no timer; closing the window ends the
+# program and saves the settings.
+scenario_vendor_unreachable() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    kill "$FEED_PID"
+    e2e_wait_for 10 bash -c "! curl -sf http://127.0.0.1:18170/ >/dev/null"
+    expect "clicking agree" e2e_wait_for 10 click_element agree
+    expect "the error page shows" e2e_wait_for 30 error_page_shown
+    sleep 5
+    expect "no tray icon without a market page" no_tray_icon
+    screenshot 01-error-page
+    user_close
+    expect "the user's close ends the program off a market page" e2e_wait_for 20 pricelet_ended
+    expect "and saves the settings" test -s "$INI"
+}
+
+# The calculators on the market page: a tab handle refits the window, a key in a
+# preset input recomputes from the value before that key, Enter in a free input
+# fetches a price, and a click on a result row copies its amount.
+scenario_calculator() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    agree || return 1
+    sleep 3
+    local window before_height after_height body_height
+    window=$(pricelet_window)
+    read -r _ _ _ before_height <<<"$(window_box "$window")"
+    expect "clicking the currency-to-BTC tab" e2e_wait_for 10 click_element ui-id-2
+    sleep 2
+    read -r _ _ _ after_height <<<"$(window_box "$window")"
+    body_height=$(probe eval 'Math.ceil(document.documentElement.getBoundingClientRect().height)')
+    e2e_log "window height $before_height -> $after_height, page $body_height"
+    expect "the tab refits the window to the page" test "$after_height" -eq "$body_height"
+    screenshot 01-calculator-tab
+
+    local cell before_cell
+    expect "focusing a preset input" click_element currencybtc_currency1
+    xdotool key End
+    before_cell=$(probe eval 'document.getElementById("currencybtc_btc1").innerText')
+    xdotool type --delay 200 5
+    sleep 1
+    cell=$(probe eval 'document.getElementById("currencybtc_btc1").innerText')
+    e2e_log "row 1 before: $before_cell, after one key: $cell"
+    expect "a key recomputes from the value before it" test "$cell" = "$before_cell"
+    xdotool type --delay 200 0
+    sleep 1
+    cell=$(probe eval 'document.getElementById("currencybtc_btc1").innerText')
+    e2e_log "after a second key: $cell"
+    expect "the next key sees the first one" test "$cell" != "$before_cell"
+
+    local tickers
+    tickers=$(grep -c '/v1/bpi/currentprice' "$FEED_LOG")
+    expect "focusing the free input" click_element currencybtc_exchange_currency
+    xdotool key Return
+    expect "Enter in the free input fetches a price" \
+        e2e_wait_for 10 bash -c "(( \$(grep -c /v1/bpi/currentprice '$FEED_LOG') > $tickers ))"
+
+    expect "clicking the third result row" click_element currencybtc_btc3
+    sleep 1
+    expect "the row's amount is copied into the free input" test \
+        "$(probe eval 'document.getElementById("currencybtc_exchange_currency").value')" = \
+        "$(probe eval 'document.getElementById("currencybtc_currency3").value')"
+    screenshot 02-calculator-used
+}
+
+error_page_shown() {
+    [[ "$(probe eval 'document.body.innerText.indexOf("ERR_CONNECTION_REFUSED") >= 0')" == true ]]
+}
+
 # Settings that make a price move come soon and keep news balloons out of the way.
 write_fast_settings() {
     cat >"$INI" <<'INI'
@@ -254,7 +395,7 @@ scenario_price_balloon() {
     local balloon
     balloon=$(popup_windows TOOLTIP | head -n1)
     read -r X Y WIDTH HEIGHT <<<"$(window_box "$balloon")"
-    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
     expect "clicking the balloon shows the window" e2e_wait_for 10 window_visible
     sleep 1
     screenshot 02-after-balloon-click
@@ -287,7 +428,7 @@ scenario_notification() {
         return 1
     fi
     read -r X Y WIDTH HEIGHT <<<"$(window_box "$bubble")"
-    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
     expect "clicking the notification shows the window" e2e_wait_for 10 window_visible
     sleep 1
     screenshot 03-after-notification-click

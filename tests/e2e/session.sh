@@ -100,7 +100,8 @@ session_begin() {
     esac
 
     "$PRICELET_FEED_BIN" >"$E2E_ARTIFACTS/feed.log" 2>&1 &
-    E2E_PIDS+=($!)
+    FEED_PID=$!
+    E2E_PIDS+=($FEED_PID)
     FEED_LOG="$E2E_ARTIFACTS/feed.log"
     e2e_wait_for 20 curl -sf http://127.0.0.1:18170/software/pricelet/market_list.php ||
         { e2e_fail "the feed did not answer"; return 1; }
@@ -158,9 +159,10 @@ sni_host_registered() {
 }
 
 # Starts the program from its folder; its output goes to $1.log in the artifacts.
+# $2 names another executable to start instead (a renamed copy).
 start_pricelet() {
-    local name=${1:-pricelet}
-    (cd / && exec "$APP") >"$E2E_ARTIFACTS/$name.log" 2>&1 &
+    local name=${1:-pricelet} executable=${2:-$APP}
+    (cd / && exec "$executable") >"$E2E_ARTIFACTS/$name.log" 2>&1 &
     LAST_PRICELET_PID=$!
     E2E_PIDS+=($LAST_PRICELET_PID)
 }
@@ -201,7 +203,7 @@ click_element() {
     [[ -n "$window" ]] || return 1
     read -r left top width height <<<"$box"
     read -r X Y WIDTH HEIGHT <<<"$(window_box "$window")"
-    xdotool mousemove --sync $((X + left + width / 2)) $((Y + top + height / 2)) click 1
+    click_at $((X + left + width / 2)) $((Y + top + height / 2))
 }
 
 # "x y width height" of a window on the screen (xdotool's own geometry counts the
@@ -215,15 +217,10 @@ window_box() {
         END { print x, y, w, h }'
 }
 
-# Screen click.
+# Screen click. No --sync: it waits for motion, and there is none when the
+# pointer already is at the spot.
 click_at() {
-    xdotool mousemove --sync "$1" "$2" click "${3:-1}"
-}
-
-# Window-relative click.
-click_in_window() {
-    local window=$1 x=$2 y=$3 button=${4:-1}
-    xdotool mousemove --window "$window" --sync "$x" "$y" click "$button"
+    xdotool mousemove "$1" "$2" sleep 0.2 click "${3:-1}"
 }
 
 # The centre of the program's icon inside trayer's panel (XEmbed).

@@ -6,6 +6,7 @@
 #include "desktop/version_info.h"
 #include "settings/setting_store.h"
 #include "support/engine_fixture.h"
+#include "support/fake_desktop_services.h"
 
 namespace pricelet {
 namespace {
@@ -102,6 +103,22 @@ TEST_F(MarketPageTest, LaterMarketPagesReloadSettingsAndUpdateButStartNothingAga
     EXPECT_EQ(dialog->iniSection, "second");
     EXPECT_EQ(server.Requests(kTickerPath), 2);
     EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, kIconTrayFell) << "200 -> 101.25";
+}
+
+TEST_F(MarketPageTest, EveryCompletedPageIsFittedOnlyWhileTheWindowIsVisible) {
+    testing::FakeDesktopServices desktop;
+    dialog->SetDesktopServices(&desktop);
+    LoadMarketPage(MainPage());
+    ServeLast("1");
+
+    dialog->OnDocumentComplete(page.url);
+    EXPECT_TRUE(desktop.windowRects.empty()) << "hidden: nothing to fit";
+
+    window.visible = true;
+    page.url = "res:///opt/pricelet/131";
+    dialog->OnDocumentComplete(page.url);
+    EXPECT_EQ(desktop.windowRects.size(), 1u) << "any page, market or not";
+    dialog->SetDesktopServices(nullptr);
 }
 
 TEST_F(MarketPageTest, AddressInOtherLetterCaseIsStillAMarketPage) {

@@ -110,14 +110,22 @@ int main(int argc, char* argv[]) {
             dialog.HandlePageEvent(EventFor(report.kind), *report.source,
                                    report.parent ? &*report.parent : nullptr, report.enterDown);
         });
+    // Once the program is ending, nothing more reaches the dialog.
+    const auto unlessEnding = [&window](auto handler) {
+        return [&window, handler] {
+            if (!window.Ending()) {
+                handler();
+            }
+        };
+    };
     QObject::connect(&tray, &QtTrayBackend::leftClicked, &window,
-                     [&dialog] { dialog.OnTrayClick(); });
+                     unlessEnding([&dialog] { dialog.OnTrayClick(); }));
     QObject::connect(&tray, &QtTrayBackend::rightClicked, &window,
-                     [&dialog] { dialog.OnTrayMenu(); });
+                     unlessEnding([&dialog] { dialog.OnTrayMenu(); }));
     QObject::connect(&tray, &QtTrayBackend::balloonClicked, &window,
-                     [&dialog] { dialog.OnBalloonClick(); });
+                     unlessEnding([&dialog] { dialog.OnBalloonClick(); }));
     QObject::connect(&single, &SingleInstance::closeRequested, &window,
-                     [&dialog] { dialog.OnCloseRequest(); });
+                     unlessEnding([&dialog] { dialog.OnCloseRequest(); }));
 
     dialog.OnInitDialog();
     // A start at login shows only the tray icon, once the market page has loaded.
