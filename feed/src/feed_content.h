@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -71,6 +72,8 @@ class FeedContent {
     static constexpr std::string_view kRatePrefix = "/json/currency_history_jpy_1m_";
     static constexpr std::string_view kNewsPrefix = "/json/recent_quicknews_new_10_ja_jpy_";
     static constexpr std::string_view kHistoryPrefix = "/chart/json/price_history_";
+    // Per market, who quoted the price and how long ago; read by the market pages.
+    static constexpr std::string_view kStatusPath = "/software/pricelet/feed_status.json";
 
   private:
     Answer ServeVendor(std::string_view path, const QueryParams& query) const;
@@ -79,6 +82,11 @@ class FeedContent {
     Answer ServeBtcChina(std::string_view path, const QueryParams& query) const;
     Answer ServeCoinDesk(std::string_view path) const;
     Answer QuickNewsPage(bool hot) const;
+    Answer StatusDocument() const;
+    // The ticker document `make` writes for these currencies, stamped with the
+    // time of the oldest of their quotes; 503 while one of them has no price.
+    template <typename Make>
+    Answer Ticker(std::initializer_list<std::string> currencies, Make make) const;
     std::string MarketPage(const MarketSpec& market) const;
     std::string SoftwarePage() const;
 

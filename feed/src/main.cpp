@@ -3,11 +3,13 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "feed_options.h"
 #include "feed_server.h"
+#include "live_market.h"
 #include "simulated_market.h"
 #include "static_export.h"
 
@@ -57,8 +59,18 @@ int Serve(const FeedOptions& options) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    SimulatedMarket market(options.server.seed);
     SystemFeedClock clock;
+    SimulatedMarket simulated(options.server.seed);
+    CurlExchangeHttp http;
+    std::random_device entropy;
+    std::mt19937_64 random(entropy());
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    LiveMarket live(options.live, http, clock, [&] { return uniform(random); });
+    const bool isLive = options.source == PriceSourceKind::kLive;
+    const PriceSource& market = isLive ? static_cast<const PriceSource&>(live) : simulated;
+    if (isLive) {
+        live.Start();
+    }
     FeedServer server(options.server, market, clock);
     std::string error;
     if (!server.Start(error)) {
@@ -68,11 +80,13 @@ int Serve(const FeedOptions& options) {
     for (const Role role : kRoles) {
         std::cout << "pricelet-feed: " << RoleName(role) << " " << server.BaseAddress(role) << "\n";
     }
+    std::cout << "pricelet-feed: prices " << (isLive ? "live" : "simulated") << "\n";
     std::cout << "pricelet-feed: ready" << std::endl;
 
     int received = 0;
     sigwait(&stopSignals, &received);
     server.Stop();
+    live.Stop();
     std::cout << "pricelet-feed: stopped" << std::endl;
     return 0;
 }

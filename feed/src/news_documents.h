@@ -47,7 +47,7 @@ std::string RateDocument(const PriceSource& prices, std::int64_t minuteTime);
 std::string NewsDocument(const NewsDesk& desk, std::int64_t minuteTime);
 
 // The market's prices of the last day in five-minute steps up to `nowSeconds`,
-// for the page's chart.
+// for the page's chart; steps before the source's first price are left out.
 std::optional<std::string> HistoryDocument(const PriceSource& prices, const MarketSpec& market,
                                            std::int64_t nowSeconds);
 
