@@ -212,6 +212,16 @@ scenario_first_start() {
     xdotool key i
     expect "the menu's about item opens the software page" e2e_wait_for 10 \
         grep -qx 'http://127.0.0.1:18170/software/pricelet/' "$OPENED"
+    # The interval submenu by keyboard: "15秒" is its first item.
+    before=$(popup_windows)
+    click_tray_icon 3
+    e2e_wait_for 10 new_popup "$before"
+    sleep 0.5
+    xdotool key u
+    sleep 0.5
+    screenshot 07-interval-submenu
+    xdotool key Return
+    sleep 0.5
     before=$(popup_windows)
     click_tray_icon 3
     e2e_wait_for 10 new_popup "$before"
@@ -225,6 +235,7 @@ scenario_first_start() {
     done
     expect "the market's section is written" grep -q '^\[cdbpi_btcusd\]' "$INI"
     expect "the last market is the one shown" grep -q '^LastMarket=cdbpi_btcusd$' "$INI"
+    expect "the interval chosen in the menu is saved" grep -q '^IntervalSecond=15.000000$' "$INI"
     cp "$INI" "$E2E_ARTIFACTS/Pricelet.ini" 2>/dev/null
 }
 
