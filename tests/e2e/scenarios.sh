@@ -384,6 +384,22 @@ scenario_calculator() {
     screenshot 02-calculator-used
 }
 
+# SIGTERM (a session ending, a task manager) is a close request from outside:
+# the program ends and saves its settings, except on the agreement page.
+scenario_terminate() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    kill -TERM "$PRICELET_PID"
+    expect "SIGTERM on the agreement page ends the program" e2e_wait_for 20 pricelet_ended
+    expect "without settings" test ! -e "$INI"
+
+    start_at_agreement || return 1
+    agree || return 1
+    kill -TERM "$PRICELET_PID"
+    expect "SIGTERM on a market page ends the program" e2e_wait_for 20 pricelet_ended
+    expect "with its settings saved" ini_has LastPrice
+}
+
 error_page_shown() {
     [[ "$(probe eval 'document.body.innerText.indexOf("ERR_CONNECTION_REFUSED") >= 0')" == true ]]
 }
