@@ -125,7 +125,7 @@ std::optional<std::int64_t> RetryAfterSeconds(const std::string& value, std::int
     return std::max<std::int64_t>(0, static_cast<std::int64_t>(date) - nowSeconds);
 }
 
-bool AcceptableExchangeUrl(const std::string& url, std::string& error) {
+bool AcceptableExchangeUrl(const std::string& url, std::string& error, bool wholeAddress) {
     std::string_view rest;
     if (url.starts_with("https://")) {
         rest = std::string_view(url).substr(8);
@@ -145,8 +145,10 @@ bool AcceptableExchangeUrl(const std::string& url, std::string& error) {
         error = url + ": expected an https:// address";
         return false;
     }
-    if (rest.empty() || rest.front() == '/' || rest.find_first_of("?# \t") != std::string::npos) {
-        error = url + ": expected scheme, host and an optional path, no query";
+    if (rest.empty() || rest.front() == '/' ||
+        rest.find_first_of(wholeAddress ? " \t\r\n" : "?# \t\r\n") != std::string::npos) {
+        error = url + (wholeAddress ? ": expected scheme, host and path, no blanks"
+                                    : ": expected scheme, host and an optional path, no query");
         return false;
     }
     return true;

@@ -36,7 +36,8 @@ class CurlExchangeHttp final : public ExchangeHttp {
 std::optional<std::int64_t> RetryAfterSeconds(const std::string& value, std::int64_t nowSeconds);
 
 // Whether `url` may be polled: HTTPS anywhere, plain HTTP only on loopback,
-// where recorded answers stand in for the exchanges.
-bool AcceptableExchangeUrl(const std::string& url, std::string& error);
+// where recorded answers stand in for the exchanges. A base address has no
+// query; a whole document's address (a news feed) may.
+bool AcceptableExchangeUrl(const std::string& url, std::string& error, bool wholeAddress = false);
 
 }  // namespace pricelet::feed

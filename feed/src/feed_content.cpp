@@ -83,7 +83,8 @@ FeedContent::FeedContent(ContentSettings settings, const PriceSource& prices,
       prices_(prices),
       clock_(clock),
       assets_(assets),
-      news_(prices, settings_.seed) {
+      desk_(prices, settings_.seed),
+      news_(settings_.news != nullptr ? *settings_.news : desk_) {
     notFound_ = RenderTemplate(assets_.Template("not_found"), {});
     vendorPages_["/software/pricelet/market_list.php"] = Ok(kJsonType, MarketListDocument());
     for (const MarketSpec& market : Markets()) {
@@ -213,7 +214,7 @@ Answer FeedContent::QuickNewsPage(bool hot) const {
     if (hot) {
         std::ranges::stable_sort(
             items, [](const NewsItem& a, const NewsItem& b) { return a.views > b.views; });
-        items.resize(10);
+        items.resize(std::min<std::size_t>(items.size(), 10));
     }
     std::string list;
     for (const NewsItem& item : items) {

@@ -27,6 +27,7 @@ struct ContentSettings {
     std::uint64_t seed = 1;
     std::string newestVersion = "1.601";  // announced by every market page
     std::int64_t startedAt = 0;           // Unix seconds; minute documents begin here
+    const NewsSource* news = nullptr;     // nothing: the simulated news desk
 };
 
 // One answer of one service, whatever carries it (a socket or an exported file).
@@ -94,7 +95,8 @@ class FeedContent {
     const PriceSource& prices_;
     const FeedClock& clock_;
     const AssetStore& assets_;
-    NewsDesk news_;
+    NewsDesk desk_;
+    const NewsSource& news_;
     std::map<std::string, Answer, std::less<>> vendorPages_;
     std::map<std::string, Answer, std::less<>> pressReleases_;  // by file_name
     std::string notFound_;

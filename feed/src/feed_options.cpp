@@ -117,6 +117,19 @@ bool Apply(FeedOptions& options, const std::string& name, const std::string& val
             return false;
         }
         s.faults = std::move(*plan);
+    } else if (name == "news-feed") {
+        if (!AcceptableExchangeUrl(value, error, true)) {
+            error = "--news-feed: " + error;
+            return false;
+        }
+        options.news.urls.push_back(value);
+    } else if (name == "news-period") {
+        int seconds = 0;
+        if (!ParseNumber(value, seconds) || seconds < 60 || seconds > 86400) {
+            error = "--news-period needs seconds from 60 to 86400, not '" + value + "'";
+            return false;
+        }
+        options.news.policy.periodMicros = seconds * 1000000LL;
     } else if (name == "source") {
         if (value == "simulated") {
             options.source = PriceSourceKind::kSimulated;
@@ -340,6 +353,9 @@ options (also as "name = value" lines in a --config file):
                          plain http:// only on loopback, for recorded answers
   --order-CUR LIST       live: exchanges serving BTC in CUR (usd, jpy, eur, gbp, cny,
                          krw), first choice first, e.g. --order-jpy bitflyer,coinbase,kraken
+  --news-feed URL        news from this RSS or Atom feed instead of the simulated
+                         news (repeatable; https://, or http:// on loopback)
+  --news-period S        seconds between polls of one news feed (default 300)
   --minutes N            export: minutes of minute documents to write (default 60)
   --config FILE          read options from FILE
 )";

@@ -6,6 +6,7 @@
 
 #include "feed_server.h"
 #include "live_market.h"
+#include "live_news.h"
 
 namespace pricelet::feed {
 
@@ -21,6 +22,7 @@ struct FeedOptions {
     int exportMinutes = 60;
     PriceSourceKind source = PriceSourceKind::kSimulated;
     LiveSettings live = DefaultLiveSettings();
+    LiveNewsSettings news;  // no feeds: the simulated news desk
 };
 
 // The built-in defaults: the loopback ports the program is built to talk to and

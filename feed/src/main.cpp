@@ -10,6 +10,7 @@
 #include "feed_options.h"
 #include "feed_server.h"
 #include "live_market.h"
+#include "live_news.h"
 #include "simulated_market.h"
 #include "static_export.h"
 
@@ -63,15 +64,24 @@ int Serve(const FeedOptions& options) {
     SimulatedMarket simulated(options.server.seed);
     CurlExchangeHttp http;
     std::random_device entropy;
-    std::mt19937_64 random(entropy());
+    // One engine per poller object: each draws only under its own lock.
+    std::mt19937_64 marketRandom(entropy()), newsRandom(entropy());
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
-    LiveMarket live(options.live, http, clock, [&] { return uniform(random); });
+    LiveMarket live(options.live, http, clock,
+                    [&, uniform]() mutable { return uniform(marketRandom); });
     const bool isLive = options.source == PriceSourceKind::kLive;
     const PriceSource& market = isLive ? static_cast<const PriceSource&>(live) : simulated;
     if (isLive) {
         live.Start();
     }
-    FeedServer server(options.server, market, clock);
+    LiveNews news(options.news, http, clock,
+                  [&, uniform]() mutable { return uniform(newsRandom); });
+    ServerSettings serverSettings = options.server;
+    if (!options.news.urls.empty()) {
+        news.Start();
+        serverSettings.news = &news;
+    }
+    FeedServer server(serverSettings, market, clock);
     std::string error;
     if (!server.Start(error)) {
         std::cerr << "pricelet-feed: " << error << "\n";
@@ -87,6 +97,7 @@ int Serve(const FeedOptions& options) {
     sigwait(&stopSignals, &received);
     server.Stop();
     live.Stop();
+    news.Stop();
     std::cout << "pricelet-feed: stopped" << std::endl;
     return 0;
 }

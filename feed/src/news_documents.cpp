@@ -129,12 +129,12 @@ std::string RateDocument(const PriceSource& prices, std::int64_t minuteTime) {
     return json.Text();
 }
 
-std::string NewsDocument(const NewsDesk& desk, std::int64_t minuteTime) {
+std::string NewsDocument(const NewsSource& news, std::int64_t minuteTime) {
     constexpr int kCount = 10;
-    const std::vector<NewsItem> items = desk.Latest(minuteTime, kCount);
+    const std::vector<NewsItem> items = news.Latest(minuteTime, kCount);
     JsonWriter json;
     json.BeginObject();
-    json.Key("count").Integer(kCount);
+    json.Key("count").Integer(static_cast<std::int64_t>(items.size()));
     for (std::size_t i = 0; i < items.size(); ++i) {
         json.Key(std::to_string(i)).BeginObject();
         json.Key("Id").String(std::to_string(items[i].number));

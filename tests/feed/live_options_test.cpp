@@ -35,6 +35,16 @@ TEST(LiveOptions, SimulatedByDefaultAndLiveOnRequest) {
     EXPECT_EQ(live->live.order.at("jpy"),
               (std::vector<ExchangeApi>{ExchangeApi::kKraken, ExchangeApi::kBitflyer}));
     EXPECT_FALSE(live->live.order.contains("cny"));
+    EXPECT_TRUE(live->news.urls.empty()) << "the simulated news stays the default";
+
+    const auto news =
+        ParseOptions({"--news-feed", "https://news.example/rss?lang=ja", "--news-feed",
+                      "http://127.0.0.1:18400/atom.xml", "--news-period", "600"},
+                     error);
+    ASSERT_TRUE(news.has_value()) << error;
+    EXPECT_EQ(news->news.urls, (std::vector<std::string>{"https://news.example/rss?lang=ja",
+                                                         "http://127.0.0.1:18400/atom.xml"}));
+    EXPECT_EQ(news->news.policy.periodMicros, 600'000'000);
 }
 
 TEST(LiveOptions, WrongValuesAreRefusedWithTheReason) {
@@ -51,6 +61,9 @@ TEST(LiveOptions, WrongValuesAreRefusedWithTheReason) {
         {{"--order-usd", "bitflyer"}, "does not trade"},
         {{"--order-xyz", "coinbase"}, "does not trade"},
         {{"export", "/tmp/out", "--source", "live"}, "simulated market only"},
+        {{"--news-feed", "http://news.example/rss"}, "only on loopback"},
+        {{"--news-feed", "https://news.example/a b"}, "no blanks"},
+        {{"--news-period", "10"}, "seconds from 60 to 86400"},
     };
     for (const auto& c : cases) {
         std::string error;
