@@ -28,10 +28,11 @@ add_custom_command(
             pricelet_feed_web
     VERBATIM)
 add_custom_target(pricelet_copyright ALL DEPENDS "${copyright_file}")
-install(FILES "${copyright_file}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES "${copyright_file}" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/pricelet")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pricelet)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "The Pricelet project")
 set(CPACK_PACKAGE_CONTACT "The Pricelet project <pricelet@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Bitcoin price in the notification area")
