@@ -83,7 +83,8 @@ FeedContent::FeedContent(ContentSettings settings, const PriceSource& prices,
       prices_(prices),
       clock_(clock),
       assets_(assets),
-      news_(prices, settings_.seed) {
+      desk_(prices, settings_.seed),
+      news_(settings_.news != nullptr ? *settings_.news : desk_) {
     notFound_ = RenderTemplate(assets_.Template("not_found"), {});
     vendorPages_["/software/pricelet/market_list.php"] = Ok(kJsonType, MarketListDocument());
     for (const MarketSpec& market : Markets()) {
@@ -192,6 +193,9 @@ Answer FeedContent::Serve(Role role, std::string_view path, const QueryParams& q
 }
 
 Answer FeedContent::ServeVendor(std::string_view path, const QueryParams& query) const {
+    if (path == kStatusPath) {
+        return StatusDocument();
+    }
     if (const auto page = vendorPages_.find(path); page != vendorPages_.end()) {
         return page->second;
     }
@@ -210,7 +214,7 @@ Answer FeedContent::QuickNewsPage(bool hot) const {
     if (hot) {
         std::ranges::stable_sort(
             items, [](const NewsItem& a, const NewsItem& b) { return a.views > b.views; });
-        items.resize(10);
+        items.resize(std::min<std::size_t>(items.size(), 10));
     }
     std::string list;
     for (const NewsItem& item : items) {
@@ -259,6 +263,83 @@ Answer FeedContent::ServeNews(std::string_view path) const {
     return NotFound();
 }
 
+template <typename Make>
+Answer FeedContent::Ticker(std::initializer_list<std::string> currencies, Make make) const {
+    const std::int64_t now = clock_.NowMicros();
+    std::int64_t quoted = now;
+    for (const std::string& currency : currencies) {
+        const auto quote = prices_.Quote(currency, now);
+        if (!quote) {
+            return NotFound();
+        }
+        if (!quote->known) {
+            // Serving no price beats serving an invented one: the program
+            // keeps its last good price through a failed fetch.
+            JsonWriter json;
+            json.BeginObject();
+            json.Key("error").String("no exchange has quoted BTC/" + Upper(currency) +
+                                     " since the feed started");
+            json.EndObject();
+            return Answer{503, std::string(kJsonType), json.Text(), true};
+        }
+        quoted = std::min(quoted, quote->quotedMicros);
+    }
+    if (std::optional<std::string> doc = make(now, quoted)) {
+        return Ok(kJsonType, std::move(*doc), true);
+    }
+    return NotFound();
+}
+
+Answer FeedContent::StatusDocument() const {
+    const std::int64_t now = clock_.NowMicros();
+    const std::int64_t period = prices_.PeriodMicros();
+    const std::vector<ProviderStatus> providers = prices_.Providers();
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("source").String(providers.empty() ? "simulated" : "live");
+    json.Key("now").Integer(now / 1000000);
+    json.Key("period").Integer(period / 1000000);
+    json.Key("markets").BeginObject();
+    for (const MarketSpec& market : Markets()) {
+        json.Key(market.key).BeginObject();
+        json.Key("currency").String(market.currency);
+        const auto quote = prices_.Quote(market.currency, now);
+        if (quote && quote->known) {
+            json.Key("provider").String(quote->provider);
+            json.Key("quoted").Integer(quote->quotedMicros / 1000000);
+            json.Key("age").Integer(std::max<std::int64_t>(0, now - quote->quotedMicros) / 1000000);
+            json.Key("stale").Bool(quote->stale);
+        } else {
+            json.Key("provider").Null();
+            json.Key("quoted").Null();
+            json.Key("age").Null();
+            json.Key("stale").Bool(true);
+        }
+        json.EndObject();
+    }
+    json.EndObject();
+    json.Key("providers").BeginArray();
+    for (const ProviderStatus& provider : providers) {
+        json.BeginObject();
+        json.Key("name").String(provider.name);
+        json.Key("url").String(provider.baseUrl);
+        json.Key("ok").Bool(provider.lastPollOk);
+        json.Key("failed_polls").Integer(provider.failedPolls);
+        json.Key("last_error").String(provider.lastError);
+        json.Key("last_success");
+        if (provider.lastSuccessMicros > 0) {
+            json.Integer(provider.lastSuccessMicros / 1000000);
+        } else {
+            json.Null();
+        }
+        json.Key("next_poll").Integer(provider.nextPollMicros / 1000000);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    return Ok(kJsonType, json.Text());
+}
+
 Answer FeedContent::ServeMtGox(std::string_view path) const {
     constexpr std::string_view kPrefix = "/api/2/BTC";
     constexpr std::string_view kSuffix = "/money/ticker";
@@ -266,9 +347,12 @@ Answer FeedContent::ServeMtGox(std::string_view path) const {
         path.ends_with(kSuffix)) {
         const std::string_view code = path.substr(kPrefix.size(), 3);
         if (std::ranges::all_of(code, [](char c) { return c >= 'A' && c <= 'Z'; })) {
-            if (auto doc = MtGoxTicker(prices_, code, clock_.NowMicros())) {
-                return Ok(kJsonType, std::move(*doc), true);
-            }
+            std::string lower(code);
+            std::ranges::transform(lower, lower.begin(),
+                                   [](char c) { return static_cast<char>(c - 'A' + 'a'); });
+            return Ticker({lower}, [&](std::int64_t now, std::int64_t quoted) {
+                return MtGoxTicker(prices_, code, now, quoted);
+            });
         }
     }
     return NotFound();
@@ -283,28 +367,35 @@ Answer FeedContent::ServeBtcChina(std::string_view path, const QueryParams& quer
     if (market.empty()) {
         market = "btccny";
     }
-    if (auto doc = BtcChinaTicker(prices_, market, clock_.NowMicros())) {
-        return Ok(kJsonType, std::move(*doc), true);
+    if (market != "btccny") {
+        return NotFound();
     }
-    return NotFound();
+    return Ticker({"cny"}, [&](std::int64_t now, std::int64_t quoted) {
+        return BtcChinaTicker(prices_, market, now, quoted);
+    });
 }
 
 Answer FeedContent::ServeCoinDesk(std::string_view path) const {
     constexpr std::string_view kAll = "/v1/bpi/currentprice.json";
     constexpr std::string_view kPrefix = "/v1/bpi/currentprice/";
-    std::optional<std::string> doc;
     if (path == kAll) {
-        doc = CoinDeskTicker(prices_, "", clock_.NowMicros());
-    } else if (path.starts_with(kPrefix) && path.ends_with(".json") &&
-               path.size() == kPrefix.size() + 3 + 5) {
+        return Ticker({"usd", "gbp", "eur"}, [&](std::int64_t now, std::int64_t quoted) {
+            return CoinDeskTicker(prices_, "", now, quoted);
+        });
+    }
+    if (path.starts_with(kPrefix) && path.ends_with(".json") &&
+        path.size() == kPrefix.size() + 3 + 5) {
         const std::string_view code = path.substr(kPrefix.size(), 3);
         if (std::ranges::all_of(
                 code, [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); })) {
-            doc = CoinDeskTicker(prices_, code, clock_.NowMicros());
+            std::string lower(code);
+            std::ranges::transform(lower, lower.begin(), [](char c) {
+                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            });
+            return Ticker({"usd", lower}, [&](std::int64_t now, std::int64_t quoted) {
+                return CoinDeskTicker(prices_, code, now, quoted);
+            });
         }
-    }
-    if (doc) {
-        return Ok(kJsonType, std::move(*doc), true);
     }
     return NotFound();
 }

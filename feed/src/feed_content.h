@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ struct ContentSettings {
     std::uint64_t seed = 1;
     std::string newestVersion = "1.601";  // announced by every market page
     std::int64_t startedAt = 0;           // Unix seconds; minute documents begin here
+    const NewsSource* news = nullptr;     // nothing: the simulated news desk
 };
 
 // One answer of one service, whatever carries it (a socket or an exported file).
@@ -71,6 +73,8 @@ class FeedContent {
     static constexpr std::string_view kRatePrefix = "/json/currency_history_jpy_1m_";
     static constexpr std::string_view kNewsPrefix = "/json/recent_quicknews_new_10_ja_jpy_";
     static constexpr std::string_view kHistoryPrefix = "/chart/json/price_history_";
+    // Per market, who quoted the price and how long ago; read by the market pages.
+    static constexpr std::string_view kStatusPath = "/software/pricelet/feed_status.json";
 
   private:
     Answer ServeVendor(std::string_view path, const QueryParams& query) const;
@@ -79,6 +83,11 @@ class FeedContent {
     Answer ServeBtcChina(std::string_view path, const QueryParams& query) const;
     Answer ServeCoinDesk(std::string_view path) const;
     Answer QuickNewsPage(bool hot) const;
+    Answer StatusDocument() const;
+    // The ticker document `make` writes for these currencies, stamped with the
+    // time of the oldest of their quotes; 503 while one of them has no price.
+    template <typename Make>
+    Answer Ticker(std::initializer_list<std::string> currencies, Make make) const;
     std::string MarketPage(const MarketSpec& market) const;
     std::string SoftwarePage() const;
 
@@ -86,7 +95,8 @@ class FeedContent {
     const PriceSource& prices_;
     const FeedClock& clock_;
     const AssetStore& assets_;
-    NewsDesk news_;
+    NewsDesk desk_;
+    const NewsSource& news_;
     std::map<std::string, Answer, std::less<>> vendorPages_;
     std::map<std::string, Answer, std::less<>> pressReleases_;  // by file_name
     std::string notFound_;

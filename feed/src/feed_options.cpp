@@ -47,6 +47,15 @@ bool Truth(const std::string& value, bool& out) {
     return false;
 }
 
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
 bool Apply(FeedOptions& options, const std::string& name, const std::string& value,
            std::string& error) {
     ServerSettings& s = options.server;
@@ -109,6 +118,76 @@ bool Apply(FeedOptions& options, const std::string& name, const std::string& val
             return false;
         }
         s.faults = std::move(*plan);
+    } else if (name == "news-feed") {
+        if (!AcceptableExchangeUrl(value, error, true)) {
+            error = "--news-feed: " + error;
+            return false;
+        }
+        options.news.urls.push_back(value);
+    } else if (name == "news-period") {
+        int seconds = 0;
+        if (!ParseNumber(value, seconds) || seconds < 60 || seconds > 86400) {
+            error = "--news-period needs seconds from 60 to 86400, not '" + value + "'";
+            return false;
+        }
+        options.news.policy.periodMicros = seconds * 1000000LL;
+    } else if (name == "source") {
+        if (value == "simulated") {
+            options.source = PriceSourceKind::kSimulated;
+        } else if (value == "live") {
+            options.source = PriceSourceKind::kLive;
+        } else {
+            error = "--source is simulated or live, not '" + value + "'";
+            return false;
+        }
+    } else if (name == "period" || name == "timeout") {
+        int seconds = 0;
+        const int longest = name == "period" ? 3600 : 120;
+        if (!ParseNumber(value, seconds) || seconds < 1 || seconds > longest) {
+            error = "--" + name + " needs seconds from 1 to " + std::to_string(longest) +
+                    ", not '" + value + "'";
+            return false;
+        }
+        if (name == "period") {
+            options.live.policy.periodMicros = seconds * 1000000LL;
+        } else {
+            options.live.timeoutMs = seconds * 1000L;
+        }
+    } else if (name.ends_with("-url") && ExchangeApiNamed(name.substr(0, name.size() - 4))) {
+        const ExchangeApi api = *ExchangeApiNamed(name.substr(0, name.size() - 4));
+        std::string url = value;
+        while (url.ends_with("/")) {
+            url.pop_back();
+        }
+        if (!AcceptableExchangeUrl(url, error)) {
+            error = "--" + name + ": " + error;
+            return false;
+        }
+        options.live.baseUrls[api] = url;
+    } else if (name.starts_with("order-") && name.size() == 9) {
+        const std::string currency = name.substr(6);
+        std::vector<ExchangeApi> apis;
+        for (std::size_t at = 0; at < value.size();) {
+            const std::size_t comma = std::min(value.find(',', at), value.size());
+            const std::string item = Trimmed(value.substr(at, comma - at));
+            const auto api = ExchangeApiNamed(item);
+            if (!api) {
+                error = "--" + name + ": unknown exchange '" + item +
+                        "' (coinbase, kraken or bitflyer)";
+                return false;
+            }
+            if (!TickerPathFor(*api, currency)) {
+                error = "--" + name + ": " + item + " does not trade BTC in " + currency;
+                return false;
+            }
+            apis.push_back(*api);
+            at = comma + 1;
+        }
+        if (apis.empty()) {
+            options.live.order.erase(currency);  // nobody serves it: its tickers answer 404
+        } else {
+            options.live.order[currency] = std::move(apis);
+        }
     } else if (name == "quiet" || name == "fault-control") {
         bool on = false;
         if (!Truth(value, on)) {
@@ -125,15 +204,6 @@ bool Apply(FeedOptions& options, const std::string& name, const std::string& val
         return false;
     }
     return true;
-}
-
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
 }
 
 bool ApplyConfigFile(FeedOptions& options, const std::string& file, std::string& error) {
@@ -262,6 +332,10 @@ std::optional<FeedOptions> ParseOptions(const std::vector<std::string>& args, st
         error = "--faults is only served on a loopback address";
         return std::nullopt;
     }
+    if (options.mode == FeedMode::kExport && options.source == PriceSourceKind::kLive) {
+        error = "export writes the simulated market only; --source live is for serving";
+        return std::nullopt;
+    }
     return options;
 }
 
@@ -291,6 +365,18 @@ options (also as "name = value" lines in a --config file):
   --fault-control        accept fault plans at )"
                                      "/feed-control/faults"
                                      R"( from loopback
+  --source KIND          simulated (default) or live: prices of exchanges on the internet
+  --period S             live: seconds between polls of one exchange (default 15)
+  --timeout S            live: seconds before a request to an exchange is given up (default 10)
+  --coinbase-url URL     live: base address of Coinbase (default https://api.coinbase.com)
+  --kraken-url URL       live: base address of Kraken (default https://api.kraken.com)
+  --bitflyer-url URL     live: base address of bitFlyer (default https://api.bitflyer.com)
+                         plain http:// only on loopback, for recorded answers
+  --order-CUR LIST       live: exchanges serving BTC in CUR (usd, jpy, eur, gbp, cny,
+                         krw), first choice first, e.g. --order-jpy bitflyer,coinbase,kraken
+  --news-feed URL        news from this RSS or Atom feed instead of the simulated
+                         news (repeatable; https://, or http:// on loopback)
+  --news-period S        seconds between polls of one news feed (default 300)
   --minutes N            export: minutes of minute documents to write (default 60)
   --config FILE          read options from FILE
 )";

@@ -5,16 +5,24 @@
 #include <vector>
 
 #include "feed_server.h"
+#include "live_market.h"
+#include "live_news.h"
 
 namespace pricelet::feed {
 
 enum class FeedMode { kServe, kExport, kHelp };
+
+// The simulated market needs no network, so it stays the default.
+enum class PriceSourceKind { kSimulated, kLive };
 
 struct FeedOptions {
     FeedMode mode = FeedMode::kServe;
     ServerSettings server;
     std::string exportDir;
     int exportMinutes = 60;
+    PriceSourceKind source = PriceSourceKind::kSimulated;
+    LiveSettings live = DefaultLiveSettings();
+    LiveNewsSettings news;  // no feeds: the simulated news desk
 };
 
 // The built-in defaults: the loopback ports the program is built to talk to and

@@ -245,6 +245,7 @@ bool FeedServer::Start(std::string& error) {
     content.seed = settings_.seed;
     content.newestVersion = settings_.newestVersion;
     content.startedAt = clock_.NowMicros() / 1000000;
+    content.news = settings_.news;
     try {
         content_ = std::make_unique<FeedContent>(std::move(content), prices_, clock_, *assets_);
     } catch (const std::exception& e) {

@@ -33,6 +33,7 @@ struct ServerSettings {
     bool faultControl = false;  // the control path, loopback clients only
     FaultPlan faults;
     int threads = 8;
+    const NewsSource* news = nullptr;  // nothing: the simulated news desk
 };
 
 // The host the pages name for a bind address: a wildcard bind is reached on

@@ -193,4 +193,16 @@ JsonWriter& JsonWriter::Integer(std::int64_t value) {
     return *this;
 }
 
+JsonWriter& JsonWriter::Bool(bool value) {
+    BeforeValue();
+    text_ += value ? "true" : "false";
+    return *this;
+}
+
+JsonWriter& JsonWriter::Null() {
+    BeforeValue();
+    text_ += "null";
+    return *this;
+}
+
 }  // namespace pricelet::feed

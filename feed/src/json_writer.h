@@ -23,6 +23,8 @@ class JsonWriter {
     // Shortest text with the given number of significant digits.
     JsonWriter& Significant(double value, int digits);
     JsonWriter& Integer(std::int64_t value);
+    JsonWriter& Bool(bool value);
+    JsonWriter& Null();
 
     const std::string& Text() const { return text_; }
 

@@ -3,11 +3,14 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "feed_options.h"
 #include "feed_server.h"
+#include "live_market.h"
+#include "live_news.h"
 #include "simulated_market.h"
 #include "static_export.h"
 
@@ -57,9 +60,28 @@ int Serve(const FeedOptions& options) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    SimulatedMarket market(options.server.seed);
     SystemFeedClock clock;
-    FeedServer server(options.server, market, clock);
+    SimulatedMarket simulated(options.server.seed);
+    CurlExchangeHttp http;
+    std::random_device entropy;
+    // One engine per poller object: each draws only under its own lock.
+    std::mt19937_64 marketRandom(entropy()), newsRandom(entropy());
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    LiveMarket live(options.live, http, clock,
+                    [&, uniform]() mutable { return uniform(marketRandom); });
+    const bool isLive = options.source == PriceSourceKind::kLive;
+    const PriceSource& market = isLive ? static_cast<const PriceSource&>(live) : simulated;
+    if (isLive) {
+        live.Start();
+    }
+    LiveNews news(options.news, http, clock,
+                  [&, uniform]() mutable { return uniform(newsRandom); });
+    ServerSettings serverSettings = options.server;
+    if (!options.news.urls.empty()) {
+        news.Start();
+        serverSettings.news = &news;
+    }
+    FeedServer server(serverSettings, market, clock);
     std::string error;
     if (!server.Start(error)) {
         std::cerr << "pricelet-feed: " << error << "\n";
@@ -68,11 +90,14 @@ int Serve(const FeedOptions& options) {
     for (const Role role : kRoles) {
         std::cout << "pricelet-feed: " << RoleName(role) << " " << server.BaseAddress(role) << "\n";
     }
+    std::cout << "pricelet-feed: prices " << (isLive ? "live" : "simulated") << "\n";
     std::cout << "pricelet-feed: ready" << std::endl;
 
     int received = 0;
     sigwait(&stopSignals, &received);
     server.Stop();
+    live.Stop();
+    news.Stop();
     std::cout << "pricelet-feed: stopped" << std::endl;
     return 0;
 }

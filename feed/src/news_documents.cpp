@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "json_writer.h"
@@ -38,7 +39,10 @@ constexpr std::array<std::string_view, 16> kHeadlines{
     "取引所の準備金証明、月次公開へ",
 };
 
-std::string Fill(std::string_view pattern, const PriceSource& prices, double t) {
+// Nothing when the source has no price for a placeholder at `t`: a live source
+// knows nothing from before its first quote, and a headline of 0 yen would be
+// news nobody should read.
+std::optional<std::string> Fill(std::string_view pattern, const PriceSource& prices, double t) {
     std::string out;
     for (std::size_t i = 0; i < pattern.size();) {
         if (pattern[i] != '{') {
@@ -48,13 +52,19 @@ std::string Fill(std::string_view pattern, const PriceSource& prices, double t) 
         const std::size_t close = pattern.find('}', i);
         const std::string_view name = pattern.substr(i + 1, close - i - 1);
         if (name == "pct") {
-            const double now = prices.BtcPrice(Exchange::kIndex, "jpy", t).value_or(1.0);
-            const double before = prices.BtcPrice(Exchange::kIndex, "jpy", t - 86400).value_or(1.0);
-            const double change = (now / before - 1.0) * 100.0;
+            const auto now = prices.BtcPrice(Exchange::kIndex, "jpy", t);
+            const auto before = prices.BtcPrice(Exchange::kIndex, "jpy", t - 86400);
+            if (!now || !before) {
+                return std::nullopt;
+            }
+            const double change = (*now / *before - 1.0) * 100.0;
             out += (change >= 0 ? "+" : "") + FixedText(change, 1);
         } else {
-            const double price = prices.BtcPrice(Exchange::kIndex, name, t).value_or(0.0);
-            out += GroupedText(price, 0);
+            const auto price = prices.BtcPrice(Exchange::kIndex, name, t);
+            if (!price) {
+                return std::nullopt;
+            }
+            out += GroupedText(*price, 0);
         }
         i = close + 1;
     }
@@ -76,7 +86,14 @@ NewsItem NewsDesk::Item(std::int64_t number) const {
     item.published =
         number * kNewsSlotSeconds + static_cast<std::int64_t>(Uniform(number, 1) * 240);
     const auto pick = static_cast<std::size_t>(Uniform(number, 2) * kHeadlines.size());
-    item.title = Fill(kHeadlines[pick], prices_, static_cast<double>(item.published));
+    // The next headline when a price is missing; some need none, so one fits.
+    for (std::size_t step = 0; step < kHeadlines.size(); ++step) {
+        if (auto title = Fill(kHeadlines[(pick + step) % kHeadlines.size()], prices_,
+                              static_cast<double>(item.published))) {
+            item.title = std::move(*title);
+            break;
+        }
+    }
     item.date = JapanMinuteText(item.published);
     item.views = 50 + static_cast<int>(Uniform(number, 3) * 5000);
     return item;
@@ -103,19 +120,21 @@ std::string RateDocument(const PriceSource& prices, std::int64_t minuteTime) {
     for (const std::string_view code : kCurrencies) {
         const auto rate = prices.UnitsPerYen(code, static_cast<double>(minuteTime));
         if (rate) {
-            json.Key(code).Significant(*rate, 8);
+            // Twelve digits, so that a price divided by the rate gives back the
+            // yen price of the exchange the rate came from to the yen.
+            json.Key(code).Significant(*rate, 12);
         }
     }
     json.EndObject();
     return json.Text();
 }
 
-std::string NewsDocument(const NewsDesk& desk, std::int64_t minuteTime) {
+std::string NewsDocument(const NewsSource& news, std::int64_t minuteTime) {
     constexpr int kCount = 10;
-    const std::vector<NewsItem> items = desk.Latest(minuteTime, kCount);
+    const std::vector<NewsItem> items = news.Latest(minuteTime, kCount);
     JsonWriter json;
     json.BeginObject();
-    json.Key("count").Integer(kCount);
+    json.Key("count").Integer(static_cast<std::int64_t>(items.size()));
     for (std::size_t i = 0; i < items.size(); ++i) {
         json.Key(std::to_string(i)).BeginObject();
         json.Key("Id").String(std::to_string(items[i].number));
@@ -141,13 +160,19 @@ std::optional<std::string> HistoryDocument(const PriceSource& prices, const Mark
     json.Key("currency").String(market.currency);
     json.Key("interval").Integer(kStep);
     json.Key("points").BeginArray();
+    int written = 0;
     for (int i = kPoints; i >= 0; --i) {
         const std::int64_t t = end - i * kStep;
         const auto price = prices.BtcPrice(exchange, market.currency, static_cast<double>(t));
         if (!price) {
-            return std::nullopt;
+            // A live source knows nothing from before its first quote.
+            continue;
         }
         json.BeginArray().Integer(t * 1000).Fixed(*price, market.decimals).EndArray();
+        ++written;
+    }
+    if (written == 0 && !prices.Quote(market.currency, nowSeconds * 1000000)) {
+        return std::nullopt;
     }
     json.EndArray();
     json.EndObject();

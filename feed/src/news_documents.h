@@ -21,12 +21,20 @@ struct NewsItem {
     int views = 0;               // how often it was read, for the "hot" list
 };
 
-class NewsDesk {
+// Where the news flash comes from.
+class NewsSource {
+  public:
+    virtual ~NewsSource() = default;
+    // At most `count` newest items published at or before `unixSeconds`, newest first.
+    virtual std::vector<NewsItem> Latest(std::int64_t unixSeconds, int count) const = 0;
+};
+
+class NewsDesk final : public NewsSource {
   public:
     NewsDesk(const PriceSource& prices, std::uint64_t seed) : prices_(prices), seed_(seed) {}
 
-    // The `count` newest items published at or before `unixSeconds`, newest first.
-    std::vector<NewsItem> Latest(std::int64_t unixSeconds, int count) const;
+    // Always exactly `count` items: the desk has news for every slot.
+    std::vector<NewsItem> Latest(std::int64_t unixSeconds, int count) const override;
 
     NewsItem Item(std::int64_t number) const;
 
@@ -44,10 +52,10 @@ std::string RateDocument(const PriceSource& prices, std::int64_t minuteTime);
 
 // The ten newest items at `minuteTime` as digit-named members, with a count and
 // the update time beside them as the real documents had.
-std::string NewsDocument(const NewsDesk& desk, std::int64_t minuteTime);
+std::string NewsDocument(const NewsSource& news, std::int64_t minuteTime);
 
 // The market's prices of the last day in five-minute steps up to `nowSeconds`,
-// for the page's chart.
+// for the page's chart; steps before the source's first price are left out.
 std::optional<std::string> HistoryDocument(const PriceSource& prices, const MarketSpec& market,
                                            std::int64_t nowSeconds);
 

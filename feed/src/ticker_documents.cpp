@@ -153,7 +153,7 @@ void IndexEntry(JsonWriter& json, const IndexCurrency& currency, double rate) {
 }  // namespace
 
 std::optional<std::string> MtGoxTicker(const PriceSource& prices, std::string_view currencyCode,
-                                       std::int64_t nowMicros) {
+                                       std::int64_t nowMicros, std::int64_t quotedMicros) {
     const std::int64_t nowSeconds = nowMicros / 1000000;
     const std::string code = Upper(currencyCode);
     const auto day = Summarise(prices, Exchange::kMtGox, Lower(code), nowSeconds);
@@ -177,14 +177,14 @@ std::optional<std::string> MtGoxTicker(const PriceSource& prices, std::string_vi
     MtGoxMoney(json, "buy", day->last * (1.0 - kHalfSpread), code);
     MtGoxMoney(json, "sell", day->last * (1.0 + kHalfSpread), code);
     json.Key("item").String("BTC");
-    json.Key("now").String(std::to_string(nowMicros));
+    json.Key("now").String(std::to_string(quotedMicros));
     json.EndObject();
     json.EndObject();
     return json.Text();
 }
 
 std::optional<std::string> BtcChinaTicker(const PriceSource& prices, std::string_view market,
-                                          std::int64_t nowMicros) {
+                                          std::int64_t nowMicros, std::int64_t quotedMicros) {
     if (market != "btccny") {
         return std::nullopt;
     }
@@ -203,14 +203,14 @@ std::optional<std::string> BtcChinaTicker(const PriceSource& prices, std::string
     json.Key("sell").String(FixedText(day->last * (1.0 + kHalfSpread), 2));
     json.Key("last").String(FixedText(day->last, 2));
     json.Key("vol").String(FixedText(day->volume, 8));
-    json.Key("date").Integer(nowSeconds);
+    json.Key("date").Integer(quotedMicros / 1000000);
     json.EndObject();
     json.EndObject();
     return json.Text();
 }
 
 std::optional<std::string> CoinDeskTicker(const PriceSource& prices, std::string_view currencyCode,
-                                          std::int64_t nowMicros) {
+                                          std::int64_t nowMicros, std::int64_t quotedMicros) {
     const std::int64_t nowSeconds = nowMicros / 1000000;
     const auto t = static_cast<double>(nowSeconds);
     std::vector<const IndexCurrency*> members;
@@ -229,9 +229,10 @@ std::optional<std::string> CoinDeskTicker(const PriceSource& prices, std::string
     JsonWriter json;
     json.BeginObject();
     json.Key("time").BeginObject();
-    json.Key("updated").String(IndexUpdatedText(nowSeconds));
-    json.Key("updatedISO").String(IndexIsoText(nowSeconds));
-    json.Key("updateduk").String(IndexUkText(nowSeconds));
+    const std::int64_t quotedSeconds = quotedMicros / 1000000;
+    json.Key("updated").String(IndexUpdatedText(quotedSeconds));
+    json.Key("updatedISO").String(IndexIsoText(quotedSeconds));
+    json.Key("updateduk").String(IndexUkText(quotedSeconds));
     json.EndObject();
     json.Key("disclaimer")
         .String(

@@ -147,6 +147,13 @@ scenario_first_start() {
     expect "the licence tooltip hides elsewhere" e2e_wait_for 5 no_popup_shown
     screenshot 02b-licence-tip-gone
 
+    # The window never follows a link itself; the link goes to the user's browser.
+    expect "clicking the picojson link" click_element picojson
+    expect "opens the software page in the browser" e2e_wait_for 10 \
+        grep -qx 'http://127.0.0.1:18170/software/pricelet/#picojson' "$OPENED"
+    sleep 1
+    expect "and the window stays on the agreement page" page_url_is 'res://*'
+
     # Escape does not close the window; a right click opens no context menu; Ctrl
     # with the wheel does not zoom.
     local page_window
@@ -191,6 +198,9 @@ scenario_first_start() {
 
     click_tray_icon 1
     expect "a left click on the tray icon shows the window" e2e_wait_for 10 window_visible
+    # Apart by more than a double-click: the second press of a double click is
+    # not a click of its own, as on the desktop the program comes from.
+    sleep 1
     click_tray_icon 1
     expect "another left click hides it" e2e_wait_for 10 window_hidden
 
@@ -199,6 +209,13 @@ scenario_first_start() {
     expect "a right click opens the menu" e2e_wait_for 10 new_popup "$before"
     sleep 0.5
     screenshot 06-tray-menu
+    xdotool key i
+    expect "the menu's about item opens the software page" e2e_wait_for 10 \
+        grep -qx 'http://127.0.0.1:18170/software/pricelet/' "$OPENED"
+    before=$(popup_windows)
+    click_tray_icon 3
+    e2e_wait_for 10 new_popup "$before"
+    sleep 0.5
     xdotool key x
     expect "the menu's exit ends the program" e2e_wait_for 20 pricelet_ended
     expect "exit writes Pricelet.ini" test -s "$INI"
@@ -367,8 +384,38 @@ scenario_calculator() {
     screenshot 02-calculator-used
 }
 
+# SIGTERM (a session ending, a task manager) is a close request from outside:
+# the program ends and saves its settings, except on the agreement page.
+scenario_terminate() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    kill -TERM "$PRICELET_PID"
+    expect "SIGTERM on the agreement page ends the program" e2e_wait_for 20 pricelet_ended
+    expect "without settings" test ! -e "$INI"
+
+    start_at_agreement || return 1
+    agree || return 1
+    kill -TERM "$PRICELET_PID"
+    expect "SIGTERM on a market page ends the program" e2e_wait_for 20 pricelet_ended
+    expect "with its settings saved" ini_has LastPrice
+}
+
 error_page_shown() {
     [[ "$(probe eval 'document.body.innerText.indexOf("ERR_CONNECTION_REFUSED") >= 0')" == true ]]
+}
+
+# A click on the tray icon while a news balloon shows is a click on the icon:
+# it toggles the window and opens no news page.
+scenario_icon_click_under_balloon() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    agree || return 1
+    expect "a news balloon shows" e2e_wait_for 30 popup_shown TOOLTIP
+    screenshot 01-news-balloon
+    click_tray_icon 1
+    expect "the icon click hides the window" e2e_wait_for 10 window_hidden
+    sleep 2
+    expect "and opens nothing" test ! -s "$OPENED"
 }
 
 # Settings that make a price move come soon and keep news balloons out of the way.

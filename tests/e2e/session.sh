@@ -61,6 +61,13 @@ session_begin() {
     # port private to this run.
     export QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$E2E_DEVTOOLS_PORT"
     export LANG=C.UTF-8
+    # The user's browser: every address the program opens is noted here.
+    mkdir -p "$E2E_ROOT/bin"
+    OPENED="$E2E_ROOT/opened.log"
+    : >"$OPENED"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s"\n' "$OPENED" >"$E2E_ROOT/bin/xdg-open"
+    chmod +x "$E2E_ROOT/bin/xdg-open"
+    export PATH="$E2E_ROOT/bin:$PATH"
     # The program keeps its settings beside its executable: give it its own folder.
     cp "$PRICELET_BIN" "$E2E_ROOT/app/pricelet"
     APP="$E2E_ROOT/app/pricelet"

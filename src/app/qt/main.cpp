@@ -9,6 +9,7 @@
 
 #include "app/qt/guarded_application.h"
 #include "app/qt/single_instance.h"
+#include "app/qt/termination_request.h"
 #include "common/clock.h"
 #include "common/paths.h"
 #include "desktop/browser_opener.h"
@@ -125,6 +126,9 @@ int main(int argc, char* argv[]) {
     QObject::connect(&tray, &QtTrayBackend::balloonClicked, &window,
                      unlessEnding([&dialog] { dialog.OnBalloonClick(); }));
     QObject::connect(&single, &SingleInstance::closeRequested, &window,
+                     unlessEnding([&dialog] { dialog.OnCloseRequest(); }));
+    TerminationRequest termination;
+    QObject::connect(&termination, &TerminationRequest::requested, &window,
                      unlessEnding([&dialog] { dialog.OnCloseRequest(); }));
 
     dialog.OnInitDialog();

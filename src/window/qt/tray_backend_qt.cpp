@@ -13,6 +13,8 @@ namespace pricelet {
 namespace {
 // The large balloon icon is drawn at the largest size it is made for.
 constexpr int kBalloonImageSize = 48;
+// Qt reports both of one click within the same round of events; this is ample.
+constexpr int kSameClickMs = 150;
 }  // namespace
 
 bool StatusNotifierHostRegistered() {
@@ -34,16 +36,29 @@ bool StatusNotifierHostRegistered() {
 QtTrayBackend::QtTrayBackend(QObject* parent)
     : QObject(parent),
       tray(new QSystemTrayIcon(this)),
-      notifications(new DesktopNotifications(this)) {
+      notifications(new DesktopNotifications(this)),
+      balloonClickDelay(new QTimer(this)) {
+    balloonClickDelay->setSingleShot(true);
+    balloonClickDelay->setInterval(kSameClickMs);
+    connect(balloonClickDelay, &QTimer::timeout, this, &QtTrayBackend::balloonClicked);
     connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
         if (why == QSystemTrayIcon::Trigger) {
+            balloonClickDelay->stop();
+            sinceIconClick.start();
             emit leftClicked();
         } else if (why == QSystemTrayIcon::Context) {
             emit rightClicked();
         }
     });
-    connect(tray, &QSystemTrayIcon::messageClicked, this, &QtTrayBackend::balloonClicked);
+    connect(tray, &QSystemTrayIcon::messageClicked, this, &QtTrayBackend::OnMessageClicked);
     connect(notifications, &DesktopNotifications::clicked, this, &QtTrayBackend::balloonClicked);
+}
+
+void QtTrayBackend::OnMessageClicked() {
+    if (sinceIconClick.isValid() && sinceIconClick.elapsed() < kSameClickMs) {
+        return;
+    }
+    balloonClickDelay->start();
 }
 
 bool QtTrayBackend::Add(int iconId, const std::string& tip) {

@@ -3,8 +3,10 @@
 // StatusNotifierItem host owns the tray (Qt could not report their clicks there).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "window/tray_backend.h"
 
@@ -33,8 +35,14 @@ class QtTrayBackend final : public QObject, public TrayBackend {
     void balloonClicked();
 
   private:
+    void OnMessageClicked();
+
     QSystemTrayIcon* tray;
     DesktopNotifications* notifications;
+    // Qt's own balloon reports a click on the tray icon as a click on the balloon
+    // as well; a balloon click that comes with an icon click is the icon's.
+    QTimer* balloonClickDelay;
+    QElapsedTimer sinceIconClick;
     bool notificationService = false;
 };
 

@@ -1,5 +1,6 @@
-// Tabs and chart of a market page. The price panel and the calculators are
-// filled by the Pricelet program itself; this script never writes them.
+// Tabs, chart and quote age of a market page. The price panel and the
+// calculators are filled by the Pricelet program itself; this script never
+// writes them.
 (function ($) {
     'use strict';
 
@@ -59,7 +60,43 @@
             });
     }
 
+    // A live price is as old as the exchange's quote, which may be minutes
+    // behind when exchanges refuse or fail: say so beside the price.
+    function quoteAgeText(market) {
+        if (market.age === null || market.age === undefined) {
+            return '価格を取得できていません';
+        }
+        var minutes = Math.floor(market.age / 60);
+        var text = minutes < 1 ? '1分以内の価格' : minutes + '分前の価格';
+        return market.stale ? text + '（古い価格）' : text;
+    }
+
+    function showQuoteAge() {
+        var cell = $('#quote_age');
+        var url = cell.data('status');
+        if (!url) {
+            return;
+        }
+        $.ajax({ url: url, dataType: 'json', cache: false, timeout: 10000 })
+            .done(function (doc) {
+                var market = doc && doc.markets ? doc.markets[cell.data('market')] : null;
+                // The simulated market is always current: nothing to say.
+                if (!market || doc.source !== 'live') {
+                    cell.text('').removeClass('stale').removeAttr('title');
+                    return;
+                }
+                cell.text(quoteAgeText(market))
+                    .toggleClass('stale', !!market.stale)
+                    .attr('title', market.provider ? market.provider + 'の価格' : '');
+            })
+            .fail(function () {
+                cell.text('').removeClass('stale').removeAttr('title');
+            });
+    }
+
     $(function () {
+        showQuoteAge();
+        window.setInterval(showQuoteAge, 15000);
         $('#tabs').tabs({
             activate: function (event, ui) {
                 if (ui.newPanel.attr('id') === 'tab_chart') {

@@ -1,0 +1,163 @@
+#pragma once
+
+// A stand-in for one exchange on loopback: it answers each ticker request with
+// the recorded answer set for it, counts the requests and notes how many were
+// in flight at once.
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "feed_clock.h"
+
+namespace pricelet::feed::testing {
+
+struct Recorded {
+    Recorded(int status, std::string body, std::string retryAfter = "", int delayMs = 0)
+        : status(status),
+          body(std::move(body)),
+          retryAfter(std::move(retryAfter)),
+          delayMs(delayMs) {}
+    int status = 200;
+    std::string body;
+    std::string retryAfter;
+    int delayMs = 0;  // held back this long, as a stuck exchange would
+};
+
+class ReplayExchange {
+  public:
+    ReplayExchange() {
+        server_.new_task_queue = [] { return new httplib::ThreadPool(8); };
+        server_.Get(
+            ".*", [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    ~ReplayExchange() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        released_.notify_all();
+        server_.stop();
+        thread_.join();
+    }
+
+    ReplayExchange(const ReplayExchange&) = delete;
+    ReplayExchange& operator=(const ReplayExchange&) = delete;
+
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    // From now on `target` (path and query) answers with `answer`.
+    void Answer(const std::string& target, Recorded answer) {
+        std::lock_guard lock(mutex_);
+        answers_.insert_or_assign(target, std::move(answer));
+    }
+
+    int Requests(const std::string& target) const {
+        std::lock_guard lock(mutex_);
+        const auto found = requests_.find(target);
+        return found == requests_.end() ? 0 : found->second;
+    }
+
+    int AllRequests() const {
+        std::lock_guard lock(mutex_);
+        int total = 0;
+        for (const auto& [target, count] : requests_) {
+            total += count;
+        }
+        return total;
+    }
+
+    int MostInFlight() const { return mostInFlight_.load(); }
+
+  private:
+    void Serve(const httplib::Request& req, httplib::Response& res) {
+        const int now = ++inFlight_;
+        int seen = mostInFlight_.load();
+        while (now > seen && !mostInFlight_.compare_exchange_weak(seen, now)) {
+        }
+        std::string target = req.path;
+        for (const auto& [name, value] : req.params) {
+            target += (target == req.path ? "?" : "&") + name + "=" + value;
+        }
+        Recorded answer{404, "{\"error\":\"not recorded\"}", {}, 0};
+        {
+            std::unique_lock lock(mutex_);
+            ++requests_[target];
+            if (const auto found = answers_.find(target); found != answers_.end()) {
+                answer = found->second;
+            }
+            released_.wait_for(lock, std::chrono::milliseconds(answer.delayMs),
+                               [this] { return stopping_; });
+        }
+        res.status = answer.status;
+        if (!answer.retryAfter.empty()) {
+            res.set_header("Retry-After", answer.retryAfter);
+        }
+        res.set_content(answer.body, "application/json");
+        --inFlight_;
+    }
+
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool stopping_ = false;
+    std::map<std::string, Recorded> answers_;
+    std::map<std::string, int> requests_;
+    std::atomic<int> inFlight_{0};
+    std::atomic<int> mostInFlight_{0};
+};
+
+// Answers written from the documented shapes of each exchange's ticker.
+namespace recorded {
+
+inline std::string CoinbaseSpot(const std::string& code, const std::string& amount) {
+    return R"({"data":{"amount":")" + amount + R"(","base":"BTC","currency":")" + code + R"("}})";
+}
+
+inline std::string KrakenTicker(const std::string& pairKey, const std::string& last) {
+    return R"({"error":[],"result":{")" + pairKey +
+           R"(":{"a":["101250.00000","1","1.000"],)"
+           R"("b":["101249.90000","2","2.000"],"c":[")" +
+           last +
+           R"(","0.00150000"],"v":["1234.5","2345.6"],"p":["101000.1","100900.2"],)"
+           R"("t":[12345,23456],"l":["99800.0","99500.0"],"h":["102000.0","102500.0"],)"
+           R"("o":"100500.0"}}})";
+}
+
+inline std::string BitflyerTicker(const std::string& ltp, const std::string& timestamp) {
+    return R"({"product_code":"BTC_JPY","state":"RUNNING","timestamp":")" + timestamp +
+           R"(","tick_id":3579246,"best_bid":15800000.0,"best_ask":15801000.0,)"
+           R"("best_bid_size":0.1,"best_ask_size":0.2,"total_bid_depth":100.0,)"
+           R"("total_ask_depth":120.0,"market_bid_size":0.0,"market_ask_size":0.0,"ltp":)" +
+           ltp + R"(,"volume":12345.6,"volume_by_product":2345.6})";
+}
+
+}  // namespace recorded
+
+// A clock that moves only when the test moves it.
+class ManualClock final : public FeedClock {
+  public:
+    explicit ManualClock(std::int64_t micros) : micros_(micros) {}
+    std::int64_t NowMicros() const override { return micros_.load(); }
+    void Set(std::int64_t micros) { micros_.store(micros); }
+    void Advance(std::int64_t micros) { micros_ += micros; }
+
+  private:
+    std::atomic<std::int64_t> micros_;
+};
+
+}  // namespace pricelet::feed::testing
