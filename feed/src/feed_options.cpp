@@ -1,6 +1,7 @@
 #include "feed_options.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -236,6 +237,21 @@ bool ApplyConfigFile(FeedOptions& options, const std::string& file, std::string&
     return true;
 }
 
+// An installed feed keeps its pages and packages in <prefix>/share/pricelet-feed/web
+// beside <prefix>/bin; run from the build folder, it has none there.
+std::optional<std::filesystem::path> InstalledWebFolder() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return std::nullopt;
+    }
+    const auto web = program.parent_path().parent_path() / "share" / "pricelet-feed" / "web";
+    if (!std::filesystem::is_directory(web / "templates", error)) {
+        return std::nullopt;
+    }
+    return web;
+}
+
 }  // namespace
 
 FeedOptions DefaultOptions() {
@@ -244,8 +260,13 @@ FeedOptions DefaultOptions() {
     s.bindAddress = PRICELET_FEED_BIND;
     s.ports = {PRICELET_FEED_VENDOR_PORT, PRICELET_FEED_NEWS_PORT, PRICELET_FEED_MTGOX_PORT,
                PRICELET_FEED_BTCCHINA_PORT, PRICELET_FEED_COINDESK_PORT};
-    s.folders.dataDir = PRICELET_FEED_DATA_DIR;
-    s.folders.nodeModulesDir = PRICELET_FEED_NODE_MODULES;
+    if (const auto web = InstalledWebFolder()) {
+        s.folders.dataDir = web->string();
+        s.folders.nodeModulesDir = (*web / "node_modules").string();
+    } else {
+        s.folders.dataDir = PRICELET_FEED_DATA_DIR;
+        s.folders.nodeModulesDir = PRICELET_FEED_NODE_MODULES;
+    }
     s.folders.systemJsDir = "/usr/share/javascript";
     return options;
 }

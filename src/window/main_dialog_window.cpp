@@ -2,18 +2,18 @@
 // balloon click.
 #include "common/paths.h"
 #include "settings/setting_store.h"
+#include "settings/settings_location.h"
 #include "window/desktop_services.h"
 #include "window/main_dialog.h"
 
 namespace pricelet {
 
 namespace {
-constexpr const char* kSettingsFileName = "Pricelet.ini";
 constexpr const char* kAgreementMarker = "res://";
 }  // namespace
 
 bool MainDialog::OnInitDialog() {
-    const std::string settingsPath = FolderOf("") + kSettingsFileName;
+    const std::string settingsPath = SettingsFilePath(FolderOf(""));
     SettingStore& store = SettingStore::Instance();
     if (store.FilePath() != settingsPath) {
         store.SetFilePath(settingsPath);
