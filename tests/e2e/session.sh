@@ -9,6 +9,7 @@
 #   PRICELET_BIN       the built `pricelet`
 #   PRICELET_FEED_BIN  the built `pricelet-feed`
 #   E2E_ARTIFACTS      folder for screenshots and logs (kept after the run)
+#   E2E_FEED_ARGS      extra options for the feed (optional, split on spaces)
 
 set -uo pipefail
 
@@ -106,7 +107,8 @@ session_begin() {
             ;;
     esac
 
-    "$PRICELET_FEED_BIN" >"$E2E_ARTIFACTS/feed.log" 2>&1 &
+    # shellcheck disable=SC2086
+    "$PRICELET_FEED_BIN" ${E2E_FEED_ARGS:-} >"$E2E_ARTIFACTS/feed.log" 2>&1 &
     FEED_PID=$!
     E2E_PIDS+=($FEED_PID)
     FEED_LOG="$E2E_ARTIFACTS/feed.log"
