@@ -212,6 +212,16 @@ scenario_first_start() {
     xdotool key i
     expect "the menu's about item opens the software page" e2e_wait_for 10 \
         grep -qx 'http://127.0.0.1:18170/software/pricelet/' "$OPENED"
+    # The interval submenu by keyboard: "15秒" is its first item.
+    before=$(popup_windows)
+    click_tray_icon 3
+    e2e_wait_for 10 new_popup "$before"
+    sleep 0.5
+    xdotool key u
+    sleep 0.5
+    screenshot 07-interval-submenu
+    xdotool key Return
+    sleep 0.5
     before=$(popup_windows)
     click_tray_icon 3
     e2e_wait_for 10 new_popup "$before"
@@ -225,6 +235,7 @@ scenario_first_start() {
     done
     expect "the market's section is written" grep -q '^\[cdbpi_btcusd\]' "$INI"
     expect "the last market is the one shown" grep -q '^LastMarket=cdbpi_btcusd$' "$INI"
+    expect "the interval chosen in the menu is saved" grep -q '^IntervalSecond=15.000000$' "$INI"
     cp "$INI" "$E2E_ARTIFACTS/Pricelet.ini" 2>/dev/null
 }
 
@@ -315,6 +326,86 @@ scenario_silent_start() {
     expect "with the price" e2e_wait_for 10 price_shown
     sleep 1
     screenshot 02-shown
+}
+
+open_tray_menu() {
+    local before
+    before=$(popup_windows)
+    click_tray_icon 3
+    e2e_wait_for 10 new_popup "$before"
+    sleep 0.5
+}
+
+# Shows the tray icon's tooltip; true when it appeared.
+hover_tray_icon() {
+    local position before
+    position=$(tray_icon_position)
+    [[ -n "$position" ]] || return 1
+    before=$(popup_windows)
+    # shellcheck disable=SC2086
+    xdotool mousemove --sync $position
+    sleep 0.3
+    # shellcheck disable=SC2086
+    xdotool mousemove --sync $(awk '{print $1 + 1, $2}' <<<"$position")
+    e2e_wait_for 8 new_popup "$before" TOOLTIP
+}
+
+market_list_requests() { grep -c 'market_list.php' "$FEED_LOG"; }
+
+# The newest ticker request came after the newest market list request.
+ticker_after_market_list() {
+    local list ticker
+    list=$(grep -n 'market_list.php' "$FEED_LOG" | tail -n1 | cut -d: -f1)
+    ticker=$(grep -n '/v1/bpi/currentprice' "$FEED_LOG" | tail -n1 | cut -d: -f1)
+    [[ -n "$list" && -n "$ticker" ]] && ((ticker > list))
+}
+
+# Start at login from a portable copy: the menu's command asks, installs a copy and
+# a login entry, and the installed copy takes over silently; in the installed
+# copy the same command removes the login entry without asking.
+scenario_registration() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    agree || return 1
+    e2e_wait_for 30 tray_icon_embedded || { e2e_fail "no tray icon"; return 1; }
+    local installed="$XDG_DATA_HOME/pricelet-project/Pricelet/pricelet"
+    local entry="$XDG_CONFIG_HOME/autostart/pricelet.desktop"
+    local first=$PRICELET_PID before
+
+    open_tray_menu
+    screenshot 01-menu-unregistered
+    xdotool key r
+    expect "the command asks first" e2e_wait_for 10 popup_shown DIALOG
+    sleep 0.5
+    screenshot 02-question
+    xdotool key Return
+    expect "the installed copy is made" e2e_wait_for 20 test -x "$installed"
+    expect "the login entry is written" e2e_wait_for 20 test -s "$entry"
+    expect "the login entry is valid" desktop-file-validate "$entry"
+    expect "it starts the installed copy" grep -qx "Exec=$installed" "$entry"
+    expect "the first instance ends" e2e_wait_for 30 bash -c "! kill -0 $first 2>/dev/null"
+    expect "saving its settings" test -s "$INI"
+    e2e_wait_for 20 pgrep -f -x "$installed" >/dev/null
+    PRICELET_PID=$(pgrep -f -x "$installed" | head -n1)
+    if [[ -z "$PRICELET_PID" ]]; then
+        e2e_fail "the installed copy is not running"
+        return 1
+    fi
+    E2E_PIDS+=("$PRICELET_PID")
+    expect "the installed copy shows its tray icon" e2e_wait_for 60 tray_icon_embedded
+    expect "fetches the market list again" e2e_wait_for 30 test "$(market_list_requests)" -ge 2
+    expect "and a price after it" e2e_wait_for 30 ticker_after_market_list
+    expect "but no window" window_hidden
+    expect "its tooltip shows" hover_tray_icon
+    screenshot 03-installed-copy
+
+    open_tray_menu
+    screenshot 04-menu-registered
+    xdotool key r
+    expect "the installed copy unregisters" e2e_wait_for 10 test ! -e "$entry"
+    expect "without asking" no_popup_shown DIALOG
+    expect "the installed copy stays" test -x "$installed"
+    expect "and keeps running" process_alive "$PRICELET_PID"
 }
 
 # The vendor server cannot be reached after "agree": the web engine's error page
