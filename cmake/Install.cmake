@@ -24,7 +24,8 @@ add_custom_command(
             "-DHEADER=${PICOJSON_INCLUDE_DIR}/picojson.h"
             "-DJQPLOT=${CMAKE_BINARY_DIR}/feed/web/node_modules/jqplot/package.json"
             "-DOUTPUT=${copyright_file}" -P "${CMAKE_SOURCE_DIR}/packaging/copyright.cmake"
-    DEPENDS packaging/copyright.in packaging/copyright.cmake "${PICOJSON_INCLUDE_DIR}/picojson.h"
+    DEPENDS packaging/copyright.in packaging/copyright.cmake cmake/HeaderLicence.cmake
+            "${PICOJSON_INCLUDE_DIR}/picojson.h"
             pricelet_feed_web
     VERBATIM)
 add_custom_target(pricelet_copyright ALL DEPENDS "${copyright_file}")

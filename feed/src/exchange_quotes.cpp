@@ -1,4 +1,5 @@
 #include "exchange_quotes.h"
+#include "ascii_case.h"
 
 #include <picojson.h>
 
@@ -9,16 +10,6 @@
 
 namespace pricelet::feed {
 namespace {
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
 
 bool Plausible(double price) {
     return std::isfinite(price) && price > 0;

@@ -1,4 +1,5 @@
 #include "feed_content.h"
+#include "ascii_case.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,14 +20,6 @@ constexpr std::int64_t kBackfillMinutes = 9;  // a fresh feed already has ten mi
 
 Answer Ok(std::string_view type, std::string body, bool shared = false) {
     return Answer{200, std::string(type), std::move(body), shared};
-}
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    });
-    return out;
 }
 
 std::string MarketListDocument() {

@@ -1,4 +1,5 @@
 #include "live_market.h"
+#include "ascii_case.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,16 +8,6 @@ namespace pricelet::feed {
 namespace {
 
 constexpr std::int64_t kHistoryMicros = 25 * 3600 * 1000000LL;  // the chart shows a day
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
 
 }  // namespace
 

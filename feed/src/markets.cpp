@@ -1,16 +1,8 @@
 #include "markets.h"
-
-#include <algorithm>
-#include <cctype>
+#include "ascii_case.h"
 
 namespace pricelet::feed {
 namespace {
-
-std::string Upper(std::string text) {
-    std::ranges::transform(text, text.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 std::vector<MarketSpec> BuildMarkets() {
     const std::array<std::string, 5> btc{"0.001", "0.01", "0.1", "0.5", "1"};

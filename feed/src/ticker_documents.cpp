@@ -1,4 +1,5 @@
 #include "ticker_documents.h"
+#include "ascii_case.h"
 
 #include <algorithm>
 #include <array>
@@ -10,26 +11,6 @@
 
 namespace pricelet::feed {
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
 
 // What a day of trading looked like up to `now`: the services all reported a
 // 24-hour high, low and volume beside the last price.

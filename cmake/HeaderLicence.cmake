@@ -1,0 +1,21 @@
+# The licence of a header-only library, as the leading comment of its header,
+# with the comment's frame ("/*", " * ", "*/") taken off. Shared by the scripts
+# that put that licence into the program and into the package.
+function(pricelet_header_licence header out_var)
+    file(READ "${header}" text)
+    string(FIND "${text}" "/*" start)
+    string(FIND "${text}" "*/" end)
+    if(start EQUAL -1 OR end EQUAL -1 OR end LESS start)
+        message(FATAL_ERROR "no licence comment at the top of ${header}")
+    endif()
+    math(EXPR length "${end} - ${start} - 2")
+    math(EXPR start "${start} + 2")
+    string(SUBSTRING "${text}" ${start} ${length} comment)
+    string(REPLACE "\r" "" comment "${comment}")
+    string(REGEX REPLACE "\n[ \t]*\\*[ ]?" "\n" comment "${comment}")
+    string(STRIP "${comment}" comment)
+    if(NOT comment MATCHES "Copyright")
+        message(FATAL_ERROR "the leading comment of ${header} holds no copyright notice")
+    endif()
+    set(${out_var} "${comment}" PARENT_SCOPE)
+endfunction()
