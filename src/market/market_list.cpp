@@ -2,14 +2,14 @@
 
 #include <picojson.h>
 
+#include "market/json_text.h"
+
 namespace pricelet {
 
 bool ParseMarketList(std::string_view text, MarketPages& pages) {
     pages.clear();
     picojson::value document;
-    std::string error;
-    picojson::parse(document, text.begin(), text.end(), &error);
-    if (!error.empty() || !document.is<picojson::object>()) {
+    if (!ParseJsonText(text, document) || !document.is<picojson::object>()) {
         return false;
     }
     for (const auto& [key, value] : document.get<picojson::object>()) {

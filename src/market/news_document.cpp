@@ -2,6 +2,8 @@
 
 #include <picojson.h>
 
+#include "market/json_text.h"
+
 #include <algorithm>
 
 namespace pricelet {
@@ -24,9 +26,7 @@ const std::string* StringMember(const picojson::object& item, const char* name) 
 
 std::optional<std::vector<NewsItem>> ParseNewsDocument(std::string_view text) {
     picojson::value document;
-    std::string error;
-    picojson::parse(document, text.begin(), text.end(), &error);
-    if (!error.empty() || !document.is<picojson::object>()) {
+    if (!ParseJsonText(text, document) || !document.is<picojson::object>()) {
         return std::nullopt;
     }
     std::vector<NewsItem> items;

@@ -2,13 +2,13 @@
 
 #include <picojson.h>
 
+#include "market/json_text.h"
+
 namespace pricelet {
 
 bool ParseRateDocument(std::string_view text, RateTable& rates) {
     picojson::value document;
-    std::string error;
-    picojson::parse(document, text.begin(), text.end(), &error);
-    if (!error.empty() || !document.is<picojson::object>()) {
+    if (!ParseJsonText(text, document) || !document.is<picojson::object>()) {
         return false;
     }
     for (const auto& [code, value] : document.get<picojson::object>()) {

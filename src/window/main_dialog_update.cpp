@@ -6,6 +6,7 @@
 
 #include "app/failure_guard.h"
 #include "common/c_number.h"
+#include "market/json_text.h"
 #include "market/ticker.h"
 #include "window/main_dialog.h"
 
@@ -36,9 +37,7 @@ bool MainDialog::FetchPrice() {
         return false;
     }
     picojson::value document;
-    std::string error;
-    picojson::parse(document, text.begin(), text.end(), &error);
-    if (!error.empty()) {
+    if (!ParseJsonText(text, document)) {
         ScheduleRetry();
         return false;
     }

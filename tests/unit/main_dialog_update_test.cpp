@@ -159,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedFetchCase{"MissingAt60", nullptr, true, 60, false},
                       FailedFetchCase{"NotJsonAt300", "<html>", true, 300, true},
                       FailedFetchCase{"EmptyBodyAt300", "", true, 300, true},
+                      FailedFetchCase{"NumberBeyondDoubleAt300",
+                                      R"({"ticker":{"last":"5"},"vol":1e999})", true, 300, true},
                       FailedFetchCase{"LacksTheMemberAt300", R"({"ticker":{}})", true, 300, true},
                       FailedFetchCase{"WrongTypeAt61", R"({"ticker":{"last":5}})", true, 61, true},
                       FailedFetchCase{"WrongTypeAt60", R"({"ticker":{"last":5}})", true, 60, false},

@@ -37,6 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"ArrayTopLevel", R"(["a.php"])", false, {}},
         ListCase{"StringTopLevel", R"("a.php")", false, {}},
         ListCase{"CutShort", R"({"a":"a.p)", false, {}},
+        // picojson throws for a number beyond double's range instead of failing.
+        ListCase{"NumberBeyondDouble", "1e44444444444444444444000000000000000000000", false, {}},
+        ListCase{"MemberBeyondDouble", R"({"a":"a.php","n":-1e999})", false, {}},
         ListCase{"NotJson", "<html>busy</html>", false, {}}, ListCase{"Empty", "", false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

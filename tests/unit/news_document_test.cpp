@@ -32,7 +32,10 @@ TEST(ParseNewsDocument, MalformedItemsAreSkippedNotFatal) {
 }
 
 TEST(ParseNewsDocument, UnreadableDocumentsAreNone) {
-    for (const char* text : {"", "<html/>", "[{\"Title\":\"t\",\"Date\":\"d\"}]", "{\"0\":"}) {
+    // The last holds a number beyond double's range, which picojson throws for.
+    for (const char* text :
+         {"", "<html/>", "[{\"Title\":\"t\",\"Date\":\"d\"}]", "{\"0\":",
+          R"({"3":{"0": 4444444444444444e444444444444444444}, "4":{"Title": "t", "Date": "d"}})"}) {
         EXPECT_FALSE(ParseNewsDocument(text)) << text;
     }
 }

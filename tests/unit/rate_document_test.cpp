@@ -13,7 +13,9 @@ TEST(ParseRateDocument, KeysAreJpyFollowedByTheCodeAndOnlyNumbersCount) {
 }
 
 TEST(ParseRateDocument, UnreadableDocumentsAddNothing) {
-    for (const char* text : {"", "not json", "[0.1,0.2]", "{\"usd\":"}) {
+    // The last two hold a number beyond double's range, which picojson throws for.
+    for (const char* text : {"", "not json", "[0.1,0.2]", "{\"usd\":",
+                             R"(  {"eurusd":0.0022222e2222296,"cny":0.05})", "{\"usd\":1e309}"}) {
         RateTable rates;
         EXPECT_FALSE(ParseRateDocument(text, rates)) << text;
         EXPECT_TRUE(rates.empty()) << text;

@@ -1,0 +1,42 @@
+// One ticker service's answer as the price update reads it: parsed as JSON,
+// then the last price taken from where that service keeps it. Whatever the body,
+// a price that comes out is a finite number, and the address of the service is
+// recognised as that service.
+#pragma once
+
+#include <picojson.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "fuzz_check.h"
+#include "market/json_text.h"
+#include "market/ticker.h"
+
+namespace pricelet::fuzz {
+
+inline Endpoints TickerEndpoints() {
+    return {"http://vendor.invalid", "http://news.invalid", "gox.invalid", "btcc.invalid",
+            "desk.invalid"};
+}
+
+// The price read from `data`, after the checks every service shares.
+inline std::optional<double> ReadPrice(const std::string& apiUrl, TickerService expected,
+                                       const std::uint8_t* data, std::size_t size,
+                                       picojson::value& document) {
+    FUZZ_CHECK(RecogniseTicker(apiUrl, TickerEndpoints()) == expected);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (!ParseJsonText(text, document)) {
+        return std::nullopt;
+    }
+    const std::optional<double> price = ReadTickerPrice(expected, document);
+    if (price) {
+        FUZZ_CHECK(std::isfinite(*price));
+    }
+    return price;
+}
+
+}  // namespace pricelet::fuzz
