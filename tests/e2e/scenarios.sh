@@ -121,6 +121,15 @@ click_tray_icon() {
     click_at $position "${1:-1}"
 }
 
+# Opens the tray menu and waits until it is up and can take keys.
+open_tray_menu() {
+    local before
+    before=$(popup_windows POPUP_MENU)
+    click_tray_icon 3
+    e2e_wait_for 10 new_popup "$before" POPUP_MENU
+    sleep 0.5
+}
+
 scenario_first_start() {
     session_begin xembed || return 1
     start_at_agreement || return 1
@@ -221,11 +230,10 @@ scenario_first_start() {
     sleep 0.5
     screenshot 07-interval-submenu
     xdotool key Return
-    sleep 0.5
-    before=$(popup_windows)
-    click_tray_icon 3
-    e2e_wait_for 10 new_popup "$before"
-    sleep 0.5
+    # A loaded machine is slow to take a menu down and put the next one up: a key
+    # sent before the new menu holds the keyboard would be lost.
+    e2e_wait_for 10 no_popup_shown POPUP_MENU
+    open_tray_menu
     xdotool key x
     expect "the menu's exit ends the program" e2e_wait_for 20 pricelet_ended
     expect "exit writes Pricelet.ini" test -s "$INI"
@@ -328,13 +336,7 @@ scenario_silent_start() {
     screenshot 02-shown
 }
 
-open_tray_menu() {
-    local before
-    before=$(popup_windows)
-    click_tray_icon 3
-    e2e_wait_for 10 new_popup "$before"
-    sleep 0.5
-}
+
 
 # Shows the tray icon's tooltip; true when it appeared.
 hover_tray_icon() {
