@@ -6,17 +6,11 @@
 #include <string_view>
 
 #include "json_writer.h"
+#include "mix.h"
 #include "time_text.h"
 
 namespace pricelet::feed {
 namespace {
-
-std::uint64_t Mix(std::uint64_t x) {
-    x += 0x9E3779B97F4A7C15ULL;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    return x ^ (x >> 31);
-}
 
 // Headlines in the style of a Japanese Bitcoin news flash; the placeholders are
 // filled with the market as it stood when the item appeared.

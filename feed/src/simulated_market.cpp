@@ -1,4 +1,5 @@
 #include "simulated_market.h"
+#include "mix.h"
 
 #include <array>
 #include <cmath>
@@ -6,14 +7,6 @@
 
 namespace pricelet::feed {
 namespace {
-
-std::uint64_t Mix(std::uint64_t x) {
-    // splitmix64's finaliser: cheap, and every input bit reaches every output bit.
-    x += 0x9E3779B97F4A7C15ULL;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    return x ^ (x >> 31);
-}
 
 double UnitInterval(std::uint64_t bits) {
     return static_cast<double>(bits >> 11) * 0x1.0p-53;
