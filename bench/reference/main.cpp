@@ -2,10 +2,12 @@
 // loading one page, nothing else. bench/footprint runs it beside the program and
 // compares the two.
 //
-//   footprint_reference URL [--show]
+//   footprint_reference URL [--show] [--tick]
 //
 // The window stays hidden, as the program keeps it at a start at login; with
-// --show it appears while the page loads and hides once it has loaded. When the
+// --show it appears while the page loads and hides once it has loaded. --tick
+// adds a one-second timer that does nothing, to tell what waking up once a
+// second costs on its own. When the
 // page has loaded, the tray icon appears and one line goes to standard output:
 // "loaded <ok> <wall-clock seconds>".
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -22,12 +25,17 @@
 #include <cstring>
 
 int main(int argc, char* argv[]) {
-    if (argc < 2 || std::strcmp(argv[1], "--show") == 0) {
-        std::fputs("usage: footprint_reference URL [--show]\n", stderr);
+    if (argc < 2 || argv[1][0] == '-') {
+        std::fputs("usage: footprint_reference URL [--show] [--tick]\n", stderr);
         return 2;
     }
     const QUrl url(QString::fromLocal8Bit(argv[1]));
-    const bool show = argc > 2 && std::strcmp(argv[2], "--show") == 0;
+    bool show = false;
+    bool tick = false;
+    for (int i = 2; i < argc; ++i) {
+        show = show || std::strcmp(argv[i], "--show") == 0;
+        tick = tick || std::strcmp(argv[i], "--tick") == 0;
+    }
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -54,10 +62,14 @@ int main(int argc, char* argv[]) {
         view.hide();
         tray.show();
         const auto now = std::chrono::system_clock::now().time_since_epoch();
-        std::printf("loaded %d %.6f\n", ok ? 1 : 0,
-                    std::chrono::duration<double>(now).count());
+        std::printf("loaded %d %.6f\n", ok ? 1 : 0, std::chrono::duration<double>(now).count());
         std::fflush(stdout);
     });
+    QTimer idleTick;
+    if (tick) {
+        QObject::connect(&idleTick, &QTimer::timeout, &view, [] {});
+        idleTick.start(1000);
+    }
     page->load(url);
     if (show) {
         view.show();
