@@ -171,8 +171,6 @@ bool SingleInstance::Start() {
     }
 
     server = new QLocalServer(this);
-    // Qt creates the socket aside and moves it into place listening: a search
-    // never finds it half made.
     server->setSocketOptions(QLocalServer::UserAccessOption);
     const QString name = folder + QStringLiteral("/%1.sock").arg(getpid());
     QLocalServer::removeServer(name);
