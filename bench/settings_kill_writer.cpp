@@ -1,12 +1,13 @@
 // Writes the full set of keys the program saves on exit through SettingStore, in
-// the program's own order, every value naming one generation, so a script that
-// SIGKILLs this process at random moments can tell old values from new ones.
+// one write as the program does, in its own order, every value naming one generation, so a script
+// that SIGKILLs this process at random moments can tell old values from new ones.
 //
 //   settings_kill_writer FILE GENERATION
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "settings/setting_changes.h"
 #include "settings/setting_store.h"
 #include "settings/settings_keys.h"
 
@@ -19,22 +20,16 @@ int main(int argc, char** argv) {
     const std::string market = "cdbpi_btcusd";
     pricelet::SettingStore& store = pricelet::SettingStore::Instance();
     store.SetFilePath(argv[1]);
-    bool ok = true;
+    pricelet::SettingChanges changes;
     for (const char* key : pricelet::kConversionKeys) {
-        ok = store.WriteString(market, key, std::to_string(generation)) && ok;
+        changes.SetString(market, key, std::to_string(generation));
     }
-    ok = store.WriteDouble(market, pricelet::kKeyLastPrice, static_cast<double>(generation)) && ok;
-    ok = store.WriteDouble(pricelet::kSettingSection, pricelet::kKeyIntervalSecond,
-                           static_cast<double>(generation)) &&
-         ok;
-    ok = store.WriteBool(pricelet::kSettingSection, pricelet::kKeyBalloonForPrice,
-                         generation % 2 == 0) &&
-         ok;
-    ok = store.WriteBool(pricelet::kSettingSection, pricelet::kKeyBalloonForNews,
-                         generation % 2 == 0) &&
-         ok;
-    ok = store.WriteString(pricelet::kSettingSection, pricelet::kKeyLastMarket,
-                           "market" + std::to_string(generation)) &&
-         ok;
-    return ok ? 0 : 1;
+    changes.SetDouble(market, pricelet::kKeyLastPrice, static_cast<double>(generation));
+    changes.SetDouble(pricelet::kSettingSection, pricelet::kKeyIntervalSecond,
+                      static_cast<double>(generation));
+    changes.SetBool(pricelet::kSettingSection, pricelet::kKeyBalloonForPrice, generation % 2 == 0);
+    changes.SetBool(pricelet::kSettingSection, pricelet::kKeyBalloonForNews, generation % 2 == 0);
+    changes.SetString(pricelet::kSettingSection, pricelet::kKeyLastMarket,
+                      "market" + std::to_string(generation));
+    return store.Write(changes) ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -67,6 +69,28 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// The file a replacement writes: a symbolic link's target, so the link stays.
+// Empty when the link cannot be followed.
+std::string ReplacementTarget(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) {
+        return path;
+    }
+    std::string target = std::filesystem::weakly_canonical(path, error).string();
+    return error ? std::string() : target;
+}
+
+std::string FolderOrCurrent(const std::string& target) {
+    std::string folder = FolderOf(target);
+    return folder.empty() ? "./" : folder;
+}
+
+// The name mkostemp gives a replacement's temporary file, without the suffix.
+std::string TemporaryPrefix(const std::string& target) {
+    return "." + FileNameOf(target) + ".";
+}
+constexpr std::size_t kTemporarySuffixLength = 6;  // "XXXXXX"
+
 }  // namespace
 
 FileRead ReadWholeFile(const std::string& path, std::string& contents) {
@@ -97,13 +121,9 @@ bool ReplaceWholeFile(const std::string& path, std::string_view contents) {
     if (path.empty()) {
         return false;
     }
-    std::error_code error;
-    std::string target = path;
-    if (std::filesystem::is_symlink(path, error)) {
-        target = std::filesystem::weakly_canonical(path, error).string();
-        if (error) {
-            return false;
-        }
+    const std::string target = ReplacementTarget(path);
+    if (target.empty()) {
+        return false;
     }
     mode_t mode = NewFileMode();
     struct stat existing {};
@@ -118,11 +138,9 @@ bool ReplaceWholeFile(const std::string& path, std::string_view contents) {
         return false;
     }
 
-    std::string folder = FolderOf(target);
-    if (folder.empty()) {
-        folder = "./";
-    }
-    std::string temporary = folder + "." + FileNameOf(target) + ".XXXXXX";
+    const std::string folder = FolderOrCurrent(target);
+    std::string temporary =
+        folder + TemporaryPrefix(target) + std::string(kTemporarySuffixLength, 'X');
     FileDescriptor file(mkostemp(temporary.data(), O_CLOEXEC));
     if (file.Get() < 0) {
         return false;
@@ -139,6 +157,43 @@ bool ReplaceWholeFile(const std::string& path, std::string_view contents) {
         fsync(directory.Get());
     }
     return true;
+}
+
+int RemoveAbandonedReplacements(const std::string& path, std::chrono::seconds minimumAge) {
+    if (path.empty()) {
+        return 0;
+    }
+    const std::string target = ReplacementTarget(path);
+    if (target.empty()) {
+        return 0;
+    }
+    const std::string prefix = TemporaryPrefix(target);
+    const auto isSuffixCharacter = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c));
+    };
+    const auto now = std::filesystem::file_time_type::clock::now();
+    int removed = 0;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(FolderOrCurrent(target), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::filesystem::directory_entry& entry = *entries;
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + kTemporarySuffixLength || name.rfind(prefix, 0) != 0 ||
+            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         isSuffixCharacter)) {
+            continue;
+        }
+        std::error_code entryError;
+        const bool regular = entry.is_regular_file(entryError);
+        const auto modified = entry.last_write_time(entryError);
+        if (!regular || entryError || now - modified < minimumAge) {
+            continue;
+        }
+        if (std::filesystem::remove(entry.path(), entryError)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 }  // namespace pricelet

@@ -1,6 +1,7 @@
 // Whole-file reads and crash-safe whole-file replacement.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,11 @@ FileRead ReadWholeFile(const std::string& path, std::string& contents);
 // The replaced file keeps its permissions; a file the user made read-only is
 // refused. A symbolic link stays, and its target is replaced.
 bool ReplaceWholeFile(const std::string& path, std::string_view contents);
+
+// Deletes the temporary files that replacements of `path` left behind when they
+// were cut short (a kill between writing and renaming), and answers how many.
+// Only those older than `minimumAge`: a younger one may be another process's
+// replacement in progress.
+int RemoveAbandonedReplacements(const std::string& path, std::chrono::seconds minimumAge);
 
 }  // namespace pricelet

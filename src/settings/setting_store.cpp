@@ -16,6 +16,12 @@ void SettingStore::SetFilePath(const std::string& path) {
     filePath = path;
 }
 
+void SettingStore::RemoveAbandonedWrites() const {
+    if (!filePath.empty()) {
+        RemoveAbandonedReplacements(filePath, std::chrono::minutes(1));
+    }
+}
+
 bool SettingStore::ReadString(const std::string& section, const std::string& key,
                               std::string& value) const {
     if (filePath.empty()) {
@@ -49,30 +55,44 @@ bool SettingStore::ReadDouble(const std::string& section, const std::string& key
     return true;
 }
 
-bool SettingStore::WriteString(const std::string& section, const std::string& key,
-                               const std::string& value) {
-    if (filePath.empty()) {
+bool SettingStore::Write(const SettingChanges& changes) {
+    if (filePath.empty() || changes.Empty()) {
         return false;
     }
     std::string text;
     // A file that exists but cannot be read is never replaced by one that would
-    // hold only this key.
+    // hold only these keys.
     if (ReadWholeFile(filePath, text) == FileRead::kFailed) {
         return false;
     }
     IniDocument document(text);
-    if (!document.Set(section, key, value)) {
-        return false;
+    bool allSet = true;
+    bool anySet = false;
+    for (const SettingChanges::Entry& entry : changes.Entries()) {
+        const bool set = document.Set(entry.section, entry.key, entry.value);
+        allSet = allSet && set;
+        anySet = anySet || set;
     }
-    return ReplaceWholeFile(filePath, document.Text());
+    return anySet && ReplaceWholeFile(filePath, document.Text()) && allSet;
+}
+
+bool SettingStore::WriteString(const std::string& section, const std::string& key,
+                               const std::string& value) {
+    SettingChanges changes;
+    changes.SetString(section, key, value);
+    return Write(changes);
 }
 
 bool SettingStore::WriteBool(const std::string& section, const std::string& key, bool flag) {
-    return WriteString(section, key, flag ? "true" : "false");
+    SettingChanges changes;
+    changes.SetBool(section, key, flag);
+    return Write(changes);
 }
 
 bool SettingStore::WriteDouble(const std::string& section, const std::string& key, double number) {
-    return WriteString(section, key, FormatFixed(number, 6));
+    SettingChanges changes;
+    changes.SetDouble(section, key, number);
+    return Write(changes);
 }
 
 }  // namespace pricelet

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "settings/setting_changes.h"
+
 namespace pricelet {
 
 // A value read back is cut to this many characters.
@@ -24,12 +26,21 @@ class SettingStore {
     // The C library's text-to-double rule in the C locale.
     bool ReadDouble(const std::string& section, const std::string& key, double& number) const;
 
-    // Creates the file, the section and the key as needed; other sections and keys
-    // stay as they were. The file is replaced atomically, so it is never half-written.
+    // Creates the file, the sections and the keys as needed; other sections and
+    // keys stay as they were. All the changes go into one atomic replacement of the
+    // file, so it is never half-written and never holds half of them. A value that
+    // cannot be stored (a line break or a zero byte would inject keys) is left out
+    // and makes the answer false; the others are still written.
+    bool Write(const SettingChanges& changes);
+
+    // One-key forms of Write.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteBool(const std::string& section, const std::string& key, bool flag);
-    // Written as "%f" in the C locale (15 becomes 15.000000).
     bool WriteDouble(const std::string& section, const std::string& key, double number);
+
+    // Deletes what saves cut short by a kill left beside the file: temporary
+    // files over a minute old (a younger one may be another instance saving).
+    void RemoveAbandonedWrites() const;
 
   private:
     SettingStore() = default;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/paths.h"
+#include "settings/setting_changes.h"
 #include "settings/setting_store.h"
 #include "settings/settings_keys.h"
 #include "window/main_dialog.h"
@@ -32,17 +33,17 @@ bool MainDialog::LoadSettings() {
 }
 
 bool MainDialog::SaveSettings() {
-    SettingStore& store = SettingStore::Instance();
+    SettingChanges changes;
     for (const char* key : kConversionKeys) {
         std::string text;
         if (GetInputValue(key, text)) {
-            store.WriteString(iniSection, key, text);
+            changes.SetString(iniSection, key, text);
         }
     }
-    store.WriteDouble(iniSection, kKeyLastPrice, price);
-    store.WriteDouble(kSettingSection, kKeyIntervalSecond, intervalSeconds);
-    store.WriteBool(kSettingSection, kKeyBalloonForPrice, balloonForPrice);
-    store.WriteBool(kSettingSection, kKeyBalloonForNews, balloonForNews);
+    changes.SetDouble(iniSection, kKeyLastPrice, price);
+    changes.SetDouble(kSettingSection, kKeyIntervalSecond, intervalSeconds);
+    changes.SetBool(kSettingSection, kKeyBalloonForPrice, balloonForPrice);
+    changes.SetBool(kSettingSection, kKeyBalloonForNews, balloonForNews);
 
     // When several markets share the page, the smallest key is taken, so the
     // choice does not depend on the map's order.
@@ -54,8 +55,11 @@ bool MainDialog::SaveSettings() {
         }
     }
     if (market != nullptr) {
-        store.WriteString(kSettingSection, kKeyLastMarket, *market);
+        changes.SetString(kSettingSection, kKeyLastMarket, *market);
     }
+    // One replacement of the file: a kill while saving never leaves the
+    // conversion inputs of one save beside the price of another.
+    SettingStore::Instance().Write(changes);
     return true;
 }
 

@@ -18,6 +18,7 @@ bool MainDialog::OnInitDialog() {
     if (store.FilePath() != settingsPath) {
         store.SetFilePath(settingsPath);
     }
+    store.RemoveAbandonedWrites();
     if (desktop != nullptr && desktop->StartupRegistered()) {
         // A start at login shows no agreement: the market page loads at once.
         FetchMarketList();

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/failure_guard.h"
+#include "support/sanitizer_build.h"
 
 namespace pricelet {
 namespace {
@@ -29,22 +30,26 @@ std::string RunGuarded(const std::function<void()>& work) {
     return FailureText(failure);
 }
 
-void DivideIntegerByZero() {
+// The faults happen for real, also in a sanitizer build: left to the sanitizers,
+// these would stop the process before the guard could see them.
+#define DELIBERATE_FAULT __attribute__((no_sanitize("address", "undefined")))
+
+DELIBERATE_FAULT void DivideIntegerByZero() {
     volatile int zero = 0;
     volatile int result = 1 / zero;
     (void)result;
 }
-void OverflowIntegerDivision() {
+DELIBERATE_FAULT void OverflowIntegerDivision() {
     volatile int smallest = INT_MIN;
     volatile int minusOne = -1;
     volatile int result = smallest / minusOne;
     (void)result;
 }
-void WriteThroughNull() {
+DELIBERATE_FAULT void WriteThroughNull() {
     volatile int* volatile pointer = nullptr;
     *pointer = 1;
 }
-void ReadFromBadAddress() {
+DELIBERATE_FAULT void ReadFromBadAddress() {
     int* volatile pointer = reinterpret_cast<int*>(16);
     volatile int value = *pointer;
     (void)value;
@@ -57,19 +62,19 @@ void AllocateTooMuch() {
 void ExecuteIllegalInstruction() {
     __builtin_trap();
 }
-void DivideFloatByZeroWithTraps() {
+DELIBERATE_FAULT void DivideFloatByZeroWithTraps() {
     feenableexcept(FE_DIVBYZERO);
     volatile double zero = 0.0;
     volatile double result = 1.0 / zero;
     (void)result;
 }
-void InvalidFloatOperationWithTraps() {
+DELIBERATE_FAULT void InvalidFloatOperationWithTraps() {
     feenableexcept(FE_INVALID);
     volatile double zero = 0.0;
     volatile double result = zero / zero;
     (void)result;
 }
-void UnderflowFloatWithTraps() {
+DELIBERATE_FAULT void UnderflowFloatWithTraps() {
     feenableexcept(FE_UNDERFLOW);
     volatile double tiny = 1e-300;
     volatile double result = tiny * tiny;
@@ -259,13 +264,18 @@ TEST(FailureGuardDeathTest, StackOverflowIsTheAlgorithmError) {
 
 TEST(FailureGuardDeathTest, FaultOnAnotherThreadIsNotTranslated) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            FailureGuard guard;
-            std::thread(WriteThroughNull).join();
-            std::_Exit(0);
-        },
-        ::testing::KilledBySignal(SIGSEGV), "");
+    const auto faultOnAnotherThread = [] {
+        FailureGuard guard;
+        std::thread(WriteThroughNull).join();
+        std::_Exit(0);
+    };
+    // Untranslated, the fault reaches whoever handled it before: the system's
+    // default, or the address sanitizer's report in such a build.
+    if (testing::kSanitizerBuild) {
+        EXPECT_DEATH(faultOnAnotherThread(), "AddressSanitizer: SEGV");
+    } else {
+        EXPECT_EXIT(faultOnAnotherThread(), ::testing::KilledBySignal(SIGSEGV), "");
+    }
 }
 
 }  // namespace

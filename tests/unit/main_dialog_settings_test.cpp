@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
 #include "settings/setting_store.h"
 #include "settings/settings_keys.h"
 #include "support/engine_fixture.h"
+#include "support/killed_writer.h"
 
 namespace pricelet {
 namespace {
@@ -153,6 +156,44 @@ TEST_F(SettingsTest, SharedPageFileGivesTheSmallestMarketKey) {
     std::string value;
     ASSERT_TRUE(SettingStore::Instance().ReadString("Setting", "LastMarket", value));
     EXPECT_EQ(value, "alpha");
+}
+
+// Killed while saving, the file holds one whole save: the inputs of one
+// generation never sit beside the price or the switches of another.
+TEST_F(SettingsTest, KilledWhileSavingTheFileHoldsOneWholeSave) {
+    page.url = MainPage("m.php");
+    dialog->iniSection = "m";
+    dialog->marketPages = {{"m", "m.php"}};
+    const auto save = [this](long generation) {
+        AddConversionInputs(std::to_string(generation) + "-");
+        dialog->price = static_cast<double>(generation);
+        dialog->balloonForPrice = generation % 2 == 0;
+        return dialog->SaveSettings();
+    };
+    save(0);
+
+    std::mt19937 random(2024);
+    long last = 0;
+    for (int round = 0; round < 30; ++round) {
+        const long reported =
+            testing::WriteUntilKilled(last + 1, save, std::chrono::milliseconds(30), random);
+        SettingStore& store = SettingStore::Instance();
+        double price = -1;
+        ASSERT_TRUE(store.ReadDouble("m", "LastPrice", price));
+        const long stored = static_cast<long>(price);
+        EXPECT_TRUE(stored == reported || stored == reported + 1)
+            << "round " << round << ": stored " << stored << ", reported " << reported;
+        for (const char* key : kConversionKeys) {
+            std::string value;
+            ASSERT_TRUE(store.ReadString("m", key, value)) << key;
+            EXPECT_EQ(value, std::to_string(stored) + "-" + key) << "round " << round;
+        }
+        bool balloon = false;
+        ASSERT_TRUE(store.ReadBool("Setting", "BaloonForPrice", balloon));
+        EXPECT_EQ(balloon, stored % 2 == 0) << "round " << round;
+        last = stored;
+    }
+    EXPECT_GT(last, 0) << "no save finished before a kill";
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // and the tray menu do, what page events trigger, and how it fits its page.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "common/paths.h"
+#include "common/whole_file.h"
 #include "support/engine_fixture.h"
 #include "support/fake_desktop_services.h"
 
@@ -91,6 +93,23 @@ TEST_F(WindowSide, DestroySavesSettingsExceptOnTheAgreementPage) {
     std::string interval;
     EXPECT_TRUE(SettingStore::Instance().ReadString("Setting", "IntervalSecond", interval));
     EXPECT_EQ(interval, "60.000000");
+}
+
+// A save cut short by a kill leaves its temporary file beside the INI; the next
+// start deletes it once it is old enough not to be another instance's save.
+TEST_F(WindowSide, InitDeletesWhatKilledSavesLeftBesideTheSettings) {
+    namespace fs = std::filesystem;
+    const std::string abandoned = FolderOf("") + ".Pricelet.ini.cut001";
+    const std::string inProgress = FolderOf("") + ".Pricelet.ini.now002";
+    for (const std::string& path : {abandoned, inProgress}) {
+        ASSERT_TRUE(ReplaceWholeFile(path, "[Setting]\n"));
+    }
+    fs::last_write_time(abandoned, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+
+    dialog->OnInitDialog();
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(inProgress));
+    fs::remove(inProgress);
 }
 
 TEST_F(WindowSide, InitShowsTheAgreementUnlessStartedAtLogin) {

@@ -1,18 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "settings/setting_store.h"
+#include "support/killed_writer.h"
 #include "support/temp_dir.h"
 
 namespace pricelet {
@@ -229,9 +223,9 @@ TEST_F(SettingStoreTest, NothingIsCachedBetweenCalls) {
     EXPECT_EQ(value, "edited by hand");
 }
 
-// A child writes an ever larger counter and reports each write that returned;
-// it is killed at random moments. The file must then hold the last reported
-// value or the one being written, and everything else untouched.
+// A child writes an ever larger counter and is killed at random moments. The
+// file must then hold the last value the child reported or the one being
+// written, and everything else untouched.
 TEST_F(SettingStoreTest, KilledInTheMiddleOfAWriteTheFileIsOldOrNew) {
     std::string filler;
     for (int i = 0; i < 200; ++i) {
@@ -242,34 +236,13 @@ TEST_F(SettingStoreTest, KilledInTheMiddleOfAWriteTheFileIsOldOrNew) {
     std::mt19937 random(12345);
     long last = 0;
     for (int round = 0; round < 60; ++round) {
-        int pipeEnds[2];
-        ASSERT_EQ(pipe(pipeEnds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipeEnds[0]);
-            for (long next = last + 1;; ++next) {
-                if (!SettingStore::Instance().WriteString("Setting", "Counter",
-                                                          std::to_string(next))) {
-                    _exit(2);
-                }
-                if (write(pipeEnds[1], &next, sizeof next) != sizeof next) {
-                    _exit(3);
-                }
-            }
-        }
-        close(pipeEnds[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
-        long reported = last;
-        long got = 0;
-        while (read(pipeEnds[0], &got, sizeof got) == sizeof got) {
-            reported = got;
-        }
-        close(pipeEnds[0]);
+        const long reported = testing::WriteUntilKilled(
+            last + 1,
+            [](long next) {
+                return SettingStore::Instance().WriteString("Setting", "Counter",
+                                                            std::to_string(next));
+            },
+            std::chrono::milliseconds(20), random);
 
         std::string value;
         ASSERT_TRUE(store.ReadString("Setting", "Counter", value)) << "round " << round;
@@ -277,6 +250,72 @@ TEST_F(SettingStoreTest, KilledInTheMiddleOfAWriteTheFileIsOldOrNew) {
         EXPECT_TRUE(stored == reported || stored == reported + 1)
             << "round " << round << ": stored " << stored << ", reported " << reported;
         EXPECT_EQ(Slurp(path), "[Other]\n" + filler + "[Setting]\nCounter=" + value + "\n");
+        last = stored;
+    }
+    EXPECT_GT(last, 0) << "the writers never got a write done";
+}
+
+TEST_F(SettingStoreTest, ChangesGoInTogetherAndALaterValueWins) {
+    Spit(path, "; kept\n[Setting]\nKey=old\n");
+    SettingChanges changes;
+    changes.SetString("Setting", "Key", "first");
+    changes.SetBool("Setting", "On", true);
+    changes.SetDouble("market", "LastPrice", 15);
+    changes.SetString("Setting", "Key", "second");
+    ASSERT_TRUE(store.Write(changes));
+    EXPECT_EQ(Slurp(path),
+              "; kept\n[Setting]\nKey=second\nOn=true\n\n[market]\nLastPrice=15.000000\n");
+}
+
+TEST_F(SettingStoreTest, ARefusedValueIsLeftOutAndTheOthersAreWritten) {
+    Spit(path, "[Setting]\nKey=old\nOther=old\n");
+    SettingChanges changes;
+    changes.SetString("Setting", "Key", "two\nlines");
+    changes.SetString("Setting", "Other", "new");
+    EXPECT_FALSE(store.Write(changes));
+    EXPECT_EQ(Slurp(path), "[Setting]\nKey=old\nOther=new\n");
+
+    // Nothing to write creates no file.
+    store.SetFilePath(temp.File("none.ini"));
+    EXPECT_FALSE(store.Write(SettingChanges()));
+    SettingChanges refusedOnly;
+    refusedOnly.SetString("Setting", "Key", std::string("zero\0byte", 10));
+    EXPECT_FALSE(store.Write(refusedOnly));
+    EXPECT_FALSE(std::filesystem::exists(temp.File("none.ini")));
+}
+
+// Every key of a set names the generation it was written in: after a kill they
+// must all name the same one, the old or the new.
+TEST_F(SettingStoreTest, KilledWhileWritingASetTheFileHoldsOneWholeSet) {
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {"market", "currencybtc_currency1"}, {"market", "LastPrice"},
+        {"Setting", "IntervalSecond"},       {"Setting", "LastMarket"},
+        {"other", "btccurrency_btc5"},
+    };
+    const auto writeSet = [&keys](long generation) {
+        SettingChanges changes;
+        for (const auto& [section, key] : keys) {
+            changes.SetString(section, key, std::to_string(generation));
+        }
+        return SettingStore::Instance().Write(changes);
+    };
+    ASSERT_TRUE(writeSet(0));
+
+    std::mt19937 random(54321);
+    long last = 0;
+    for (int round = 0; round < 40; ++round) {
+        const long reported =
+            testing::WriteUntilKilled(last + 1, writeSet, std::chrono::milliseconds(20), random);
+        std::string first;
+        ASSERT_TRUE(store.ReadString("market", "currencybtc_currency1", first));
+        for (const auto& [section, key] : keys) {
+            std::string value;
+            ASSERT_TRUE(store.ReadString(section, key, value)) << key;
+            EXPECT_EQ(value, first) << "round " << round << ": " << section << "." << key;
+        }
+        const long stored = std::stol(first);
+        EXPECT_TRUE(stored == reported || stored == reported + 1)
+            << "round " << round << ": stored " << stored << ", reported " << reported;
         last = stored;
     }
     EXPECT_GT(last, 0) << "the writers never got a write done";
