@@ -312,7 +312,7 @@ scenario_renamed_copies() {
 
 # Starts in quick succession beside an agreed instance: each start closes all
 # before it, even those still too busy starting to answer, and of two close
-# starts the later always finds the earlier. Only the last runs on.
+# starts one always finds the other. Only the last start made runs on.
 scenario_quick_starts() {
     session_begin xembed || return 1
     start_at_agreement || return 1
@@ -336,6 +336,21 @@ scenario_quick_starts() {
     screenshot 01-last-start
     expect "the agreed instance saved its settings" ini_has LastPrice
     expect "the settings file parses" ini_parses
+
+    # A start held back until a later one runs: the later start is the newer,
+    # and the held-back one ends by itself once it gets going.
+    start_pricelet held-back
+    local held=$LAST_PRICELET_PID
+    kill -STOP "$held"
+    start_pricelet newest
+    local newest=$LAST_PRICELET_PID
+    expect "the newest start closes the one running" e2e_wait_for 30 none_alive "$PRICELET_PID"
+    expect "the newest shows its window" e2e_wait_for 60 main_window_of "$newest"
+    kill -CONT "$held"
+    expect "the held-back start gives way and ends" e2e_wait_for 30 none_alive "$held"
+    expect "the newest runs on" process_alive "$newest"
+    expect "its window is the one main window" test "$(main_window_count)" = 1
+    PRICELET_PID=$newest
 }
 
 none_alive() {
