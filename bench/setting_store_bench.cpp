@@ -14,38 +14,46 @@
 namespace pricelet {
 namespace {
 
-// A file the size of a few years of use: a settings section and forty markets.
-void FillRealisticFile(SettingStore& store) {
-    for (int market = 0; market < 40; ++market) {
-        const std::string section = "market_" + std::to_string(market);
-        store.WriteDouble(section, "LastPrice", 123456.78 + market);
-        store.WriteString(section, "currencybtc_exchange_currency", "1.5");
-        store.WriteString(section, "currency_exchange_btc", "100000");
+// The store pointed at a file the size of a few years of use, a settings
+// section and forty markets, for as long as the object lives.
+class RealisticFile {
+  public:
+    RealisticFile() {
+        store.SetFilePath(temp.File("Pricelet.ini"));
+        SettingChanges changes;
+        for (int market = 0; market < 40; ++market) {
+            const std::string section = "market_" + std::to_string(market);
+            changes.SetDouble(section, "LastPrice", 123456.78 + market);
+            changes.SetString(section, "currencybtc_exchange_currency", "1.5");
+            changes.SetString(section, "currency_exchange_btc", "100000");
+        }
+        changes.SetDouble("Setting", "IntervalSecond", 60);
+        changes.SetBool("Setting", "BaloonForPrice", true);
+        store.Write(changes);
     }
-    store.WriteDouble("Setting", "IntervalSecond", 60);
-    store.WriteBool("Setting", "BaloonForPrice", true);
-}
+    ~RealisticFile() { store.SetFilePath(""); }
+    RealisticFile(const RealisticFile&) = delete;
+    RealisticFile& operator=(const RealisticFile&) = delete;
+
+    SettingStore& store = SettingStore::Instance();
+
+  private:
+    const testing::TempDir temp;
+};
 
 void BM_WriteString(benchmark::State& state) {
-    const testing::TempDir temp;
-    SettingStore& store = SettingStore::Instance();
-    store.SetFilePath(temp.File("Pricelet.ini"));
-    FillRealisticFile(store);
+    RealisticFile file;
     long counter = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            store.WriteString("Setting", "Counter", std::to_string(++counter)));
+            file.store.WriteString("Setting", "Counter", std::to_string(++counter)));
     }
-    store.SetFilePath("");
 }
 BENCHMARK(BM_WriteString)->Unit(benchmark::kMicrosecond);
 
 // The key set a save writes: arg 0 one key at a time, arg 1 in one write.
 void BM_SaveKeySet(benchmark::State& state) {
-    const testing::TempDir temp;
-    SettingStore& store = SettingStore::Instance();
-    store.SetFilePath(temp.File("Pricelet.ini"));
-    FillRealisticFile(store);
+    RealisticFile file;
     const bool together = state.range(0) == 1;
     long generation = 0;
     for (auto _ : state) {
@@ -60,28 +68,24 @@ void BM_SaveKeySet(benchmark::State& state) {
         changes.SetBool(kSettingSection, kKeyBalloonForNews, true);
         changes.SetString(kSettingSection, kKeyLastMarket, "market_7");
         if (together) {
-            benchmark::DoNotOptimize(store.Write(changes));
+            benchmark::DoNotOptimize(file.store.Write(changes));
         } else {
             for (const SettingChanges::Entry& entry : changes.Entries()) {
-                benchmark::DoNotOptimize(store.WriteString(entry.section, entry.key, entry.value));
+                benchmark::DoNotOptimize(
+                    file.store.WriteString(entry.section, entry.key, entry.value));
             }
         }
     }
     state.SetLabel(together ? "one write" : "one write per key");
-    store.SetFilePath("");
 }
 BENCHMARK(BM_SaveKeySet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReadDouble(benchmark::State& state) {
-    const testing::TempDir temp;
-    SettingStore& store = SettingStore::Instance();
-    store.SetFilePath(temp.File("Pricelet.ini"));
-    FillRealisticFile(store);
+    RealisticFile file;
     double number = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(store.ReadDouble("market_39", "LastPrice", number));
+        benchmark::DoNotOptimize(file.store.ReadDouble("market_39", "LastPrice", number));
     }
-    store.SetFilePath("");
 }
 BENCHMARK(BM_ReadDouble)->Unit(benchmark::kMicrosecond);
 

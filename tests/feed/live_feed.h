@@ -70,18 +70,7 @@ class LiveFeed {
     }
 
     Reply Get(Role role, const std::string& target) {
-        httplib::Client client("127.0.0.1", server->Port(role));
-        client.set_connection_timeout(5);
-        client.set_read_timeout(10);
-        Reply reply;
-        if (auto result = client.Get(target)) {
-            reply.status = result->status;
-            reply.body = result->body;
-            reply.headers = result->headers;
-        } else {
-            reply.error = result.error();
-        }
-        return reply;
+        return GetFromLoopback(server->Port(role), target);
     }
 
     // The document at `target`, parsed; a null value when it is not 200 JSON.

@@ -34,6 +34,22 @@ struct Reply {
     httplib::Error error = httplib::Error::Success;
 };
 
+// One GET to 127.0.0.1:`port`, bounded by a 5 s connect and a 10 s read time-out.
+inline Reply GetFromLoopback(int port, const std::string& pathAndQuery) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(5);
+    client.set_read_timeout(10);
+    Reply reply;
+    if (auto result = client.Get(pathAndQuery)) {
+        reply.status = result->status;
+        reply.body = result->body;
+        reply.headers = result->headers;
+    } else {
+        reply.error = result.error();
+    }
+    return reply;
+}
+
 class RunningFeed {
   public:
     explicit RunningFeed(ServerSettings settings = TestSettings(),
@@ -50,18 +66,7 @@ class RunningFeed {
     const FeedClock& Clock() const { return *clock_; }
 
     Reply Get(Role role, const std::string& pathAndQuery) {
-        httplib::Client client("127.0.0.1", server_.Port(role));
-        client.set_connection_timeout(5);
-        client.set_read_timeout(10);
-        Reply reply;
-        if (auto result = client.Get(pathAndQuery)) {
-            reply.status = result->status;
-            reply.body = result->body;
-            reply.headers = result->headers;
-        } else {
-            reply.error = result.error();
-        }
-        return reply;
+        return GetFromLoopback(server_.Port(role), pathAndQuery);
     }
 
   private:

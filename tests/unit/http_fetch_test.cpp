@@ -216,6 +216,20 @@ void PrintTo(const CapCase& c, std::ostream* out) {
     *out << c.what;
 }
 
+// Serves `body` in 64 KiB pieces straight from where it lies, without a length.
+void ServeInChunks(const std::string& body, httplib::Response& response) {
+    response.set_chunked_content_provider(
+        "text/plain", [&body](std::size_t offset, httplib::DataSink& sink) {
+            const std::size_t piece = std::min<std::size_t>(64 * 1024, body.size() - offset);
+            if (piece == 0) {
+                sink.done();
+            } else {
+                sink.write(body.data() + offset, piece);
+            }
+            return true;
+        });
+}
+
 class HttpFetchCapTest : public HttpFetchTest, public ::testing::WithParamInterface<CapCase> {};
 
 TEST_P(HttpFetchCapTest, BodyOverTheCapGivesNothing) {
@@ -227,16 +241,7 @@ TEST_P(HttpFetchCapTest, BodyOverTheCapGivesNothing) {
             response.set_content(body, "text/plain");
             return;
         }
-        response.set_chunked_content_provider(
-            "text/plain", [&](std::size_t offset, httplib::DataSink& sink) {
-                const std::size_t piece = std::min<std::size_t>(64 * 1024, body.size() - offset);
-                if (piece == 0) {
-                    sink.done();
-                } else {
-                    sink.write(body.data() + offset, piece);
-                }
-                return true;
-            });
+        ServeInChunks(body, response);
     });
     server.Start();
     const std::string fetched = HttpFetch(server.Url("/big"));
@@ -260,16 +265,7 @@ void FetchWithLittleMemoryAndExit() {
     // Served in pieces straight from `body`, so that the server, living in the
     // same process, needs no memory of its own for it.
     server.Routes().Get("/big", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider(
-            "text/plain", [&](std::size_t offset, httplib::DataSink& sink) {
-                const std::size_t piece = std::min<std::size_t>(64 * 1024, body.size() - offset);
-                if (piece == 0) {
-                    sink.done();
-                } else {
-                    sink.write(body.data() + offset, piece);
-                }
-                return true;
-            });
+        ServeInChunks(body, response);
     });
     server.Routes().Get("/small", [&](const httplib::Request&, httplib::Response& response) {
         response.set_content("ready", "text/plain");
