@@ -94,9 +94,32 @@
             });
     }
 
+    // The program keeps the page loaded in a hidden window all day: while no one
+    // can see it, nothing is fetched or redrawn, and the moment it is shown
+    // again both are brought up to date.
+    var refreshes = [];
+    function refreshWhileShown(work, periodMs) {
+        var refresh = { work: work, periodMs: periodMs, timer: null };
+        refreshes.push(refresh);
+        if (!document.hidden) {
+            refresh.timer = window.setInterval(work, periodMs);
+        }
+    }
+    document.addEventListener('visibilitychange', function () {
+        $.each(refreshes, function (i, refresh) {
+            if (document.hidden) {
+                window.clearInterval(refresh.timer);
+                refresh.timer = null;
+            } else if (refresh.timer === null) {
+                refresh.work();
+                refresh.timer = window.setInterval(refresh.work, refresh.periodMs);
+            }
+        });
+    }, false);
+
     $(function () {
         showQuoteAge();
-        window.setInterval(showQuoteAge, 15000);
+        refreshWhileShown(showQuoteAge, 15000);
         $('#tabs').tabs({
             activate: function (event, ui) {
                 if (ui.newPanel.attr('id') === 'tab_chart') {
@@ -105,6 +128,6 @@
             }
         });
         drawChart();
-        window.setInterval(drawChart, 60000);
+        refreshWhileShown(drawChart, 60000);
     });
 }(jQuery));
