@@ -5,9 +5,12 @@
 
 namespace pricelet {
 
-bool IsInstanceToClose(const std::string& title, const std::string& peerExecutable,
-                       const std::string& ownExecutable) {
-    if (title.find(kInstanceTitleMark) == std::string::npos || peerExecutable.empty()) {
+bool TitleMarksInstance(const std::string& title) {
+    return title.find(kInstanceTitleMark) != std::string::npos;
+}
+
+bool SameProgramFile(const std::string& peerExecutable, const std::string& ownExecutable) {
+    if (peerExecutable.empty()) {
         return false;
     }
     // The folder does not count: the installed copy closes the one it was copied

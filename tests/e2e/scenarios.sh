@@ -310,6 +310,84 @@ scenario_renamed_copies() {
     expect "the copy in other letter case runs" pricelet_running
 }
 
+# Starts in quick succession beside an agreed instance: each start closes all
+# before it, even those still too busy starting to answer, and of two close
+# starts one always finds the other. Only the last start made runs on.
+scenario_quick_starts() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    local first=$PRICELET_PID
+    agree || return 1
+    local earlier=() i
+    for ((i = 1; i <= 6; i++)); do
+        start_pricelet "quick-$i"
+        earlier+=("$LAST_PRICELET_PID")
+        sleep 0.2
+    done
+    PRICELET_PID=${earlier[-1]}
+    unset 'earlier[-1]'
+    expect "the agreed instance is closed" e2e_wait_for 30 none_alive "$first"
+    expect "every start but the last is closed" e2e_wait_for 30 none_alive "${earlier[@]}"
+    expect "the last start runs on" pricelet_running
+    # Its page cannot be asked: the web engine's debugging port was still taken
+    # by the earlier instances when it started.
+    expect "and shows its window" e2e_wait_for 60 main_window_of "$PRICELET_PID"
+    expect "one main window is left" test "$(main_window_count)" = 1
+    screenshot 01-last-start
+    expect "the agreed instance saved its settings" ini_has LastPrice
+    expect "the settings file parses" ini_parses
+
+    # A start held back until a later one runs: the later start is the newer,
+    # and the held-back one ends by itself once it gets going.
+    start_pricelet held-back
+    local held=$LAST_PRICELET_PID
+    kill -STOP "$held"
+    start_pricelet newest
+    local newest=$LAST_PRICELET_PID
+    expect "the newest start closes the one running" e2e_wait_for 30 none_alive "$PRICELET_PID"
+    expect "the newest shows its window" e2e_wait_for 60 main_window_of "$newest"
+    kill -CONT "$held"
+    expect "the held-back start gives way and ends" e2e_wait_for 30 none_alive "$held"
+    expect "the newest runs on" process_alive "$newest"
+    expect "its window is the one main window" test "$(main_window_count)" = 1
+    PRICELET_PID=$newest
+}
+
+none_alive() {
+    local pid
+    for pid in "$@"; do
+        process_alive "$pid" && return 1
+    done
+    return 0
+}
+
+# The shown main window of the process $1.
+# shellcheck disable=SC2046
+main_window_of() {
+    [[ -n "$(main_window_among $(xdotool search --onlyvisible --pid "$1" --classname pricelet))" ]]
+}
+
+# Windows titled exactly "Pricelet", shown or not.
+main_window_count() {
+    local id n=0
+    for id in $(xdotool search --classname pricelet 2>/dev/null); do
+        [[ -n "$(main_window_among "$id")" ]] && n=$((n + 1))
+    done
+    echo "$n"
+}
+
+# The settings file reads as a strict INI file: no line half-written, no
+# section or key twice.
+ini_parses() {
+    python3 - "$INI" <<'PY'
+import configparser, sys
+parser = configparser.ConfigParser(interpolation=None, strict=True)
+parser.optionxform = str
+with open(sys.argv[1], encoding="utf-8") as f:
+    parser.read_file(f)
+PY
+}
+
 # Registered to start at login and started as the installed copy: no window and
 # no agreement, only the tray icon once the market page has loaded.
 scenario_silent_start() {

@@ -5,28 +5,39 @@
 namespace pricelet {
 namespace {
 
-TEST(IsInstanceToClose, Table) {
+TEST(TitleMarksInstance, Table) {
+    struct Case {
+        const char* title;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"Pricelet", true},  {"About Pricelet 1.6", true}, {"pricelet", false},
+        {"PRICELET", false}, {"Price let", false},         {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TitleMarksInstance(c.title), c.expected) << '"' << c.title << '"';
+    }
+}
+
+TEST(SameProgramFile, Table) {
     struct Case {
         const char* name;
-        const char* title;
         const char* peer;
         bool expected;
     };
     const char* own = "/home/u/Downloads/pricelet";
     const Case cases[] = {
-        {"same file", "Pricelet", "/home/u/Downloads/pricelet", true},
-        {"installed copy elsewhere", "Pricelet",
-         "/home/u/.local/share/pricelet-project/Pricelet/pricelet", true},
-        {"file name differs only in case", "Pricelet", "/opt/PRICELET", true},
-        {"title only contains the mark", "About Pricelet 1.6", "/opt/pricelet", true},
-        {"title in another letter case", "pricelet", "/opt/pricelet", false},
-        {"another program's window", "Pricelet", "/usr/bin/firefox", false},
-        {"renamed copy", "Pricelet", "/home/u/pricelet-old", false},
-        {"unknown executable", "Pricelet", "", false},
-        {"no title", "", "/home/u/Downloads/pricelet", false},
+        {"same file", "/home/u/Downloads/pricelet", true},
+        {"installed copy elsewhere", "/home/u/.local/share/pricelet-project/Pricelet/pricelet",
+         true},
+        {"file name differs only in case", "/opt/PRICELET", true},
+        {"another program", "/usr/bin/firefox", false},
+        {"renamed copy", "/home/u/pricelet-old", false},
+        {"folder named like the program", "/home/u/pricelet/other", false},
+        {"unknown executable", "", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsInstanceToClose(c.title, c.peer, own), c.expected) << c.name;
+        EXPECT_EQ(SameProgramFile(c.peer, own), c.expected) << c.name;
     }
 }
 

@@ -69,7 +69,10 @@ int main(int argc, char* argv[]) {
     SingleInstance single([&mainWindow] {
         return mainWindow ? mainWindow->windowTitle() : QStringLiteral("Pricelet");
     });
-    single.Start();
+    if (!single.Start()) {
+        // A start made after this one already runs.
+        return 0;
+    }
     QDir::setCurrent(QString::fromStdString(FolderOf("")));
 
     // Nothing of the web engine is kept on disk between runs.
@@ -136,6 +139,7 @@ int main(int argc, char* argv[]) {
     if (!desktop.StartupRegistered()) {
         window.Show();
     }
+    single.AcceptRequests();
     const int status = QApplication::exec();
     app.SetFailureHandler(nullptr);
     return status;

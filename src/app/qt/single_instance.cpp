@@ -10,20 +10,30 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/instance_match.h"
+#include "app/start_order.h"
 #include "common/paths.h"
 
 namespace pricelet {
 
 namespace {
 
-constexpr int kPeerWaitMs = 1000;
+// A start waits this long for its turn; one that never ends its turn (stopped,
+// hung) must not stop every later start.
+constexpr auto kTurnWait = std::chrono::seconds(5);
+constexpr auto kTurnPoll = std::chrono::milliseconds(10);
+// A listening peer takes a connection at once, even while it is too busy to read
+// it; the wait covers only a full queue of connections.
+constexpr int kPeerWaitMs = 2000;
 constexpr const char* kCloseRequest = "close\n";
-// A title longer than this is not a title.
-constexpr qint64 kMaxTitleBytes = 1024;
+// A line longer than this is not a request.
+constexpr qint64 kMaxRequestBytes = 64;
 
 // The user's private runtime folder: $XDG_RUNTIME_DIR, or a folder of our own in
 // the temporary folder that only this user can enter.
@@ -50,7 +60,9 @@ bool EnsurePrivateFolder(const QString& path) {
     return true;
 }
 
-// The peer's process, when it runs as this user.
+// The peer's process, when it runs as this user. For the connecting side the
+// peer is the process that listens; for the listening side, the one that
+// connected, even when it has ended since.
 bool PeerOfSameUser(qintptr descriptor, pid_t& pid) {
     struct ucred credentials {};
     socklen_t length = sizeof credentials;
@@ -72,6 +84,62 @@ std::string ExecutableOf(pid_t pid) {
     return std::string(target, static_cast<std::size_t>(length));
 }
 
+// When `pid` was started; nothing when that cannot be read (it has ended).
+std::optional<StartOrder> StartOrderOf(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    char buffer[4096];
+    const ssize_t length = read(fd, buffer, sizeof buffer);
+    close(fd);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    const auto ticks = StartTicksOfStat(std::string_view(buffer, static_cast<std::size_t>(length)));
+    if (!ticks) {
+        return std::nullopt;
+    }
+    return StartOrder{*ticks, pid};
+}
+
+// This user's turn at starting: an exclusive lock on a file in the private
+// folder, given back when the object goes (or the process ends, however).
+class StartTurn {
+  public:
+    explicit StartTurn(const QString& path) {
+        const QByteArray native = QFile::encodeName(path);
+        // Not inherited: a child started later must not hold the turn.
+        fd = open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kTurnWait;
+        while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) ||
+                std::chrono::steady_clock::now() >= deadline) {
+                close(fd);
+                fd = -1;
+                return;
+            }
+            std::this_thread::sleep_for(kTurnPoll);
+        }
+    }
+    ~StartTurn() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    StartTurn(const StartTurn&) = delete;
+    StartTurn& operator=(const StartTurn&) = delete;
+
+    bool Held() const { return fd >= 0; }
+
+  private:
+    int fd = -1;
+};
+
 }  // namespace
 
 SingleInstance::SingleInstance(std::function<QString()> title, QObject* parent)
@@ -81,44 +149,38 @@ SingleInstance::~SingleInstance() {
     if (server != nullptr) {
         server->close();
     }
-    if (lockFd >= 0) {
-        close(lockFd);
-    }
 }
 
-void SingleInstance::Start() {
+bool SingleInstance::Start() {
     const QString runtime = RuntimeFolder();
     if (!EnsurePrivateFolder(runtime)) {
         // Without a private place there is no safe way to meet other instances.
-        return;
+        return true;
     }
     folder = runtime + QStringLiteral("/pricelet");
     if (!EnsurePrivateFolder(folder)) {
-        return;
+        return true;
     }
-    // Every instance holds the lock shared; one that can take it exclusively is
-    // alone.
-    const QByteArray lockPath = QFile::encodeName(runtime + QStringLiteral("/Pricelet.lock"));
-    lockFd = open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    const bool alone = lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) == 0;
-    if (!alone) {
-        CloseOtherInstances();
-    }
-    if (lockFd >= 0) {
-        flock(lockFd, LOCK_SH);
+    // Searching and starting to listen are one step for other starts: otherwise
+    // two close starts each search before the other listens, and both live on.
+    const StartTurn turn(folder + QStringLiteral("/start.lock"));
+    // Without the turn, a socket nobody answers may belong to a start between
+    // creating it and listening on it.
+    if (!CloseOtherInstances(turn.Held())) {
+        return false;
     }
 
     server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     const QString name = folder + QStringLiteral("/%1.sock").arg(getpid());
     QLocalServer::removeServer(name);
-    if (server->listen(name)) {
-        connect(server, &QLocalServer::newConnection, this, &SingleInstance::OnConnection);
-    }
+    server->listen(name);
+    return true;
 }
 
-void SingleInstance::CloseOtherInstances() {
+bool SingleInstance::CloseOtherInstances(bool removeStale) {
     const std::string own = ModulePath();
+    const std::optional<StartOrder> ownStart = StartOrderOf(getpid());
     const QString ownSocket = QStringLiteral("%1.sock").arg(getpid());
     const QStringList sockets = QDir(folder).entryList({QStringLiteral("*.sock")}, QDir::System);
     for (const QString& entry : sockets) {
@@ -129,38 +191,47 @@ void SingleInstance::CloseOtherInstances() {
         QLocalSocket socket;
         socket.connectToServer(path);
         if (!socket.waitForConnected(kPeerWaitMs)) {
-            if (socket.error() == QLocalSocket::ConnectionRefusedError) {
+            if (removeStale && socket.error() == QLocalSocket::ConnectionRefusedError) {
                 // Left behind by an instance that did not end cleanly.
                 QFile::remove(path);
             }
             continue;
         }
         pid_t pid = 0;
-        if (!PeerOfSameUser(socket.socketDescriptor(), pid)) {
+        if (!PeerOfSameUser(socket.socketDescriptor(), pid) ||
+            !SameProgramFile(ExecutableOf(pid), own)) {
+            socket.abort();
             continue;
         }
-        while (!socket.canReadLine() && socket.waitForReadyRead(kPeerWaitMs)) {
-            if (socket.bytesAvailable() > kMaxTitleBytes) {
-                break;
-            }
+        const std::optional<StartOrder> peerStart = StartOrderOf(pid);
+        if (ownStart && peerStart && *peerStart > *ownStart) {
+            // Made after this one, it got here first: it already runs, and it
+            // closes the instances it found; this one is not the newest.
+            socket.abort();
+            return false;
         }
-        if (!socket.canReadLine()) {
-            continue;
-        }
-        const std::string peerTitle =
-            QString::fromUtf8(socket.readLine(kMaxTitleBytes)).trimmed().toStdString();
-        if (IsInstanceToClose(peerTitle, ExecutableOf(pid), own)) {
-            // The request is sent; this start does not wait for the other to end.
-            socket.write(kCloseRequest);
-            socket.waitForBytesWritten(kPeerWaitMs);
-        }
+        // The request waits in the connection until the peer reads it, however
+        // long its own start keeps it busy; this start does not wait for the
+        // other to end.
+        socket.write(kCloseRequest);
+        socket.waitForBytesWritten(kPeerWaitMs);
         socket.disconnectFromServer();
     }
+    return true;
+}
+
+void SingleInstance::AcceptRequests() {
+    if (server == nullptr || accepting) {
+        return;
+    }
+    accepting = true;
+    connect(server, &QLocalServer::newConnection, this, &SingleInstance::OnConnection);
+    // Those that came while the program was starting, once the loop runs.
+    QMetaObject::invokeMethod(this, &SingleInstance::OnConnection, Qt::QueuedConnection);
 }
 
 void SingleInstance::OnConnection() {
     while (QLocalSocket* socket = server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         pid_t pid = 0;
         if (!PeerOfSameUser(socket->socketDescriptor(), pid)) {
             // Requests from another user are refused without a word.
@@ -168,17 +239,26 @@ void SingleInstance::OnConnection() {
             socket->deleteLater();
             continue;
         }
-        socket->write(title().toUtf8() + '\n');
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (socket->canReadLine()) {
-                if (socket->readLine(kMaxTitleBytes).trimmed() == "close") {
-                    emit closeRequested();
-                }
-            }
-            if (socket->bytesAvailable() > kMaxTitleBytes) {
-                socket->abort();
-            }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnRequest(socket); });
+        // The requester does not wait: its request may come with the end of the
+        // connection.
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            OnRequest(socket);
+            socket->deleteLater();
         });
+        OnRequest(socket);
+    }
+}
+
+void SingleInstance::OnRequest(QLocalSocket* socket) {
+    while (socket->canReadLine()) {
+        const QByteArray line = socket->readLine(kMaxRequestBytes).trimmed();
+        if (line == "close" && TitleMarksInstance(title().toStdString())) {
+            emit closeRequested();
+        }
+    }
+    if (socket->bytesAvailable() > kMaxRequestBytes) {
+        socket->abort();
     }
 }
 

@@ -1,7 +1,7 @@
 // One running instance per user and program file: a new start asks every running
 // instance of the same program file to close, then runs itself. Instances find
-// each other through a per-user lock and one local socket each in a per-user
-// folder of mode 0700; every connection's peer must be the same user.
+// each other through one local socket each in a per-user folder of mode 0700;
+// every connection's peer must be the same user.
 #pragma once
 
 #include <QObject>
@@ -9,33 +9,43 @@
 #include <functional>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace pricelet {
 
 class SingleInstance final : public QObject {
     Q_OBJECT
   public:
-    // `title` gives this instance's window title when another start asks.
+    // `title` gives this instance's window title when another start asks it to
+    // close.
     explicit SingleInstance(std::function<QString()> title, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes this user's lock; when another instance holds it (or the lock cannot
-    // be had), sends a close request to every matching instance without waiting
-    // for it to end. Then listens for requests of later starts.
-    void Start();
+    // Sends a close request to every running instance of the same program file
+    // without waiting for it to end, then listens for requests of later starts.
+    // Starts take turns here, so that of two close starts one always finds the
+    // other. False when the one found was made after this start: the newest
+    // start wins, and this one is to end at once.
+    bool Start();
+
+    // Hands the requests that came since `Start`, and all later ones, to
+    // `closeRequested` once the event loop runs; the program can end only from
+    // there.
+    void AcceptRequests();
 
   signals:
     // A later start asks this instance to close.
     void closeRequested();
 
   private:
-    void CloseOtherInstances();
+    bool CloseOtherInstances(bool removeStale);
     void OnConnection();
+    void OnRequest(QLocalSocket* socket);
 
     std::function<QString()> title;
     QString folder;
     QLocalServer* server = nullptr;
-    int lockFd = -1;
+    bool accepting = false;
 };
 
 }  // namespace pricelet
