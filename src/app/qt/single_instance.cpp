@@ -19,6 +19,7 @@
 #include "app/instance_match.h"
 #include "app/start_order.h"
 #include "common/paths.h"
+#include "common/whole_file.h"
 
 namespace pricelet {
 
@@ -86,18 +87,11 @@ std::string ExecutableOf(pid_t pid) {
 
 // When `pid` was started; nothing when that cannot be read (it has ended).
 std::optional<StartOrder> StartOrderOf(pid_t pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    std::string stat;
+    if (ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat) != FileRead::kRead) {
         return std::nullopt;
     }
-    char buffer[4096];
-    const ssize_t length = read(fd, buffer, sizeof buffer);
-    close(fd);
-    if (length <= 0) {
-        return std::nullopt;
-    }
-    const auto ticks = StartTicksOfStat(std::string_view(buffer, static_cast<std::size_t>(length)));
+    const auto ticks = StartTicksOfStat(stat);
     if (!ticks) {
         return std::nullopt;
     }
