@@ -1,7 +1,7 @@
 #include "exchange_quotes.h"
 #include "ascii_case.h"
 
-#include <picojson.h>
+#include "bounded_json.h"
 
 #include <array>
 #include <charconv>
@@ -11,8 +11,20 @@
 namespace pricelet::feed {
 namespace {
 
-bool Plausible(double price) {
-    return std::isfinite(price) && price > 0;
+constexpr double kLowestPrice = 0.01;
+constexpr double kHighestPrice = 1e12;
+
+// Kraken's ways of saying "not this often" inside an answer that is HTTP 200,
+// and of saying it is too busy to answer, which waiting mends as well.
+bool KrakenSaysSlowDown(std::string_view said) {
+    for (const std::string_view refusal :
+         {"EAPI:Rate limit exceeded", "EGeneral:Too many requests", "EService:Throttled",
+          "EService:Unavailable", "EService:Busy"}) {
+        if (said.starts_with(refusal)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Decimal text as the exchanges write it, read the same in every locale.
@@ -28,10 +40,7 @@ std::optional<double> DecimalText(std::string_view text) {
 
 std::optional<picojson::object> ParseObject(std::string_view body, std::string& error) {
     picojson::value root;
-    std::string detail;
-    picojson::parse(root, body.begin(), body.end(), &detail);
-    if (!detail.empty()) {
-        error = "not JSON: " + detail.substr(0, detail.find('\n'));
+    if (!ParseBoundedJson(body, root, error)) {
         return std::nullopt;
     }
     if (!root.is<picojson::object>()) {
@@ -47,7 +56,25 @@ const picojson::value* Member(const picojson::object& object, const std::string&
 }
 
 std::optional<ExchangeQuote> Coinbase(std::string_view currency, const picojson::object& root,
-                                      std::string& error) {
+                                      std::string& error, bool& slowDown) {
+    if (const picojson::value* errors = Member(root, "errors");
+        errors != nullptr && errors->is<picojson::array>() &&
+        !errors->get<picojson::array>().empty()) {
+        const picojson::value& first = errors->get<picojson::array>().front();
+        std::string id, message;
+        if (first.is<picojson::object>()) {
+            const picojson::object& fields = first.get<picojson::object>();
+            if (const picojson::value* v = Member(fields, "id"); v && v->is<std::string>()) {
+                id = v->get<std::string>();
+            }
+            if (const picojson::value* v = Member(fields, "message"); v && v->is<std::string>()) {
+                message = v->get<std::string>();
+            }
+        }
+        slowDown = id == "rate_limit_exceeded";
+        error = "the exchange says: " + (message.empty() ? id : message).substr(0, 200);
+        return std::nullopt;
+    }
     const picojson::value* data = Member(root, "data");
     if (data == nullptr || !data->is<picojson::object>()) {
         error = "no \"data\" object";
@@ -71,7 +98,7 @@ std::optional<ExchangeQuote> Coinbase(std::string_view currency, const picojson:
         return std::nullopt;
     }
     const auto price = DecimalText(amount->get<std::string>());
-    if (!price || !Plausible(*price)) {
+    if (!price || !PlausiblePrice(*price)) {
         error = "the amount is no price: " + amount->get<std::string>().substr(0, 40);
         return std::nullopt;
     }
@@ -79,12 +106,15 @@ std::optional<ExchangeQuote> Coinbase(std::string_view currency, const picojson:
 }
 
 std::optional<ExchangeQuote> Kraken(std::string_view currency, const picojson::object& root,
-                                    std::string& error) {
+                                    std::string& error, bool& slowDown) {
     if (const picojson::value* errors = Member(root, "error")) {
         if (errors->is<picojson::array>() && !errors->get<picojson::array>().empty()) {
             const picojson::value& first = errors->get<picojson::array>().front();
-            error = "the exchange says: " +
-                    (first.is<std::string>() ? first.get<std::string>() : first.serialize());
+            const std::string said =
+                (first.is<std::string>() ? first.get<std::string>() : first.serialize())
+                    .substr(0, 200);
+            slowDown = KrakenSaysSlowDown(said);
+            error = "the exchange says: " + said;
             return std::nullopt;
         }
     }
@@ -94,17 +124,17 @@ std::optional<ExchangeQuote> Kraken(std::string_view currency, const picojson::o
         return std::nullopt;
     }
     // The exchange answers under its own name for the pair (XBTJPY comes back
-    // as XXBTZJPY), so the name asked for is only one of the names accepted.
+    // as XXBTZJPY), so the name asked for is only one of the names accepted;
+    // but only names of Bitcoin in the currency asked for: an answer about
+    // another market, even the only one there, is no price of BTC.
     const picojson::object& pairs = result->get<picojson::object>();
     const std::string code = Upper(currency);
     const picojson::value* pair = nullptr;
-    for (const std::string& name : {"XXBTZ" + code, "XBT" + code, "XXBT" + code, "XBTZ" + code}) {
+    for (const std::string& name : {"XXBTZ" + code, "XBT" + code, "XXBT" + code, "XBTZ" + code,
+                                    "XBT/" + code, "BTC/" + code}) {
         if ((pair = Member(pairs, name)) != nullptr) {
             break;
         }
-    }
-    if (pair == nullptr && pairs.size() == 1) {
-        pair = &pairs.begin()->second;
     }
     if (pair == nullptr || !pair->is<picojson::object>()) {
         error = "no ticker of BTC/" + code + " in \"result\"";
@@ -119,7 +149,7 @@ std::optional<ExchangeQuote> Kraken(std::string_view currency, const picojson::o
     }
     const std::string& text = closed->get<picojson::array>().front().get<std::string>();
     const auto price = DecimalText(text);
-    if (!price || !Plausible(*price)) {
+    if (!price || !PlausiblePrice(*price)) {
         error = "the last trade is no price: " + text.substr(0, 40);
         return std::nullopt;
     }
@@ -127,7 +157,14 @@ std::optional<ExchangeQuote> Kraken(std::string_view currency, const picojson::o
 }
 
 std::optional<ExchangeQuote> Bitflyer(std::string_view currency, const picojson::object& root,
-                                      std::string& error) {
+                                      std::string& error, bool& slowDown) {
+    if (const picojson::value* said = Member(root, "error_message");
+        said != nullptr && said->is<std::string>()) {
+        const std::string message = said->get<std::string>().substr(0, 200);
+        slowDown = Lower(message).find("limit") != std::string::npos;
+        error = "the exchange says: " + message;
+        return std::nullopt;
+    }
     const picojson::value* product = Member(root, "product_code");
     if (product == nullptr || !product->is<std::string>() ||
         product->get<std::string>() != "BTC_" + Upper(currency)) {
@@ -135,7 +172,7 @@ std::optional<ExchangeQuote> Bitflyer(std::string_view currency, const picojson:
         return std::nullopt;
     }
     const picojson::value* last = Member(root, "ltp");
-    if (last == nullptr || !last->is<double>() || !Plausible(last->get<double>())) {
+    if (last == nullptr || !last->is<double>() || !PlausiblePrice(last->get<double>())) {
         error = "no last traded price \"ltp\"";
         return std::nullopt;
     }
@@ -229,21 +266,33 @@ std::optional<std::string> TickerPathFor(ExchangeApi api, std::string_view curre
     return std::nullopt;
 }
 
+bool PlausiblePrice(double price) {
+    return std::isfinite(price) && price >= kLowestPrice && price <= kHighestPrice;
+}
+
 std::optional<ExchangeQuote> ReadExchangeQuote(ExchangeApi api, std::string_view currency,
-                                               std::string_view body, std::string& error) {
+                                               std::string_view body, std::string& error,
+                                               bool& slowDown) {
+    slowDown = false;
     const auto root = ParseObject(body, error);
     if (!root) {
         return std::nullopt;
     }
     switch (api) {
         case ExchangeApi::kCoinbase:
-            return Coinbase(currency, *root, error);
+            return Coinbase(currency, *root, error, slowDown);
         case ExchangeApi::kKraken:
-            return Kraken(currency, *root, error);
+            return Kraken(currency, *root, error, slowDown);
         case ExchangeApi::kBitflyer:
-            return Bitflyer(currency, *root, error);
+            return Bitflyer(currency, *root, error, slowDown);
     }
     return std::nullopt;
+}
+
+std::optional<ExchangeQuote> ReadExchangeQuote(ExchangeApi api, std::string_view currency,
+                                               std::string_view body, std::string& error) {
+    bool slowDown = false;
+    return ReadExchangeQuote(api, currency, body, error, slowDown);
 }
 
 std::optional<std::int64_t> IsoTimeMicros(std::string_view text) {

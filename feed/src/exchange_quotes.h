@@ -22,9 +22,19 @@ struct ExchangeQuote {
 // nothing when that exchange does not trade the pair.
 std::optional<std::string> TickerPathFor(ExchangeApi api, std::string_view currency);
 
+// Whether `price` could be a price of one BTC in any currency the feed serves:
+// at least a cent, which every ticker format still shows, and far below where
+// a number stops being a price.
+bool PlausiblePrice(double price);
+
 // Reads the last price out of a ticker answer of `api` for `currency`. A body
 // that is not the documented shape, a pair other than the one asked for or a
-// price that is no positive finite number gives nothing and says why in `error`.
+// price that is not plausible gives nothing and says why in `error`.
+// `slowDown` tells whether the answer, whatever its HTTP status, is the
+// exchange refusing to answer this often, which calls for a backoff.
+std::optional<ExchangeQuote> ReadExchangeQuote(ExchangeApi api, std::string_view currency,
+                                               std::string_view body, std::string& error,
+                                               bool& slowDown);
 std::optional<ExchangeQuote> ReadExchangeQuote(ExchangeApi api, std::string_view currency,
                                                std::string_view body, std::string& error);
 

@@ -319,6 +319,11 @@ Answer FeedContent::StatusDocument() const {
         json.Key("ok").Bool(provider.lastPollOk);
         json.Key("failed_polls").Integer(provider.failedPolls);
         json.Key("last_error").String(provider.lastError);
+        json.Key("failing").BeginArray();
+        for (const std::string& pair : provider.failingPairs) {
+            json.String(pair);
+        }
+        json.EndArray();
         json.Key("last_success");
         if (provider.lastSuccessMicros > 0) {
             json.Integer(provider.lastSuccessMicros / 1000000);

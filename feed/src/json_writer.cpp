@@ -1,5 +1,6 @@
 #include "json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -98,10 +99,16 @@ std::string FixedText(double value, int decimals) {
     if (!std::isfinite(value)) {
         return "0";
     }
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    std::string text(buffer, result.ptr);
+    // Room for the longest a double can be written out: a sign, 309 digits
+    // before the point, the point and the decimals.
+    decimals = std::clamp(decimals, 0, 60);
+    std::string text(1 + 309 + 1 + static_cast<std::size_t>(decimals), '\0');
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value,
+                                      std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) {
+        return "0";
+    }
+    text.resize(static_cast<std::size_t>(result.ptr - text.data()));
     if (text.starts_with("-") && text.find_first_not_of("-0.") == std::string::npos) {
         text.erase(0, 1);  // no "-0.00" for a value that rounds to zero
     }
@@ -180,9 +187,16 @@ JsonWriter& JsonWriter::Significant(double value, int digits) {
         text_ += '0';
         return *this;
     }
-    char buffer[64];
+    // At most the digits asked for, a sign, a point and an exponent such as
+    // "e-308"; more digits than a double holds add nothing.
+    digits = std::clamp(digits, 1, 17);
+    char buffer[32];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    if (result.ec != std::errc()) {
+        text_ += '0';
+        return *this;
+    }
     text_.append(buffer, result.ptr);
     return *this;
 }

@@ -69,7 +69,8 @@ bool LiveMarket::PollIfDue(Poller& poller) {
         }
     }
     const std::uint64_t round = ++poller.rounds;
-    bool allOk = true;
+    bool anyOk = false;
+    std::vector<std::string> failing;
     int refusal = 0;
     std::optional<std::int64_t> retryAfter;
     std::string error;
@@ -79,8 +80,9 @@ bool LiveMarket::PollIfDue(Poller& poller) {
         const std::int64_t received = clock_.NowMicros();
         std::optional<ExchangeQuote> quote;
         std::string why;
+        bool slowDown = false;
         if (reply.status == 200) {
-            quote = ReadExchangeQuote(poller.api, currency, reply.body, why);
+            quote = ReadExchangeQuote(poller.api, currency, reply.body, why, slowDown);
         } else if (reply.status == 0) {
             why = reply.error.empty() ? "no answer" : reply.error;
         } else {
@@ -94,13 +96,16 @@ bool LiveMarket::PollIfDue(Poller& poller) {
             const std::int64_t quoted = std::min(quote->quotedMicros.value_or(received), received);
             pair.last = Sample{quote->price, quoted, round};
             pair.lastOk = true;
+            anyOk = true;
             continue;
         }
         pair.lastOk = false;
-        allOk = false;
+        failing.push_back(BtcPairText(currency));
         error = BtcPairText(currency) + ": " + why;
-        if (PollSchedule::CallsForBackoff(reply.status)) {
-            refusal = reply.status;
+        if (PollSchedule::CallsForBackoff(reply.status) || slowDown) {
+            // An exchange saying "not this often" in a 200 answer is refusing
+            // as surely as one answering 429.
+            refusal = PollSchedule::CallsForBackoff(reply.status) ? reply.status : 429;
             retryAfter = RetryAfterSeconds(reply.retryAfter, received / 1000000);
             // The rest of this round would be refused too, and what this
             // exchange said before no longer counts as its last good word.
@@ -113,18 +118,21 @@ bool LiveMarket::PollIfDue(Poller& poller) {
     const std::int64_t now = clock_.NowMicros();
     std::lock_guard lock(mutex_);
     ProviderStatus& status = poller.status;
-    if (allOk) {
+    // An exchange that gave some of its pairs is answering: one pair it no
+    // longer lists must neither slow down the others nor mark it as down,
+    // though the status names the pair.
+    if (anyOk && refusal == 0) {
         poller.schedule.Succeeded(now);
         status.lastPollOk = true;
         status.failedPolls = 0;
-        status.lastError.clear();
         status.lastSuccessMicros = now;
     } else {
         poller.schedule.Failed(now, refusal, retryAfter);
         status.lastPollOk = false;
         ++status.failedPolls;
-        status.lastError = error;
     }
+    status.lastError = error;
+    status.failingPairs = std::move(failing);
     status.nextPollMicros = poller.schedule.NextMicros();
     RecordHistory(now);
     return true;

@@ -26,10 +26,11 @@ struct QuoteInfo {
 struct ProviderStatus {
     std::string name;
     std::string baseUrl;
-    bool lastPollOk = false;
-    int failedPolls = 0;  // in a row
+    bool lastPollOk = false;  // it gave a price for at least one pair
+    int failedPolls = 0;      // in a row
     std::string lastError;
-    std::int64_t lastSuccessMicros = 0;  // 0: never
+    std::vector<std::string> failingPairs;  // in the last poll, such as "BTC/JPY"
+    std::int64_t lastSuccessMicros = 0;     // 0: never
     std::int64_t nextPollMicros = 0;
 };
 

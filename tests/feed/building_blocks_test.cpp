@@ -52,6 +52,34 @@ TEST(NumberTexts, FixedAndGroupedIgnoreTheLocale) {
     }
 }
 
+TEST(NumberTexts, FixedTextIsAWholeNumberTextForEveryDouble) {
+    // Far beyond any price, but a writer that cannot hold the text must not
+    // hand out whatever its buffer held.
+    const std::vector<std::pair<double, int>> cases{
+        {1e60, 4},     {-1e60, 2}, {1.7976931348623157e308, 8}, {-1.7976931348623157e308, 0},
+        {4.9e-324, 2}, {1e22, 5},  {123456789012345678.0, 3},
+    };
+    for (const auto& [value, decimals] : cases) {
+        const std::string text = FixedText(value, decimals);
+        SCOPED_TRACE(text.substr(0, 80));
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.find_first_not_of("-0123456789."), std::string::npos);
+        const std::size_t point = text.find('.');
+        EXPECT_EQ(decimals == 0 ? std::string::npos : text.size() - point - 1,
+                  decimals == 0 ? point : static_cast<std::size_t>(decimals));
+        picojson::value parsed;
+        ASSERT_EQ(picojson::parse(parsed, text), "");
+        EXPECT_DOUBLE_EQ(parsed.get<double>(), std::abs(value) < 1e-300 ? 0.0 : value);
+        const std::string grouped = GroupedText(value, decimals);
+        EXPECT_EQ(grouped.find_first_not_of("-0123456789.,"), std::string::npos);
+    }
+    JsonWriter json;
+    json.BeginObject().Key("rate_float").Fixed(1e60, 4).Key("r").Significant(-1e300, 40);
+    json.EndObject();
+    picojson::value document;
+    EXPECT_EQ(picojson::parse(document, json.Text()), "") << json.Text();
+}
+
 TEST(JsonWriter, KeepsMemberOrderAndPlacesCommas) {
     JsonWriter json;
     json.BeginObject().Key("b").Integer(1).Key("a").BeginArray().Fixed(1.5, 1).String("x");

@@ -10,6 +10,14 @@ namespace {
 
 namespace recorded = testing::recorded;
 
+std::string Repeated(std::string_view piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
 struct QuoteCase {
     const char* name;
     ExchangeApi api;
@@ -36,11 +44,23 @@ TEST(ExchangeQuotes, ReadsTheDocumentedShapesAndRefusesAnythingElse) {
         {"coinbase zero amount", ExchangeApi::kCoinbase, "usd", recorded::CoinbaseSpot("USD", "0"),
          std::nullopt, "no price"},
         {"coinbase error document", ExchangeApi::kCoinbase, "usd",
-         R"({"errors":[{"id":"not_found","message":"Invalid currency"}]})", std::nullopt, "data"},
+         R"({"errors":[{"id":"not_found","message":"Invalid currency"}]})", std::nullopt,
+         "Invalid currency"},
         {"kraken renamed pair key", ExchangeApi::kKraken, "jpy",
          recorded::KrakenTicker("XXBTZJPY", "15790000.00000"), 15790000.0},
+        {"kraken pair under its short name", ExchangeApi::kKraken, "usd",
+         recorded::KrakenTicker("XBTUSD", "101250.10000"), 101250.1},
+        {"kraken pair under its slashed name", ExchangeApi::kKraken, "eur",
+         recorded::KrakenTicker("XBT/EUR", "93400.00000"), 93400.0},
+        // The only key there, but not Bitcoin in the currency asked for: Tezos
+        // at $1.95 and a price in USDT must never be served as BTC/USD.
+        {"kraken another coin's ticker", ExchangeApi::kKraken, "usd",
+         recorded::KrakenTicker("XTZUSD", "1.95000"), std::nullopt, "no ticker of BTC/USD"},
+        {"kraken bitcoin in another quote currency", ExchangeApi::kKraken, "usd",
+         recorded::KrakenTicker("XBTUSDT", "101190.00000"), std::nullopt, "no ticker of BTC/USD"},
         {"kraken pair under an unforeseen name", ExchangeApi::kKraken, "usd",
-         recorded::KrakenTicker("XBTUSD.NEW", "101250.10000"), 101250.1},
+         recorded::KrakenTicker("XBTUSD.NEW", "101250.10000"), std::nullopt,
+         "no ticker of BTC/USD"},
         {"kraken pair of another currency among several", ExchangeApi::kKraken, "usd",
          R"({"error":[],"result":{"XXBTZEUR":{"c":["1","1"]},"XETHZUSD":{"c":["2","1"]}}})",
          std::nullopt, "no ticker of BTC/USD"},
@@ -48,6 +68,31 @@ TEST(ExchangeQuotes, ReadsTheDocumentedShapesAndRefusesAnythingElse) {
          R"({"error":["EAPI:Rate limit exceeded"]})", std::nullopt, "EAPI:Rate limit exceeded"},
         {"kraken last trade missing", ExchangeApi::kKraken, "usd",
          R"({"error":[],"result":{"XXBTZUSD":{"a":["1","1","1"]}}})", std::nullopt, "\"c\""},
+        {"kraken too many requests", ExchangeApi::kKraken, "usd",
+         R"({"error":["EGeneral:Too many requests"]})", std::nullopt, "EGeneral:Too many requests"},
+        // One number out of a double's range anywhere in the body, and
+        // nesting deeper than any ticker has: unreadable, not a crash.
+        {"kraken volume out of range", ExchangeApi::kKraken, "usd",
+         R"({"error":[],"result":{"XXBTZUSD":{"c":["101250.1","1"],"v":[1e999,"1"]}}})",
+         std::nullopt, "not JSON"},
+        {"bitflyer price out of range", ExchangeApi::kBitflyer, "jpy",
+         R"({"product_code":"BTC_JPY","ltp":-1e999})", std::nullopt, "not JSON"},
+        {"objects nested without end", ExchangeApi::kCoinbase, "usd",
+         Repeated(R"({"data":)", 200000), std::nullopt, "nested"},
+        {"arrays nested too deep", ExchangeApi::kKraken, "usd",
+         "{\"error\":" + std::string(1000, '[') + std::string(1000, ']') + "}", std::nullopt,
+         "nested"},
+        // Prices no market has quoted: one that no format could hold, and one
+        // that every format would show as zero.
+        {"coinbase price of sixty digits", ExchangeApi::kCoinbase, "usd",
+         recorded::CoinbaseSpot("USD", "1" + std::string(60, '0')), std::nullopt, "no price"},
+        {"bitflyer price of sixty digits", ExchangeApi::kBitflyer, "jpy",
+         recorded::BitflyerTicker("1e60", "2026-12-16T10:27:26.123"), std::nullopt, "ltp"},
+        {"kraken price below a cent", ExchangeApi::kKraken, "usd",
+         recorded::KrakenTicker("XXBTZUSD", "0.00000100"), std::nullopt, "no price"},
+        {"bitflyer error says why", ExchangeApi::kBitflyer, "jpy",
+         R"({"status":-100,"error_message":"Invalid product","data":null})", std::nullopt,
+         "Invalid product"},
         {"bitflyer ticker", ExchangeApi::kBitflyer, "jpy",
          recorded::BitflyerTicker("15800500.0", "2026-12-16T10:27:26.123"), 15800500.0},
         {"bitflyer other product", ExchangeApi::kBitflyer, "jpy",
@@ -74,6 +119,35 @@ TEST(ExchangeQuotes, ReadsTheDocumentedShapesAndRefusesAnythingElse) {
             EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
         }
     }
+}
+
+TEST(ExchangeQuotes, KrakenRefusalsInsideA200AnswerAskForBackoff) {
+    const struct {
+        ExchangeApi api;
+        const char* body;
+        bool slowDown;
+    } cases[] = {
+        {ExchangeApi::kKraken, R"({"error":["EGeneral:Too many requests"]})", true},
+        {ExchangeApi::kKraken, R"({"error":["EAPI:Rate limit exceeded"]})", true},
+        {ExchangeApi::kKraken, R"({"error":["EService:Throttled:1797416900"]})", true},
+        {ExchangeApi::kKraken, R"({"error":["EQuery:Unknown asset pair"]})", false},
+        {ExchangeApi::kKraken, R"({"error":[],"result":{}})", false},
+        {ExchangeApi::kCoinbase, R"({"errors":[{"id":"rate_limit_exceeded"}]})", true},
+        {ExchangeApi::kCoinbase, R"({"errors":[{"id":"not_found"}]})", false},
+        {ExchangeApi::kBitflyer, R"({"status":-1,"error_message":"Over API limit"})", true},
+        {ExchangeApi::kBitflyer, R"({"status":-100,"error_message":"Invalid product"})", false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        bool slowDown = !c.slowDown;
+        EXPECT_FALSE(ReadExchangeQuote(c.api, "usd", c.body, error, slowDown).has_value());
+        EXPECT_EQ(slowDown, c.slowDown) << c.body;
+    }
+    std::string error;
+    bool slowDown = true;
+    EXPECT_TRUE(ReadExchangeQuote(ExchangeApi::kKraken, "usd",
+                                  recorded::KrakenTicker("XXBTZUSD", "1.5"), error, slowDown));
+    EXPECT_FALSE(slowDown);
 }
 
 TEST(ExchangeQuotes, OnlyBitflyerSaysWhenItQuoted) {

@@ -79,6 +79,12 @@ TEST(LiveFeed, TheNextProviderServesWhenTheFirstFails) {
          {200, testing::recorded::CoinbaseSpot("USD", "101234.56").substr(0, 25)},
          "kraken",
          "101250.10000"},
+        // A number no double holds, in a member the feed does not even read:
+        // that answer is lost, the feed is not.
+        {"number out of range",
+         {200, R"({"data":{"amount":"101234.56","base":"BTC","currency":"USD","n":1e999}})"},
+         "kraken",
+         "101250.10000"},
         {"time-out",
          {200, testing::recorded::CoinbaseSpot("USD", "101234.56"), "", 5000},
          "kraken",
@@ -212,6 +218,63 @@ TEST(LiveFeed, ARefusalWithRetryAfterHoldsThatExchangeBackAndTheStatusSaysSo) {
         EXPECT_EQ(feed.coinbase.Requests("/v2/prices/BTC-USD/spot"), step.coinbaseUsdRequests)
             << step.at;
     }
+}
+
+TEST(LiveFeed, KrakensRefusalsInsideA200AnswerHoldItBackLikeA429) {
+    for (const char* refusal : {"EGeneral:Too many requests", "EAPI:Rate limit exceeded"}) {
+        SCOPED_TRACE(refusal);
+        LiveFeed feed;
+        feed.kraken.Answer("/0/public/Ticker?pair=XBTEUR",
+                           {200, std::string(R"({"error":[")") + refusal + "\"]}"});
+        feed.Start();
+        feed.market->PollDue();
+        EXPECT_EQ(feed.kraken.AllRequests(), 1);  // the round ends at the refusal
+
+        // Two periods before it is asked again, then four.
+        const struct {
+            std::int64_t at;
+            int krakenRequests;
+        } steps[] = {{15, 1}, {29, 1}, {30, 2}, {45, 2}, {89, 2}, {90, 3}};
+        for (const auto& step : steps) {
+            feed.clock.Set(kStart + step.at * kSecond);
+            feed.market->PollDue();
+            EXPECT_EQ(feed.kraken.AllRequests(), step.krakenRequests) << step.at;
+        }
+        const picojson::value providers = Path(feed.Json(Role::kVendor, kStatus), "providers");
+        ASSERT_TRUE(providers.is<picojson::array>());
+        for (const picojson::value& provider : providers.get<picojson::array>()) {
+            if (Text(provider, "name") == "kraken") {
+                EXPECT_NE(Text(provider, "last_error").find(refusal), std::string::npos);
+            }
+        }
+    }
+}
+
+TEST(LiveFeed, AnExchangeThatFailsOnePairStillCountsAsAnsweringAndSaysWhichPair) {
+    LiveFeed feed;
+    feed.kraken.Answer("/0/public/Ticker?pair=XBTJPY",
+                       {200, R"({"error":["EQuery:Unknown asset pair"]})"});
+    feed.Start();
+    for (const std::int64_t at : {0, 15, 30}) {
+        feed.clock.Set(kStart + at * kSecond);
+        feed.market->PollDue();
+        const picojson::value providers = Path(feed.Json(Role::kVendor, kStatus), "providers");
+        ASSERT_TRUE(providers.is<picojson::array>());
+        for (const picojson::value& provider : providers.get<picojson::array>()) {
+            if (Text(provider, "name") != "kraken") {
+                continue;
+            }
+            SCOPED_TRACE(at);
+            EXPECT_EQ(Path(provider, "ok"), picojson::value(true));
+            EXPECT_EQ(Number(provider, "failed_polls"), 0.0);
+            EXPECT_NE(Text(provider, "last_error").find("BTC/JPY"), std::string::npos);
+            EXPECT_NE(Text(provider, "last_error").find("Unknown asset pair"), std::string::npos);
+            EXPECT_EQ(Path(provider, "failing"),
+                      picojson::value(picojson::array{picojson::value("BTC/JPY")}));
+            EXPECT_EQ(Number(provider, "next_poll"), static_cast<double>(kStartSeconds + at + 15));
+        }
+    }
+    EXPECT_EQ(feed.kraken.Requests("/0/public/Ticker?pair=XBTUSD"), 3);
 }
 
 TEST(LiveFeed, NoExchangeIsAskedMoreThanOncePerPeriodHoweverManyAsk) {

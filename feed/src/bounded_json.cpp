@@ -1,0 +1,56 @@
+#include "bounded_json.h"
+
+#include <stdexcept>
+
+namespace pricelet::feed {
+namespace {
+
+bool NestedDeeperThan(std::string_view body, int deepest) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : body) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > deepest) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ParseBoundedJson(std::string_view body, picojson::value& out, std::string& error,
+                      int deepest) {
+    if (NestedDeeperThan(body, deepest)) {
+        error = "not JSON: nested deeper than " + std::to_string(deepest) + " levels";
+        return false;
+    }
+    std::string detail;
+    try {
+        picojson::parse(out, body.begin(), body.end(), &detail);
+    } catch (const std::overflow_error&) {
+        error = "not JSON: a number beyond the range of a double";
+        return false;
+    }
+    if (!detail.empty()) {
+        error = "not JSON: " + detail.substr(0, detail.find('\n'));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pricelet::feed
