@@ -8,6 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "adopting_server.h"
 #include "page_template.h"
 
 namespace pricelet::feed {
@@ -222,11 +223,13 @@ bool FeedServer::Start(std::string& error) {
         return false;
     }
     for (const Role role : kRoles) {
-        auto server = std::make_unique<httplib::Server>();
+        auto server = std::make_unique<AdoptingServer>();
         Configure(role, *server);
         const int wanted = settings_.ports[RoleIndex(role)];
         int port = wanted;
-        if (wanted == 0) {
+        if (const int handed = settings_.handedSockets[RoleIndex(role)]; handed >= 0) {
+            port = server->Adopt(handed);
+        } else if (wanted == 0) {
             port = server->bind_to_any_port(settings_.bindAddress);
         } else if (!server->bind_to_port(settings_.bindAddress, wanted)) {
             port = -1;

@@ -26,6 +26,9 @@ namespace pricelet::feed {
 struct ServerSettings {
     std::string bindAddress = "127.0.0.1";
     std::array<int, 5> ports{};  // by RoleIndex; 0 picks a free port
+    // Listening sockets opened by the service manager, by RoleIndex; -1: the
+    // feed binds that port itself.
+    std::array<int, 5> handedSockets{-1, -1, -1, -1, -1};
     std::uint64_t seed = 1;
     std::string newestVersion = "1.601";
     WebFolders folders;

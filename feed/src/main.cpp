@@ -9,6 +9,7 @@
 
 #include "feed_options.h"
 #include "feed_server.h"
+#include "handed_sockets.h"
 #include "live_market.h"
 #include "live_news.h"
 #include "simulated_market.h"
@@ -81,8 +82,18 @@ int Serve(const FeedOptions& options) {
         news.Start();
         serverSettings.news = &news;
     }
-    FeedServer server(serverSettings, market, clock);
     std::string error;
+    const auto handed = TakeHandedSockets(serverSettings.ports, error);
+    if (!handed) {
+        std::cerr << "pricelet-feed: " << error << "\n";
+        return 1;
+    }
+    serverSettings.handedSockets = *handed;
+    if ((*handed)[0] >= 0) {
+        // The pages name the address the service manager listens on.
+        serverSettings.bindAddress = SocketAddressText((*handed)[0]);
+    }
+    FeedServer server(serverSettings, market, clock);
     if (!server.Start(error)) {
         std::cerr << "pricelet-feed: " << error << "\n";
         return 1;
