@@ -17,6 +17,12 @@ install(DIRECTORY "${CMAKE_BINARY_DIR}/feed/web/node_modules"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/pricelet-feed/web"
         PATTERN ".package-lock.json" EXCLUDE)
 
+# The feed as a system service that every user of the machine shares: the
+# package enables its sockets on installation (the maintainer scripts), and the
+# first connection starts it. Other prefixes get the units too, unused.
+install(FILES packaging/systemd/pricelet-feed.socket packaging/systemd/pricelet-feed.service
+        DESTINATION lib/systemd/system)
+
 set(copyright_file "${CMAKE_BINARY_DIR}/packaging/copyright")
 add_custom_command(
     OUTPUT "${copyright_file}"
@@ -51,5 +57,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the libraries do not tell dpkg-shlibdeps: the desktop's browser opener,
 # a font for Japanese text, the tray and notifications, and the pages' scripts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "xdg-utils, fonts-ipafont-gothic | fonts-noto-cjk, libjs-jquery, libjs-jquery-ui")
+    "xdg-utils, fonts-ipafont-gothic | fonts-noto-cjk, libjs-jquery, libjs-jquery-ui, ca-certificates, init-system-helpers (>= 1.54~)")
+# Enable, start, stop and forget the feed's units as debhelper's scripts do.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    "${CMAKE_SOURCE_DIR}/packaging/debian/postinst;${CMAKE_SOURCE_DIR}/packaging/debian/prerm;${CMAKE_SOURCE_DIR}/packaging/debian/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)
