@@ -136,8 +136,10 @@ bool Apply(FeedOptions& options, const std::string& name, const std::string& val
             options.source = PriceSourceKind::kSimulated;
         } else if (value == "live") {
             options.source = PriceSourceKind::kLive;
+        } else if (value == "auto") {
+            options.source = PriceSourceKind::kAutomatic;
         } else {
-            error = "--source is simulated or live, not '" + value + "'";
+            error = "--source is simulated, live or auto, not '" + value + "'";
             return false;
         }
     } else if (name == "period" || name == "timeout") {
@@ -332,8 +334,8 @@ std::optional<FeedOptions> ParseOptions(const std::vector<std::string>& args, st
         error = "--faults is only served on a loopback address";
         return std::nullopt;
     }
-    if (options.mode == FeedMode::kExport && options.source == PriceSourceKind::kLive) {
-        error = "export writes the simulated market only; --source live is for serving";
+    if (options.mode == FeedMode::kExport && options.source != PriceSourceKind::kSimulated) {
+        error = "export writes the simulated market only; --source live and auto are for serving";
         return std::nullopt;
     }
     return options;
@@ -365,7 +367,8 @@ options (also as "name = value" lines in a --config file):
   --fault-control        accept fault plans at )"
                                      "/feed-control/faults"
                                      R"( from loopback
-  --source KIND          simulated (default) or live: prices of exchanges on the internet
+  --source KIND          simulated (default), live: prices of exchanges on the internet,
+                         or auto: live when an exchange answers at the start, else simulated
   --period S             live: seconds between polls of one exchange (default 15)
   --timeout S            live: seconds before a request to an exchange is given up (default 10)
   --coinbase-url URL     live: base address of Coinbase (default https://api.coinbase.com)

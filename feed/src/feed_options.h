@@ -12,8 +12,10 @@ namespace pricelet::feed {
 
 enum class FeedMode { kServe, kExport, kHelp };
 
-// The simulated market needs no network, so it stays the default.
-enum class PriceSourceKind { kSimulated, kLive };
+// The simulated market needs no network, so it stays the default. Automatic:
+// live prices when an exchange answers at the start, else the simulated market
+// for the whole run, said so in the log and on every market page.
+enum class PriceSourceKind { kSimulated, kLive, kAutomatic };
 
 struct FeedOptions {
     FeedMode mode = FeedMode::kServe;

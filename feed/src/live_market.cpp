@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace pricelet::feed {
 namespace {
@@ -192,7 +193,9 @@ std::optional<std::pair<ExchangeApi, LiveMarket::Sample>> LiveMarket::Served(
 std::optional<double> LiveMarket::BtcPrice(Exchange, std::string_view currency,
                                            double unixSeconds) const {
     const std::string code = Lower(currency);
-    const auto at = static_cast<std::int64_t>(unixSeconds * 1e6);
+    // Documents ask for whole seconds: the price of a second is what was known
+    // by its end, so a quote that came in during the second asked for counts.
+    const auto at = static_cast<std::int64_t>(std::floor(unixSeconds)) * 1000000 + 999999;
     std::lock_guard lock(mutex_);
     const auto served = Served(code);
     if (!served) {
@@ -270,6 +273,21 @@ std::vector<ProviderStatus> LiveMarket::Providers() const {
         out.push_back(poller->status);
     }
     return out;
+}
+
+std::optional<bool> LiveMarket::AnyExchangeAnswered() const {
+    std::lock_guard lock(mutex_);
+    bool allAsked = true;
+    for (const auto& poller : pollers_) {
+        if (poller->status.lastSuccessMicros > 0) {
+            return true;
+        }
+        allAsked = allAsked && poller->status.failedPolls > 0;
+    }
+    if (allAsked) {
+        return false;
+    }
+    return std::nullopt;
 }
 
 void LiveMarket::Start() {

@@ -59,6 +59,11 @@ class LiveMarket final : public PriceSource {
     std::optional<QuoteInfo> Quote(std::string_view currency,
                                    std::int64_t nowMicros) const override;
     std::vector<ProviderStatus> Providers() const override;
+
+    // Whether any exchange has given a price yet, or, while none has, every
+    // exchange has been asked at least once; nothing while some are still at
+    // their first poll.
+    std::optional<bool> AnyExchangeAnswered() const;
     std::int64_t PeriodMicros() const override { return settings_.policy.periodMicros; }
 
   private:

@@ -1,12 +1,15 @@
 // pricelet-feed: serves the vendor server, the news server and the three ticker
 // services on loopback, or writes the same content as plain files.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "fallback_price_source.h"
 #include "feed_options.h"
 #include "feed_server.h"
 #include "handed_sockets.h"
@@ -51,6 +54,20 @@ int Export(const FeedOptions& options) {
     return 0;
 }
 
+// Waits for the first answer of the exchanges, or for each of them to have
+// failed once; a start that hears nothing for this long has no internet.
+bool AnExchangeAnswers(const LiveMarket& live) {
+    constexpr auto kLongest = std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + kLongest;
+    while (std::chrono::steady_clock::now() < end) {
+        if (const auto answered = live.AnyExchangeAnswered()) {
+            return *answered;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 int Serve(const FeedOptions& options) {
     // Block the stop signals before any thread exists, so that every thread
     // inherits the mask and only sigwait below receives them.
@@ -70,9 +87,13 @@ int Serve(const FeedOptions& options) {
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     LiveMarket live(options.live, http, clock,
                     [&, uniform]() mutable { return uniform(marketRandom); });
-    const bool isLive = options.source == PriceSourceKind::kLive;
-    const PriceSource& market = isLive ? static_cast<const PriceSource&>(live) : simulated;
-    if (isLive) {
+    const bool automatic = options.source == PriceSourceKind::kAutomatic;
+    const bool polls = options.source != PriceSourceKind::kSimulated;
+    FallbackPriceSource fallback(live, simulated);
+    const PriceSource& market = automatic ? static_cast<const PriceSource&>(fallback)
+                                : polls   ? static_cast<const PriceSource&>(live)
+                                          : simulated;
+    if (polls) {
         live.Start();
     }
     LiveNews news(options.news, http, clock,
@@ -101,7 +122,14 @@ int Serve(const FeedOptions& options) {
     for (const Role role : kRoles) {
         std::cout << "pricelet-feed: " << RoleName(role) << " " << server.BaseAddress(role) << "\n";
     }
-    std::cout << "pricelet-feed: prices " << (isLive ? "live" : "simulated") << "\n";
+    if (automatic && !AnExchangeAnswers(live)) {
+        fallback.FallBack();
+        live.Stop();
+        std::cout << "pricelet-feed: no exchange answered (no internet?): serving SIMULATED "
+                     "prices; every market page says so (シミュレーション価格)\n";
+    }
+    const bool servesLive = polls && !fallback.FellBack();
+    std::cout << "pricelet-feed: prices " << (servesLive ? "live" : "simulated") << "\n";
     std::cout << "pricelet-feed: ready" << std::endl;
 
     int received = 0;

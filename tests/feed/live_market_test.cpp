@@ -62,6 +62,19 @@ TEST(LiveFeed, ServesRecordedPricesInTheThreeFormatsWithTheirQuoteTimes) {
     EXPECT_EQ(points.get<picojson::array>()[0].get<picojson::array>()[1].get<double>(), 15800500.0);
 }
 
+TEST(LiveFeed, APriceQuotedWithinTheCurrentSecondIsServedAtOnce) {
+    // Documents are made for whole seconds; a quote that arrived half a
+    // second into this one is this second's price, not an unknown one.
+    LiveFeed feed;
+    feed.clock.Set(kStart + kSecond / 2);
+    feed.Start();
+    feed.market->PollDue();
+    const auto usd = feed.Json(Role::kMtGox, "/api/2/BTCUSD/money/ticker");
+    EXPECT_EQ(Text(usd, "data/last/value"), "101234.56000");
+    const auto index = feed.Json(Role::kCoinDesk, "/v1/bpi/currentprice/USD.json");
+    EXPECT_DOUBLE_EQ(Number(index, "bpi/USD/rate_float"), 101234.56);
+}
+
 TEST(LiveFeed, TheNextProviderServesWhenTheFirstFails) {
     const struct {
         const char* name;

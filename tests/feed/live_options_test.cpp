@@ -52,7 +52,7 @@ TEST(LiveOptions, WrongValuesAreRefusedWithTheReason) {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {{"--source", "exchange"}, "simulated or live"},
+        {{"--source", "exchange"}, "simulated, live or auto"},
         {{"--period", "0"}, "seconds from 1 to 3600"},
         {{"--timeout", "ten"}, "seconds from 1 to 120"},
         {{"--kraken-url", "http://api.kraken.com"}, "only on loopback"},
@@ -61,6 +61,7 @@ TEST(LiveOptions, WrongValuesAreRefusedWithTheReason) {
         {{"--order-usd", "bitflyer"}, "does not trade"},
         {{"--order-xyz", "coinbase"}, "does not trade"},
         {{"export", "/tmp/out", "--source", "live"}, "simulated market only"},
+        {{"export", "/tmp/out", "--source", "auto"}, "simulated market only"},
         {{"--news-feed", "http://news.example/rss"}, "only on loopback"},
         {{"--news-feed", "https://news.example/a b"}, "no blanks"},
         {{"--news-period", "10"}, "seconds from 60 to 86400"},
@@ -112,6 +113,48 @@ TEST(LiveOptions, TheProgramServesRecordedExchangePrices) {
     EXPECT_NE(jpy.find(R"("last":{"value":"15790000.000")"), std::string::npos) << jpy;
     EXPECT_EQ(coinbase.AllRequests(), 1);
     EXPECT_EQ(bitflyer.Requests("/v1/ticker?product_code=BTC_JPY"), 1);
+}
+
+TEST(LiveOptions, AutomaticIsLiveWhenAnExchangeAnswersAndSaysSoWhenNoneDoes) {
+    testing::ReplayExchange exchange;
+    exchange.Answer("/v2/prices/BTC-USD/spot",
+                    {200, testing::recorded::CoinbaseSpot("USD", "99001.25")});
+    const struct {
+        const char* name;
+        std::string coinbase;  // Kraken's and bitFlyer's addresses never answer
+        const char* prices;
+        const char* source;
+        bool notice;
+    } cases[] = {
+        {"one exchange answers", exchange.Base(), "pricelet-feed: prices live", "live", false},
+        {"none answers", "http://127.0.0.1:9", "pricelet-feed: prices simulated", "simulated",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto args = testing::FreePortArgs();
+        args.insert(args.end(),
+                    {"--source", "auto", "--quiet", "--timeout", "2", "--coinbase-url", c.coinbase,
+                     "--kraken-url", "http://127.0.0.1:9", "--bitflyer-url", "http://127.0.0.1:9"});
+        testing::ChildFeed feed(args);
+        ASSERT_TRUE(feed.WaitForLine("pricelet-feed: ready", 30s)) << feed.Stderr();
+        EXPECT_NE(feed.Stdout().find(c.prices), std::string::npos) << feed.Stdout();
+        EXPECT_EQ(feed.Stdout().find("シミュレーション価格") != std::string::npos, c.notice)
+            << feed.Stdout();
+        httplib::Client vendor("127.0.0.1", feed.Port("vendor"));
+        const auto status = vendor.Get("/software/pricelet/feed_status.json");
+        ASSERT_TRUE(status);
+        EXPECT_NE(status->body.find(std::string("\"source\":\"") + c.source + "\""),
+                  std::string::npos)
+            << status->body;
+        // Simulated prices are served rather than 503; live ones are the
+        // exchange's.
+        httplib::Client gox("127.0.0.1", feed.Port("mtgox"));
+        const auto usd = gox.Get("/api/2/BTCUSD/money/ticker");
+        ASSERT_TRUE(usd);
+        EXPECT_EQ(usd->status, 200) << usd->body;
+        EXPECT_EQ(usd->body.find("99001.25000") != std::string::npos, !c.notice) << usd->body;
+    }
 }
 
 }  // namespace

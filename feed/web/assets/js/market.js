@@ -80,7 +80,13 @@
         $.ajax({ url: url, dataType: 'json', cache: false, timeout: 10000 })
             .done(function (doc) {
                 var market = doc && doc.markets ? doc.markets[cell.data('market')] : null;
-                // The simulated market is always current: nothing to say.
+                // Simulated prices are always current, but they are no
+                // market's: say so plainly, wherever the price is shown.
+                if (doc && doc.source === 'simulated') {
+                    cell.text('シミュレーション価格').removeClass('stale')
+                        .attr('title', '取引所の実際の価格ではありません');
+                    return;
+                }
                 if (!market || doc.source !== 'live') {
                     cell.text('').removeClass('stale').removeAttr('title');
                     return;
