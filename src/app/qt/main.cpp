@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QPointer>
 #include <QWebEngineProfile>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <thread>
 
 #include "app/qt/guarded_application.h"
 #include "app/qt/single_instance.h"
@@ -13,6 +16,8 @@
 #include "common/clock.h"
 #include "common/paths.h"
 #include "desktop/browser_opener.h"
+#include "desktop/feed_start.h"
+#include "desktop/process_launcher.h"
 #include "market/endpoints.h"
 #include "market/http_fetch.h"
 #include "window/main_dialog.h"
@@ -36,6 +41,52 @@ bool HaveDisplay() {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
            !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// A build run from its folder, or its copy started at login, finds no feed on
+// loopback unless one was started by hand; the package's service always
+// answers there. Start this build's feed then, and say so.
+void StartFeedIfNoneAnswers() {
+    using namespace pricelet;
+    using Kind = FeedStartResult::Kind;
+    TcpPortProbe probe(std::chrono::milliseconds(300));
+    PosixProcessLauncher launcher;
+    FeedStarter starter(
+        probe, launcher,
+        [](const std::string& path) {
+            std::error_code error;
+            return std::filesystem::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;
+        },
+        [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); });
+    const Endpoints endpoints = Endpoints::FromBuild();
+    const FeedStartResult result = starter.StartIfNoneAnswers(
+        endpoints, QCoreApplication::applicationFilePath().toStdString(),
+        std::string(build::kBuildFeedProgram), qEnvironmentVariable("PATH").toStdString(),
+        std::chrono::seconds(10));
+    const std::string where = endpoints.vendorBase;
+    switch (result.kind) {
+        case Kind::kNotLoopback:
+        case Kind::kAnswering:
+            return;
+        case Kind::kStarted:
+            std::fprintf(stderr, "pricelet: no feed answered at %s; started %s\n", where.c_str(),
+                         result.program.c_str());
+            return;
+        case Kind::kStartedSilent:
+            std::fprintf(stderr, "pricelet: started %s, but nothing answers at %s yet\n",
+                         result.program.c_str(), where.c_str());
+            return;
+        case Kind::kNoProgram:
+            std::fprintf(stderr,
+                         "pricelet: no feed answers at %s and no pricelet-feed was found to "
+                         "start (beside the program, in its build or on PATH)\n",
+                         where.c_str());
+            return;
+        case Kind::kStartFailed:
+            std::fprintf(stderr, "pricelet: no feed answers at %s and %s could not be started\n",
+                         where.c_str(), result.program.c_str());
+            return;
+    }
 }
 
 int EventFor(pricelet::PageEventReport::Kind kind) {
@@ -73,6 +124,7 @@ int main(int argc, char* argv[]) {
         // A start made after this one already runs.
         return 0;
     }
+    StartFeedIfNoneAnswers();
     QDir::setCurrent(QString::fromStdString(FolderOf("")));
 
     // Nothing of the web engine is kept on disk between runs.
