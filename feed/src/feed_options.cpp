@@ -131,6 +131,13 @@ bool Apply(FeedOptions& options, const std::string& name, const std::string& val
             return false;
         }
         options.news.policy.periodMicros = seconds * 1000000LL;
+    } else if (name == "state-dir") {
+        std::error_code missing;
+        if (value.empty() || !std::filesystem::is_directory(value, missing)) {
+            error = "--state-dir needs an existing folder, not '" + value + "'";
+            return false;
+        }
+        options.live.stateDir = value;
     } else if (name == "source") {
         if (value == "simulated") {
             options.source = PriceSourceKind::kSimulated;
@@ -370,6 +377,7 @@ options (also as "name = value" lines in a --config file):
   --source KIND          simulated (default), live: prices of exchanges on the internet,
                          or auto: live when an exchange answers at the start, else simulated
   --period S             live: seconds between polls of one exchange (default 15)
+  --state-dir DIR        live: keep the day's price history in DIR across restarts
   --timeout S            live: seconds before a request to an exchange is given up (default 10)
   --coinbase-url URL     live: base address of Coinbase (default https://api.coinbase.com)
   --kraken-url URL       live: base address of Kraken (default https://api.kraken.com)

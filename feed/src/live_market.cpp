@@ -2,13 +2,18 @@
 #include "ascii_case.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace pricelet::feed {
 namespace {
 
 constexpr std::int64_t kHistoryMicros = 25 * 3600 * 1000000LL;  // the chart shows a day
+constexpr int kBackfillRounds = 3;
 
 }  // namespace
 
@@ -44,12 +49,130 @@ LiveMarket::LiveMarket(LiveSettings settings, ExchangeHttp& http, const FeedCloc
                                                PollSchedule(settings_.policy, uniform));
         poller->status.name = std::string(ExchangeApiName(api));
         poller->status.baseUrl = base;
+        if (settings_.backfill && api == ExchangeApi::kKraken) {
+            for (const std::string& currency : poller->currencies) {
+                if (KrakenCandlesPathFor(currency)) {
+                    poller->unfilled.push_back(currency);
+                }
+            }
+        }
         pollers_.push_back(std::move(poller));
     }
+    LoadHistory();
 }
 
 LiveMarket::~LiveMarket() {
     Stop();
+}
+
+std::string LiveMarket::HistoryFile() const {
+    return settings_.stateDir.empty()
+               ? std::string()
+               : (std::filesystem::path(settings_.stateDir) / "history.json").string();
+}
+
+void LiveMarket::LoadHistory() {
+    const std::string file = HistoryFile();
+    if (file.empty()) {
+        return;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return;  // the first start: nothing kept yet
+    }
+    std::string text;
+    std::array<char, 65536> chunk;
+    while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
+        text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+        if (text.size() > 8 * 1024 * 1024) {
+            break;  // no history of ours; the reader refuses it
+        }
+    }
+    std::string error;
+    const std::int64_t now = clock_.NowMicros();
+    auto kept = ReadHistoryText(text, now, error);
+    if (!kept) {
+        std::fprintf(stderr, "pricelet-feed: %s: %s; starting without it\n", file.c_str(),
+                     error.c_str());
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    for (auto& [currency, points] : *kept) {
+        if (!settings_.order.contains(currency)) {
+            continue;
+        }
+        std::erase_if(points, [&](const PricePoint& p) { return p.first < now - kHistoryMicros; });
+        MergePoints(history_[currency], points);
+    }
+}
+
+void LiveMarket::SaveHistory(bool now) {
+    const std::string file = HistoryFile();
+    if (file.empty()) {
+        return;
+    }
+    std::string text;
+    {
+        std::lock_guard lock(mutex_);
+        const std::int64_t at = clock_.NowMicros();
+        if (!now && at - savedMicros_ < 60 * 1000000LL) {
+            return;
+        }
+        savedMicros_ = at;
+        text = HistoryText(history_);
+    }
+    // Written beside and renamed over, so that a crash never leaves half a file.
+    const std::string partial = file + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            std::fprintf(stderr, "pricelet-feed: cannot write %s\n", partial.c_str());
+            return;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, file, error);
+    if (error) {
+        std::fprintf(stderr, "pricelet-feed: cannot replace %s: %s\n", file.c_str(),
+                     error.message().c_str());
+    }
+}
+
+void LiveMarket::Backfill(Poller& poller) {
+    std::vector<std::string> still;
+    for (std::size_t i = 0; i < poller.unfilled.size(); ++i) {
+        const std::string& currency = poller.unfilled[i];
+        const ExchangeReply reply =
+            http_.Get(poller.baseUrl + *KrakenCandlesPathFor(currency), settings_.timeoutMs);
+        const std::int64_t received = clock_.NowMicros();
+        std::string error;
+        auto points =
+            reply.status == 200 ? ReadKrakenCandles(currency, reply.body, error) : std::nullopt;
+        if (reply.status == 0 || PollSchedule::CallsForBackoff(reply.status)) {
+            // The exchange is not answering now: the rest wait for the next round.
+            still.insert(still.end(), poller.unfilled.begin() + static_cast<std::ptrdiff_t>(i),
+                         poller.unfilled.end());
+            break;
+        }
+        if (!points) {
+            // An answer, but no candles in it: asked again a few rounds at most.
+            still.push_back(currency);
+            continue;
+        }
+        // The newest candle is still open: its close is the last trade so far.
+        for (PricePoint& point : *points) {
+            point.first = std::min(point.first, received);
+        }
+        std::erase_if(*points,
+                      [&](const PricePoint& p) { return p.first < received - kHistoryMicros; });
+        std::lock_guard lock(mutex_);
+        MergePoints(history_[currency], *points);
+    }
+    poller.unfilled = std::move(still);
+    if (++poller.backfillRounds >= kBackfillRounds) {
+        poller.unfilled.clear();  // the chart fills as the feed runs instead
+    }
 }
 
 void LiveMarket::PollDue() {
@@ -116,8 +239,12 @@ bool LiveMarket::PollIfDue(Poller& poller) {
             break;
         }
     }
+    // The day before the first poll, once the exchange has answered at all.
+    if (!poller.unfilled.empty() && anyOk && refusal == 0) {
+        Backfill(poller);
+    }
     const std::int64_t now = clock_.NowMicros();
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     ProviderStatus& status = poller.status;
     // An exchange that gave some of its pairs is answering: one pair it no
     // longer lists must neither slow down the others nor mark it as down,
@@ -136,6 +263,8 @@ bool LiveMarket::PollIfDue(Poller& poller) {
     status.failingPairs = std::move(failing);
     status.nextPollMicros = poller.schedule.NextMicros();
     RecordHistory(now);
+    lock.unlock();
+    SaveHistory(false);
     return true;
 }
 
@@ -157,9 +286,8 @@ void LiveMarket::RecordHistory(std::int64_t nowMicros) {
         if (points.empty() || served->second.quotedMicros > points.back().first) {
             points.emplace_back(served->second.quotedMicros, served->second.price);
         }
-        while (!points.empty() && points.front().first < nowMicros - kHistoryMicros) {
-            points.pop_front();
-        }
+        std::erase_if(points,
+                      [&](const PricePoint& p) { return p.first < nowMicros - kHistoryMicros; });
     }
 }
 
@@ -328,7 +456,11 @@ void LiveMarket::Stop() {
     for (auto& thread : threads_) {
         thread.join();
     }
+    const bool polled = !threads_.empty();
     threads_.clear();
+    if (polled) {
+        SaveHistory(true);
+    }
 }
 
 }  // namespace pricelet::feed

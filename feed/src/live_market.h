@@ -15,6 +15,7 @@
 #include "exchange_quotes.h"
 #include "feed_clock.h"
 #include "poll_schedule.h"
+#include "price_history.h"
 #include "price_source.h"
 
 namespace pricelet::feed {
@@ -27,6 +28,11 @@ struct LiveSettings {
     PollPolicy policy;
     long timeoutMs = 10000;
     int staleAfterPeriods = 5;
+    // Fill the chart's day at the start from Kraken's five-minute candles of
+    // the currencies it trades, so that a feed started just now has a day.
+    bool backfill = true;
+    // Where the price history is kept across restarts; empty: nowhere.
+    std::string stateDir;
 };
 
 // Coinbase, Kraken and bitFlyer at their internet addresses; yen from bitFlyer
@@ -90,10 +96,18 @@ class LiveMarket final : public PriceSource {
         std::mutex polling;  // held for the whole poll: one request in flight
         std::uint64_t rounds = 0;
         ProviderStatus status;
+        std::vector<std::string> unfilled;  // currencies the backfill still owes
+        int backfillRounds = 0;
     };
 
     bool PollIfDue(Poller& poller);
     void RecordHistory(std::int64_t nowMicros);
+    // Asks `poller`'s exchange for the candles of each currency not filled yet.
+    void Backfill(Poller& poller);
+    void LoadHistory();
+    // Writes the history when a minute has passed since it last did, or `now`.
+    void SaveHistory(bool now);
+    std::string HistoryFile() const;
     // The sample served for `currency`: the first exchange in its order whose
     // last answer was good, else the newest price any of them gave.
     std::optional<std::pair<ExchangeApi, Sample>> Served(std::string_view currency) const;
@@ -107,7 +121,8 @@ class LiveMarket final : public PriceSource {
 
     mutable std::mutex mutex_;  // guards everything below and each poller's status
     std::map<std::pair<ExchangeApi, std::string>, Pair, std::less<>> pairs_;
-    std::map<std::string, std::deque<std::pair<std::int64_t, double>>, std::less<>> history_;
+    PriceHistory history_;
+    std::int64_t savedMicros_ = 0;  // when the history was last written
 
     std::mutex wakeMutex_;
     std::condition_variable wake_;

@@ -49,6 +49,9 @@ class LiveFeed {
                              {ExchangeApi::kBitflyer, bitflyer.Base()}};
         settings.policy.jitter = 0.25;
         settings.timeoutMs = 300;
+        // Most tests count the ticker requests; those about the chart's day
+        // switch the candles on.
+        settings.backfill = false;
     }
 
     ~LiveFeed() {

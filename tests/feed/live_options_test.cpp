@@ -65,6 +65,7 @@ TEST(LiveOptions, WrongValuesAreRefusedWithTheReason) {
         {{"--news-feed", "http://news.example/rss"}, "only on loopback"},
         {{"--news-feed", "https://news.example/a b"}, "no blanks"},
         {{"--news-period", "10"}, "seconds from 60 to 86400"},
+        {{"--state-dir", "/nonexistent/pricelet"}, "existing folder"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -146,6 +146,21 @@ inline std::string BitflyerTicker(const std::string& ltp, const std::string& tim
            ltp + R"(,"volume":12345.6,"volume_by_product":2345.6})";
 }
 
+// Kraken's five-minute candles as its OHLC endpoint gives them: `count` rows
+// from `firstStart` (seconds), closing at `firstClose` + one per candle.
+inline std::string KrakenCandles(const std::string& pairKey, std::int64_t firstStart, int count,
+                                 double firstClose) {
+    std::string rows;
+    for (int i = 0; i < count; ++i) {
+        const std::string close = std::to_string(firstClose + i);
+        rows += (i == 0 ? "" : ",") + std::string("[") + std::to_string(firstStart + i * 300) +
+                ",\"" + close + "\",\"" + close + "\",\"" + close + "\",\"" + close + "\",\"" +
+                close + "\",\"1.25000000\",17]";
+    }
+    return R"({"error":[],"result":{")" + pairKey + R"(":[)" + rows + R"(],"last":)" +
+           std::to_string(firstStart + (count - 1) * 300) + "}}";
+}
+
 }  // namespace recorded
 
 // A clock that moves only when the test moves it.

@@ -121,6 +121,8 @@ activate() {
         if [[ $word == '$PRICELET_FEED_OPTIONS' ]]; then
             read -r -a extra <<<"$options"
             args+=("${extra[@]}")
+        elif [[ $word == '${STATE_DIRECTORY}' ]]; then
+            args+=("$state")  # what systemd makes of StateDirectory=
         else
             args+=("$word")
         fi
@@ -135,6 +137,8 @@ activate() {
     wait_for 10 grep -q "Listening on ${listens[4]}" "$log" || fail "no sockets: $(cat "$log")"
 }
 
+state="$work/state"
+mkdir -p "$state"
 vendor=${listens[0]} news=${listens[1]} mtgox=${listens[2]} btcchina=${listens[3]} coindesk=${listens[4]}
 
 activate "--period 2 --timeout 2 --coinbase-url $exchanges/coinbase --kraken-url $exchanges/kraken --bitflyer-url $exchanges/bitflyer" "$work/live.log"
@@ -171,6 +175,11 @@ kill -TERM "$activator"
 wait "$activator" 2>/dev/null
 grep -q "pricelet-feed: stopped" "$work/live.log" && ok "SIGTERM stops it cleanly" ||
     fail "no clean stop: $(cat "$work/live.log")"
+if grep -q '"usd":\[\[' "$state/history.json" 2>/dev/null; then
+    ok "and it kept the prices it gathered in its state folder"
+else
+    fail "no history in the state folder: $(ls -la "$state")"
+fi
 
 # No exchange answers: the service's live source never falls back to the
 # simulated market; tickers say 503 and the program keeps its last price.

@@ -1,0 +1,184 @@
+// The chart's day: filled at the start from Kraken's candles, and kept in the
+// state folder across restarts.
+#include "price_history.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "live_feed.h"
+
+namespace pricelet::feed {
+namespace {
+
+using testing::kSecond;
+using testing::kStart;
+using testing::kStartSeconds;
+using testing::LiveFeed;
+using testing::Path;
+
+constexpr const char* kUsdChart = "/chart/json/price_history_mtgox_btcusd.json";
+constexpr std::int64_t kDayAgo = kStartSeconds - kStartSeconds % 300 - 24 * 3600;
+
+std::vector<picojson::value> ChartPoints(LiveFeed& feed, const char* chart) {
+    const picojson::value points = Path(feed.Json(Role::kNews, chart), "points");
+    return points.is<picojson::array>() ? points.get<picojson::array>()
+                                        : std::vector<picojson::value>{};
+}
+
+double PriceAt(const std::vector<picojson::value>& points, std::int64_t seconds) {
+    for (const picojson::value& point : points) {
+        const auto& pair = point.get<picojson::array>();
+        if (static_cast<std::int64_t>(pair[0].get<double>()) == seconds * 1000) {
+            return pair[1].get<double>();
+        }
+    }
+    return -1;
+}
+
+TEST(PriceHistory, KrakenCandlesAreReadAsClosingPricesOrRefused) {
+    const struct {
+        const char* name;
+        std::string body;
+        std::size_t points;  // 0: refused
+        const char* errorPart;
+    } cases[] = {
+        {"recorded answer", testing::recorded::KrakenCandles("XXBTZUSD", kDayAgo, 3, 100000.5), 3,
+         ""},
+        {"another market", testing::recorded::KrakenCandles("XTZUSD", kDayAgo, 3, 1.5), 0,
+         "no candles of BTC/USD"},
+        {"refusal", R"({"error":["EGeneral:Too many requests"]})", 0, "Too many requests"},
+        {"close as a number",
+         R"({"error":[],"result":{"XXBTZUSD":[[1797330000,"1","1","1",101000.5]]}})", 0,
+         "plausible"},
+        {"close of sixty digits",
+         R"({"error":[],"result":{"XXBTZUSD":[[1797330000,"1","1","1",")" + std::string(60, '9') +
+             R"("]]}})",
+         0, "plausible"},
+        {"short row", R"({"error":[],"result":{"XXBTZUSD":[[1797330000,"1"]]}})", 0, "candle"},
+        {"out of range", R"({"error":[],"result":{"XXBTZUSD":[[1e999,"1","1","1","1"]]}})", 0,
+         "not JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const auto points = ReadKrakenCandles("usd", c.body, error);
+        if (c.points == 0) {
+            EXPECT_FALSE(points.has_value());
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(points.has_value()) << error;
+        ASSERT_EQ(points->size(), c.points);
+        // A candle's close is the price at its end.
+        EXPECT_EQ(points->front().first, (kDayAgo + 300) * kSecond);
+        EXPECT_DOUBLE_EQ(points->front().second, 100000.5);
+        EXPECT_DOUBLE_EQ(points->back().second, 100002.5);
+    }
+}
+
+TEST(PriceHistory, AFeedStartedNowChartsTheWholeDayFromTheCandles) {
+    LiveFeed feed;
+    feed.settings.backfill = true;
+    // (The stand-in exchange names a query's parameters in alphabetical order.)
+    // A day and a bit of candles up to the one still open.
+    const int candles = 24 * 12 + 14;
+    const std::int64_t first = kStartSeconds - kStartSeconds % 300 - (candles - 1) * 300;
+    feed.kraken.Answer("/0/public/OHLC?interval=5&pair=XBTUSD",
+                       {200, testing::recorded::KrakenCandles("XXBTZUSD", first, candles, 90000)});
+    feed.kraken.Answer("/0/public/OHLC?interval=5&pair=XBTJPY",
+                       {200, testing::recorded::KrakenCandles("XXBTZJPY", first, candles, 1.5e7)});
+    // Euro and pound candles are not recorded (404): they fill as the feed runs.
+    feed.Start();
+    feed.market->PollDue();
+
+    const auto points = ChartPoints(feed, kUsdChart);
+    // Every five minutes of the day, and the served price now.
+    EXPECT_EQ(points.size(), 24u * 12 + 1);
+    EXPECT_DOUBLE_EQ(PriceAt(points, kDayAgo), 90000.0 + (kDayAgo - first - 300) / 300);
+    EXPECT_EQ(feed.kraken.Requests("/0/public/OHLC?interval=5&pair=XBTUSD"), 1);
+    // Kraken trades yen too; yuan has no candles to ask for.
+    EXPECT_EQ(feed.kraken.Requests("/0/public/OHLC?interval=5&pair=XBTJPY"), 1);
+
+    // Filled once: later rounds do not ask again.
+    feed.clock.Advance(15 * kSecond);
+    feed.market->PollDue();
+    EXPECT_EQ(feed.kraken.Requests("/0/public/OHLC?interval=5&pair=XBTUSD"), 1);
+    // A pair that has no candles is asked in three rounds at most.
+    for (int round = 0; round < 3; ++round) {
+        feed.clock.Advance(15 * kSecond);
+        feed.market->PollDue();
+    }
+    EXPECT_EQ(feed.kraken.Requests("/0/public/OHLC?interval=5&pair=XBTEUR"), 3);
+    EXPECT_EQ(feed.kraken.Requests("/0/public/OHLC?interval=5&pair=XBTUSD"), 1);
+}
+
+TEST(PriceHistory, WhatWasGatheredSurvivesARestartAndABrokenFileLosesNothingElse) {
+    const auto dir = std::filesystem::temp_directory_path() / "pricelet-history-test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        LiveFeed feed;
+        feed.settings.stateDir = dir.string();
+        feed.Start();
+        for (int minute = 0; minute <= 30; minute += 5) {
+            feed.clock.Set(kStart + minute * 60 * kSecond);
+            feed.coinbase.Answer(
+                "/v2/prices/BTC-USD/spot",
+                {200, testing::recorded::CoinbaseSpot("USD", std::to_string(100000 + minute))});
+            feed.market->PollDue();
+        }
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir / "history.json"));
+    {
+        // Restarted ten minutes later, with no candles to be had: the half
+        // hour gathered before is charted all the same.
+        LiveFeed feed;
+        feed.settings.stateDir = dir.string();
+        feed.settings.backfill = true;
+        feed.clock.Set(kStart + 40 * 60 * kSecond);
+        feed.Start();
+        feed.market->PollDue();
+        const auto points = ChartPoints(feed, kUsdChart);
+        const std::int64_t step = kStartSeconds - kStartSeconds % 300 + 600;
+        EXPECT_DOUBLE_EQ(PriceAt(points, step), 100000.0 + (step - kStartSeconds) / 60 / 5 * 5);
+        EXPECT_GE(points.size(), 7u);
+    }
+    for (const std::string& broken :
+         {std::string("{\"usd\":[[1797416846,"), std::string(100000, '['),
+          std::string("{\"usd\":[[1797416846,1e999]]}"), std::string("\x00\xff garbage", 10)}) {
+        std::ofstream(dir / "history.json", std::ios::binary | std::ios::trunc) << broken;
+        LiveFeed feed;
+        feed.settings.stateDir = dir.string();
+        feed.Start();
+        feed.market->PollDue();
+        const auto usd = feed.Json(Role::kMtGox, "/api/2/BTCUSD/money/ticker");
+        EXPECT_EQ(testing::Text(usd, "data/last/value"), "101234.56000");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PriceHistory, TheKeptFileTakesOnlyWhatMakesSense) {
+    const std::int64_t now = kStart;
+    std::string error;
+    const auto history = ReadHistoryText(
+        R"({"usd":[[1797416000,101000.5],[1797415000,100500],[1797416000,1],)"
+        R"([1797999999,99999],[1797416100,1e60],["x",1],[1797416200]],"xyz":[[1797416000,5]],)"
+        R"("jpy":"none"})",
+        now, error);
+    ASSERT_TRUE(history.has_value()) << error;
+    ASSERT_TRUE(history->contains("usd"));
+    EXPECT_FALSE(history->contains("xyz"));
+    EXPECT_FALSE(history->contains("jpy"));
+    // In time order; the later duplicate, the future and the implausible left out.
+    const std::vector<PricePoint> expected{{1797415000 * kSecond, 100500},
+                                           {1797416000 * kSecond, 101000.5}};
+    EXPECT_EQ(history->at("usd"), expected);
+    const auto again = ReadHistoryText(HistoryText(*history), now, error);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, *history);
+}
+
+}  // namespace
+}  // namespace pricelet::feed
