@@ -45,15 +45,17 @@ set(CPACK_PACKAGE_CONTACT "The Pricelet project <pricelet@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Bitcoin price in the notification area")
 set(CPACK_PACKAGE_DESCRIPTION
     "Pricelet lives in the notification area and watches the Bitcoin price: the
-tooltip shows the price and its yen value, the icon shows rise and fall, balloons
-announce each move and new news items, and its window shows the market pages with
-two BTC/currency calculators. The user interface is Japanese. pricelet-feed serves
-the market pages and prices it reads.")
+tooltip shows the price and its yen value, the icon shows rise and fall,
+balloons announce each move and new news items, and its window shows the
+market pages with two BTC/currency calculators. The user interface is
+Japanese. pricelet-feed, a system service on loopback shared by every user,
+serves the market pages and the live prices it reads.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY pricelet)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
 # What the libraries do not tell dpkg-shlibdeps: the desktop's browser opener,
 # a font for Japanese text, the tray and notifications, and the pages' scripts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
