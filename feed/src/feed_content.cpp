@@ -417,6 +417,9 @@ std::vector<ExportItem> FeedContent::ExportItems(int minutes) const {
             same(Role::kVendor, path);
         }
     }
+    // What the market pages show beside the price: for an export, that its
+    // prices are simulated.
+    same(Role::kVendor, "/software/pricelet/feed_status.json");
     if (!Releases().empty()) {
         // A static server ignores the query: the newest notes stand for all.
         add(Role::kVendor, "/press_release.php",
