@@ -2,7 +2,7 @@
 """Stand-in for Coinbase, Kraken and bitFlyer on loopback, for end-to-end runs.
 
 Serves answers written from the documented ticker shapes under /coinbase,
-/kraken and /bitflyer. GET /control/fail makes every later ticker answer 500,
+/kraken and /bitflyer, and Kraken's five-minute candles of the last day. GET /control/fail makes every later ticker answer 500,
 as an exchange in trouble would.
 
     replay_exchanges.py PORT
@@ -34,6 +34,21 @@ def ticker(path, query):
                 "a": ["1", "1", "1.000"], "b": ["1", "1", "1.000"],
                 "c": [KRAKEN[code], "0.00150000"], "v": ["1", "1"], "p": ["1", "1"],
                 "t": [1, 1], "l": ["1", "1"], "h": ["1", "1"], "o": "1"}}}
+    if path == "/kraken/0/public/OHLC" and query.startswith("pair=XBT"):
+        code = query[len("pair=XBT"):].split("&")[0]
+        if code in KRAKEN:
+            # A day and a bit of five-minute candles up to the one still open,
+            # drifting up to the recorded last price.
+            now = int(datetime.datetime.now(datetime.timezone.utc).timestamp())
+            last_start = now - now % 300
+            count = 24 * 12 + 12
+            close = float(KRAKEN[code])
+            rows = []
+            for i in range(count):
+                start = last_start - (count - 1 - i) * 300
+                price = "%.1f" % (close * (0.97 + 0.03 * i / (count - 1)))
+                rows.append([start, price, price, price, price, price, "1.25000000", 17])
+            return {"error": [], "result": {"XXBTZ" + code: rows, "last": last_start}}
     if path == "/bitflyer/v1/ticker" and query == "product_code=BTC_JPY":
         now = datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None)
         return {"product_code": "BTC_JPY", "state": "RUNNING",
