@@ -693,6 +693,23 @@ scenario_typed_value_saved_on_exit() {
     cp "$INI" "$E2E_ARTIFACTS/Pricelet.ini" 2>/dev/null
     expect "the typed amount is saved" grep -qx 'currencybtc_currency1=3007' "$INI"
     expect "the chosen interval is kept" grep -qx 'IntervalSecond=3600.000000' "$INI"
+
+    # The same when a newer start closes the program right after the typing.
+    start_at_agreement || return 1
+    local first=$PRICELET_PID
+    agree || return 1
+    expect "showing the BTC-to-currency tab" e2e_wait_for 10 click_element ui-id-3
+    e2e_wait_for 10 input_shown btccurrency_btc2
+    expect "focusing a BTC amount" click_element btccurrency_btc2
+    xdotool key End
+    xdotool type --delay 100 5
+    expect "the page shows the typed digit" e2e_wait_for 5 input_is btccurrency_btc2 0.015
+    start_pricelet newer
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the newer start closes the first" e2e_wait_for 30 none_alive "$first"
+    cp "$INI" "$E2E_ARTIFACTS/Pricelet-after-newer-start.ini" 2>/dev/null
+    expect "which saved the typed amount" grep -qx 'btccurrency_btc2=0.015' "$INI"
+    expect "and kept the amount typed before" grep -qx 'currencybtc_currency1=3007' "$INI"
 }
 
 # The vendor cannot be reached after "agree": the program closes on the engine's
