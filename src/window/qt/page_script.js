@@ -37,20 +37,29 @@
 
     // The element's value and the properties its attributes stand for (an
     // anchor's resolved "href", a hidden field's "value"), by name.
+    // A property whose getter throws counts as missing; it must not cost the
+    // program the whole copy.
     function propertiesOf(element) {
         var properties = {};
-        if (element.value !== undefined && element.value !== null) {
-            properties.value = text(element.value);
+        try {
+            if (element.value !== undefined && element.value !== null) {
+                properties.value = text(element.value);
+            }
+        } catch (ignored) {
         }
         for (var i = 0; i < element.attributes.length; ++i) {
             var name = element.attributes[i].name;
             if (Object.prototype.hasOwnProperty.call(properties, name)) {
                 continue;
             }
-            var property = element[name];
-            var kind = typeof property;
-            properties[name] = text(kind === 'string' || kind === 'number' || kind === 'boolean'
-                                        ? property : element.attributes[i].value);
+            try {
+                var property = element[name];
+                var kind = typeof property;
+                properties[name] = text(kind === 'string' || kind === 'number' ||
+                                        kind === 'boolean' ? property
+                                                           : element.attributes[i].value);
+            } catch (ignored) {
+            }
         }
         return properties;
     }
