@@ -80,6 +80,24 @@ void BM_SaveKeySet(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveKeySet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A save whose values are already in the file, as every frame navigation inside a
+// market page makes: it reads the file and leaves it alone.
+void BM_SaveUnchanged(benchmark::State& state) {
+    RealisticFile file;
+    SettingChanges changes;
+    for (const char* key : kConversionKeys) {
+        changes.SetString("market_7", key, "1.5");
+    }
+    changes.SetDouble("market_7", kKeyLastPrice, 123463.78);
+    changes.SetDouble(kSettingSection, kKeyIntervalSecond, 60);
+    changes.SetBool(kSettingSection, kKeyBalloonForPrice, true);
+    file.store.Write(changes);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(file.store.Write(changes));
+    }
+}
+BENCHMARK(BM_SaveUnchanged)->Unit(benchmark::kMicrosecond);
+
 void BM_ReadDouble(benchmark::State& state) {
     RealisticFile file;
     double number = 0;

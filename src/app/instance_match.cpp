@@ -14,8 +14,10 @@ bool SameProgramFile(const std::string& peerExecutable, const std::string& ownEx
         return false;
     }
     // The folder does not count: the installed copy closes the one it was copied
-    // from, and the other way about.
-    return ToLowerAscii(FileNameOf(peerExecutable)) == ToLowerAscii(FileNameOf(ownExecutable));
+    // from, and the other way about. A file replaced while it runs (an upgrade)
+    // still is the program it was.
+    return ToLowerAscii(FileNameOf(WithoutReplacedMark(peerExecutable))) ==
+           ToLowerAscii(FileNameOf(WithoutReplacedMark(ownExecutable)));
 }
 
 }  // namespace pricelet

@@ -15,8 +15,9 @@ inline constexpr const char* kInstanceTitleMark = "Pricelet";
 bool TitleMarksInstance(const std::string& title);
 
 // True when the instance running `peerExecutable` is a copy of this program,
-// running from `ownExecutable`: both files' names, lower-cased, are equal. An
-// unknown executable (empty path) is nobody's copy.
+// running from `ownExecutable`: both files' names, lower-cased, are equal, a
+// file replaced while it runs counting by the name it had. An unknown executable
+// (empty path) is nobody's copy.
 bool SameProgramFile(const std::string& peerExecutable, const std::string& ownExecutable);
 
 }  // namespace pricelet

@@ -43,7 +43,7 @@ PathParts SplitText(std::string_view path) {
 std::string ExecutablePath() {
     std::error_code error;
     const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
+    return error ? std::string() : WithoutReplacedMark(path.string());
 }
 
 std::string HomeFolder() {
@@ -73,6 +73,14 @@ std::string XdgFolder(const char* variable, const char* homeRelativeDefault) {
 }
 
 }  // namespace
+
+std::string WithoutReplacedMark(std::string_view path) {
+    constexpr std::string_view kMark = " (deleted)";
+    if (path.size() > kMark.size() && path.ends_with(kMark)) {
+        path.remove_suffix(kMark.size());
+    }
+    return std::string(path);
+}
 
 PathParts SplitPath(std::string_view path) {
     if (path.empty()) {

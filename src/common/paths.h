@@ -20,8 +20,14 @@ struct PathParts {
 // running executable's full path.
 PathParts SplitPath(std::string_view path);
 
-// The running executable's full path (/proc/self/exe on Linux).
+// The running executable's full path (/proc/self/exe on Linux). Once its file
+// has been replaced (an upgrade renamed a new file over it) the path still names
+// where the program lives, not the kernel's name for the old file.
 std::string ModulePath();
+
+// `path` without the mark the kernel adds to the link of a program whose file
+// was removed or replaced while it runs ("/usr/bin/pricelet (deleted)").
+std::string WithoutReplacedMark(std::string_view path);
 
 // Drive and folder of `path` after one trailing separator was removed, ending
 // with a separator. For the empty path: the executable's folder.

@@ -1,6 +1,7 @@
 #include "desktop/install_location.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -27,13 +28,31 @@ std::string Normalised(const std::string& path) {
 
 }  // namespace
 
+ProgramKind KindOfProgramAt(const std::string& executablePath) {
+    const std::string folder = FolderOf(executablePath);
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0 ? ProgramKind::kPortable
+                                                                      : ProgramKind::kPackaged;
+}
+
 InstallPaths InstallPathsFor(const std::string& executablePath) {
+    const std::string executable = executablePath.empty() ? ModulePath() : executablePath;
+    return InstallPathsFor(executablePath, KindOfProgramAt(executable));
+}
+
+InstallPaths InstallPathsFor(const std::string& executablePath, ProgramKind kind) {
     InstallPaths paths;
+    paths.kind = kind;
     paths.executable = executablePath.empty() ? ModulePath() : executablePath;
-    paths.installFolder = AddTrailingBackslash(SpecialFolderPath(SpecialFolder::kAppData)) +
-                          std::string(build::kVendorFolder) + kPathSeparator + "Pricelet" +
-                          kPathSeparator;
-    paths.installedExecutable = paths.installFolder + FileNameOf(paths.executable);
+    paths.image = executablePath.empty() ? std::string("/proc/self/exe") : executablePath;
+    if (kind == ProgramKind::kPackaged) {
+        paths.installFolder = FolderOf(paths.executable);
+        paths.installedExecutable = paths.executable;
+    } else {
+        paths.installFolder = AddTrailingBackslash(SpecialFolderPath(SpecialFolder::kAppData)) +
+                              std::string(build::kVendorFolder) + kPathSeparator + "Pricelet" +
+                              kPathSeparator;
+        paths.installedExecutable = paths.installFolder + FileNameOf(paths.executable);
+    }
     paths.startupFolder = AddTrailingBackslash(SpecialFolderPath(SpecialFolder::kStartup));
     paths.shortcutPath = paths.startupFolder + BaseNameOf(paths.executable) + ".desktop";
     return paths;

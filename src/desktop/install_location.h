@@ -7,17 +7,33 @@
 
 namespace pricelet {
 
+// A portable program lives where its user put it and may be moved or deleted:
+// start at login runs a copy of it in the install folder. A packaged program
+// (the package manager's, in a folder the user cannot write, such as /usr/bin)
+// gets upgrades and fixes in place: start at login runs it as it is, and it
+// counts as the installed copy.
+enum class ProgramKind { kPortable, kPackaged };
+
+// Packaged when this user may not write the executable's folder.
+ProgramKind KindOfProgramAt(const std::string& executablePath);
+
 struct InstallPaths {
-    std::string executable;           // the running program
-    std::string installFolder;        // <data home>/<vendor folder>/Pricelet/
+    ProgramKind kind = ProgramKind::kPortable;
+    std::string executable;  // the running program
+    // What a copy is made from: the image the process runs, which stays the same
+    // even after the file at `executable` was replaced.
+    std::string image;
+    std::string installFolder;        // <data home>/<vendor folder>/Pricelet/; packaged: its own
     std::string installedExecutable;  // install folder + the executable's file name
     std::string startupFolder;        // the autostart folder, with its separator
     std::string shortcutPath;         // startup folder + executable base name + ".desktop"
 };
 
-// The paths for an executable at `executablePath` (the running one when empty).
-// A folder the desktop cannot give makes its paths relative.
+// The paths for an executable at `executablePath` (the running one, whose image
+// is /proc/self/exe, when empty), of the kind its folder tells. A folder the
+// desktop cannot give makes its paths relative.
 InstallPaths InstallPathsFor(const std::string& executablePath = {});
+InstallPaths InstallPathsFor(const std::string& executablePath, ProgramKind kind);
 
 // The installed copy and its login entry both exist as files.
 bool IsStartupRegistered(const InstallPaths& paths);

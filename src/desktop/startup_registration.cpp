@@ -24,6 +24,14 @@ std::string RegistrationQuestion(const std::string& installedExecutable) {
            "にコピーされます。\n完了後アプリケーションを再起動します。";
 }
 
+std::string RegistrationQuestion(const InstallPaths& paths) {
+    if (paths.kind == ProgramKind::kPackaged) {
+        return "スタートアップ登録を行いますか？\nログイン時に" + paths.installedExecutable +
+               "を起動します。\n完了後アプリケーションを再起動します。";
+    }
+    return RegistrationQuestion(paths.installedExecutable);
+}
+
 bool EnsureFolder(const std::string& path) {
     if (path.empty() || IsFolder(path)) {
         return true;
@@ -70,13 +78,16 @@ bool ToggleStartupRegistration(WindowHost& host, ProcessLauncher& launcher,
         DeleteFileSilently(paths.shortcutPath);
         return true;
     }
-    if (!host.AskYesNo(RegistrationQuestion(paths.installedExecutable))) {
+    if (!host.AskYesNo(RegistrationQuestion(paths))) {
         return false;
     }
-    EnsureFolder(FolderOf(paths.installedExecutable));
-    if (!PathsEqual(paths.installedExecutable, paths.executable, true) &&
-        !CopyFileSilently(paths.executable, paths.installedExecutable)) {
-        return false;
+    // A packaged program is its own installed copy; a portable one is copied
+    // from the image it runs, which an upgrade of its file cannot change.
+    if (!PathsEqual(paths.installedExecutable, paths.executable, true)) {
+        EnsureFolder(FolderOf(paths.installedExecutable));
+        if (!CopyFileSilently(paths.image, paths.installedExecutable)) {
+            return false;
+        }
     }
     if (!CreateShortcut(paths.shortcutPath, paths.installedExecutable, "", "")) {
         return false;

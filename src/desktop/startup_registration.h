@@ -11,8 +11,10 @@ namespace pricelet {
 class ProcessLauncher;
 class WindowHost;
 
-// The question asked before registering.
+// The question asked before registering: the copy's place for a portable
+// program, the program itself for a packaged one.
 std::string RegistrationQuestion(const std::string& installedExecutable);
+std::string RegistrationQuestion(const InstallPaths& paths);
 
 // Creates `path` and every missing folder above it; true when it then is a
 // folder. The empty path is true; a relative name without any separator that is
@@ -33,9 +35,9 @@ bool CreateShortcut(const std::string& shortcutPath, const std::string& target,
                     const std::string& description, const std::string& arguments);
 
 // Unregisters (deletes the login entry, asking nothing) when registered and
-// running the installed copy; otherwise asks, copies the program unless it is
-// the installed copy already, writes the login entry and starts the installed
-// copy, which then replaces this instance.
+// running the installed copy; otherwise asks, copies the program's image unless
+// it is the installed copy already (a packaged program always is), writes the
+// login entry and starts the installed copy, which then replaces this instance.
 bool ToggleStartupRegistration(WindowHost& host, ProcessLauncher& launcher,
                                const InstallPaths& paths);
 

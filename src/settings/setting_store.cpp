@@ -69,11 +69,20 @@ bool SettingStore::Write(const SettingChanges& changes) {
     bool allSet = true;
     bool anySet = false;
     for (const SettingChanges::Entry& entry : changes.Entries()) {
-        const bool set = document.Set(entry.section, entry.key, entry.value);
+        // Stored as it will be read back: a page value megabytes long must not
+        // grow the file by megabytes on every save.
+        const bool set =
+            document.Set(entry.section, entry.key, Utf8Prefix(entry.value, kSettingValueMaxChars));
         allSet = allSet && set;
         anySet = anySet || set;
     }
-    return anySet && ReplaceWholeFile(filePath, document.Text()) && allSet;
+    if (!anySet) {
+        return false;
+    }
+    // Saves come often (each frame navigating inside a market page saves); one
+    // that changes nothing leaves the file alone.
+    const std::string changed = document.Text();
+    return (changed == text || ReplaceWholeFile(filePath, changed)) && allSet;
 }
 
 bool SettingStore::WriteString(const std::string& section, const std::string& key,

@@ -8,7 +8,7 @@
 
 namespace pricelet {
 
-// A value read back is cut to this many characters.
+// A value is stored, and read back, cut to this many characters.
 inline constexpr std::size_t kSettingValueMaxChars = 255;
 
 class SettingStore {
@@ -28,7 +28,9 @@ class SettingStore {
 
     // Creates the file, the sections and the keys as needed; other sections and
     // keys stay as they were. All the changes go into one atomic replacement of the
-    // file, so it is never half-written and never holds half of them. A value that
+    // file, so it is never half-written and never holds half of them; changes that
+    // leave the text as it was do not touch the file. Each value is cut to
+    // kSettingValueMaxChars first. A value that
     // cannot be stored (a line break or a zero byte would inject keys) is left out
     // and makes the answer false; the others are still written.
     bool Write(const SettingChanges& changes);

@@ -20,6 +20,7 @@ MainDialog::MainDialog(const MainDialogPorts& ports, Endpoints endpoints)
       http(ports.http),
       browser(ports.browser),
       endpoints(std::move(endpoints)),
+      browserOpens(ports.clock, kMaxBrowserOpensPerSecond, 1000),
       priceJob(ports.clock, kDefaultPeriodMs, [this] { return Update(); }),
       newsJob(ports.clock, kNewsPeriodMs, [this] { return CheckNews(); }),
       trayIcon(ports.tray) {}
@@ -60,6 +61,10 @@ bool MainDialog::SetIntervalSeconds(double seconds) {
 
 bool MainDialog::IsMainPageShowing() const {
     return ToLowerAscii(page.CurrentUrl()).starts_with(endpoints.MainPagePrefix());
+}
+
+bool MainDialog::OpenPage(const std::string& url) {
+    return browserOpens.Allow() && OpenInBrowser(browser, url);
 }
 
 bool MainDialog::ReportError(const std::string& text) {

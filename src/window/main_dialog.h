@@ -15,6 +15,7 @@
 #include "market/endpoints.h"
 #include "market/http_fetch.h"
 #include "market/number_format.h"
+#include "window/open_rate_limit.h"
 #include "window/page.h"
 #include "window/periodic_job.h"
 #include "window/tracking_tip.h"
@@ -47,6 +48,9 @@ inline constexpr int kJobTimerId = 0;
 
 inline constexpr std::uint32_t kDefaultPeriodMs = 60000;
 inline constexpr std::uint32_t kNewsPeriodMs = 60000;
+
+// Pages sent to the user's browser in any one second, however many clicks come.
+inline constexpr std::size_t kMaxBrowserOpensPerSecond = 3;
 
 struct MainDialogPorts {
     Page& page;
@@ -124,10 +128,16 @@ class MainDialog {
     bool RefreshCurrencyRates(bool force);
     bool CheckNews();
 
-    // Settings and the values written into the market page.
+    // Settings and the values written into the market page. Nothing is saved
+    // before the settings have been loaded once in this run: until then the
+    // program holds only defaults, which must not overwrite the user's choices.
     bool LoadSettings();
     bool SaveSettings();
     bool RefreshPageValues();
+
+    // Sends the user's browser to `url`, a few times a second at most; false when
+    // refused or when the browser could not be started.
+    bool OpenPage(const std::string& url);
 
     // Shows a failure in the error balloon and keeps its whole text.
     bool ReportError(const std::string& text);
@@ -170,6 +180,9 @@ class MainDialog {
     // Set until the first market page has completed: that one starts the tray icon,
     // the timer and the updates. One dialog per process, so it lives here.
     bool firstMainPageLoad = true;
+    // Set by the first LoadSettings; SaveSettings writes nothing before.
+    bool settingsLoaded = false;
+    OpenRateLimit browserOpens;
     // Tick of the last rate refresh, taken at the first entry into the refresh.
     std::optional<std::uint32_t> lastRateRefreshTick;
 

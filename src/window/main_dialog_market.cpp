@@ -40,7 +40,7 @@ bool MainDialog::CheckVersion() {
                                  ")のPriceletは、最新版ではないため正しく動作しない可能性が"
                                  "あります。ソフトウェアのページを開きますか？";
     if (window.AskYesNo(question)) {
-        OpenInBrowser(browser, endpoints.MainPagePrefix());
+        OpenPage(endpoints.MainPagePrefix());
     }
     return true;
 }

@@ -29,10 +29,16 @@ bool MainDialog::LoadSettings() {
     }
     store.ReadBool(kSettingSection, kKeyBalloonForPrice, balloonForPrice);
     store.ReadBool(kSettingSection, kKeyBalloonForNews, balloonForNews);
+    settingsLoaded = true;
     return true;
 }
 
 bool MainDialog::SaveSettings() {
+    // A close before the first market page completed (the engine's error page, a
+    // newer start during the load) would write defaults over the user's file.
+    if (!settingsLoaded) {
+        return false;
+    }
     SettingChanges changes;
     for (const char* key : kConversionKeys) {
         std::string text;

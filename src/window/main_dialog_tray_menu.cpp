@@ -44,16 +44,16 @@ void MainDialog::RunTrayMenuCommand(int position) {
             }
             break;
         case TrayCommand::Kind::kOpenSoftwarePage:
-            OpenInBrowser(browser, endpoints.MainPagePrefix());
+            OpenPage(endpoints.MainPagePrefix());
             break;
         case TrayCommand::Kind::kOpenNewsPage:
-            OpenInBrowser(browser, endpoints.newsBase + "/quicknews_hot.php");
+            OpenPage(endpoints.newsBase + "/quicknews_hot.php");
             break;
         case TrayCommand::Kind::kOpenReleaseNotes: {
             VersionInfo version;
             version.Load("");
-            OpenInBrowser(browser, endpoints.vendorBase + "/press_release.php?file_name=pricelet_" +
-                                       version.VersionLabelText("build"));
+            OpenPage(endpoints.vendorBase + "/press_release.php?file_name=pricelet_" +
+                     version.VersionLabelText("build"));
             break;
         }
         case TrayCommand::Kind::kExit:

@@ -70,7 +70,7 @@ void MainDialog::OnBalloonClick() {
             window.BringToFront();
             break;
         case kBalloonOpenNewsList:
-            OpenInBrowser(browser, endpoints.newsBase + "/quicknews_new.php");
+            OpenPage(endpoints.newsBase + "/quicknews_new.php");
             break;
         case kBalloonShowError:
             window.ShowMessage(lastErrorText);

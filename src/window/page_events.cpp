@@ -67,12 +67,15 @@ bool MainDialog::HandlePageEvent(int dispid, const PageElement& source, const Pa
     if (parent != nullptr && HandleLinkClick(parent)) {
         return true;
     }
-    if (id == "agree") {
+    // A market page's own script can click elements of these ids too; only the
+    // agreement page asks the user.
+    const bool onAgreementPage = StartsWith(CurrentUrl(), kAgreementPrefix);
+    if (id == "agree" && onAgreementPage) {
         FetchMarketList();
         page.Navigate(MainPageUrl());
         return true;
     }
-    if (id == "not_agree") {
+    if (id == "not_agree" && onAgreementPage) {
         window.EndProgram();
         return true;
     }
@@ -108,7 +111,7 @@ bool MainDialog::HandleLinkClick(const PageElement* element) {
         case LinkDecision::kLeaveToPage:
             return false;
         case LinkDecision::kOpen:
-            OpenInBrowser(browser, *element->href);
+            OpenPage(*element->href);
             return true;
         case LinkDecision::kIgnore:
             return true;

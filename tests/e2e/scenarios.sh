@@ -503,7 +503,7 @@ scenario_vendor_unreachable() {
     screenshot 01-error-page
     user_close
     expect "the user's close ends the program off a market page" e2e_wait_for 20 pricelet_ended
-    expect "and saves the settings" test -s "$INI"
+    expect "and writes no settings, none having been loaded" test ! -e "$INI"
 }
 
 # The calculators on the market page: a tab handle refits the window, a key in a
@@ -650,6 +650,148 @@ scenario_notification() {
     expect "clicking the notification shows the window" e2e_wait_for 10 window_visible
     sleep 1
     screenshot 03-after-notification-click
+}
+
+# Settings the user chose that differ from every default, with a long interval so
+# no timed update runs while a scenario counts requests.
+write_chosen_settings() {
+    cat >"$INI" <<'INI'
+[Setting]
+IntervalSecond=3600.000000
+BaloonForPrice=false
+BaloonForQuickNews=false
+LastMarket=cdbpi_btcusd
+
+[cdbpi_btcusd]
+LastPrice=12345.000000
+currencybtc_currency1=300
+INI
+}
+
+input_shown() { [[ "$(probe eval "document.getElementById(\"$1\").offsetParent !== null")" == true ]]; }
+input_is() { [[ "$(probe eval "document.getElementById(\"$1\").value")" == "\"$2\"" ]]; }
+
+# A digit typed into a calculator input, with nothing after it (the pointer left
+# where it is, no other key), is what the exit from the tray menu saves.
+scenario_typed_value_saved_on_exit() {
+    session_begin xembed || return 1
+    write_chosen_settings
+    start_at_agreement || return 1
+    agree || return 1
+    e2e_wait_for 20 tray_icon_embedded || { e2e_fail "no tray icon"; return 1; }
+    expect "the stored amount is on the page" e2e_wait_for 10 input_is currencybtc_currency1 300
+    expect "showing the currency-to-BTC tab" e2e_wait_for 10 click_element ui-id-2
+    e2e_wait_for 10 input_shown currencybtc_currency1
+    expect "focusing the amount" click_element currencybtc_currency1
+    xdotool key End
+    xdotool type --delay 100 7
+    expect "the page shows the typed digit" e2e_wait_for 5 input_is currencybtc_currency1 3007
+    screenshot 01-typed
+    open_tray_menu
+    xdotool key x
+    expect "the menu's exit ends the program" e2e_wait_for 20 pricelet_ended
+    cp "$INI" "$E2E_ARTIFACTS/Pricelet.ini" 2>/dev/null
+    expect "the typed amount is saved" grep -qx 'currencybtc_currency1=3007' "$INI"
+    expect "the chosen interval is kept" grep -qx 'IntervalSecond=3600.000000' "$INI"
+
+    # The same when a newer start closes the program right after the typing.
+    start_at_agreement || return 1
+    local first=$PRICELET_PID
+    agree || return 1
+    expect "showing the BTC-to-currency tab" e2e_wait_for 10 click_element ui-id-3
+    e2e_wait_for 10 input_shown btccurrency_btc2
+    expect "focusing a BTC amount" click_element btccurrency_btc2
+    xdotool key End
+    xdotool type --delay 100 5
+    expect "the page shows the typed digit" e2e_wait_for 5 input_is btccurrency_btc2 0.015
+    start_pricelet newer
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the newer start closes the first" e2e_wait_for 30 none_alive "$first"
+    cp "$INI" "$E2E_ARTIFACTS/Pricelet-after-newer-start.ini" 2>/dev/null
+    expect "which saved the typed amount" grep -qx 'btccurrency_btc2=0.015' "$INI"
+    expect "and kept the amount typed before" grep -qx 'currencybtc_currency1=3007' "$INI"
+}
+
+# The vendor cannot be reached after "agree": the program closes on the engine's
+# error page before any settings were loaded, and the user's file stays as it was.
+scenario_early_close_keeps_settings() {
+    session_begin xembed || return 1
+    write_chosen_settings
+    local before
+    before=$(md5sum <"$INI")
+    start_at_agreement || return 1
+    kill "$FEED_PID"
+    e2e_wait_for 10 bash -c "! curl -sf http://127.0.0.1:18170/ >/dev/null"
+    expect "clicking agree" e2e_wait_for 10 click_element agree
+    expect "the error page shows" e2e_wait_for 30 error_page_shown
+    screenshot 01-error-page
+    user_close
+    expect "the close ends the program" e2e_wait_for 20 pricelet_ended
+    cp "$INI" "$E2E_ARTIFACTS/Pricelet.ini" 2>/dev/null
+    expect "the settings file is unchanged" test "$before" = "$(md5sum <"$INI")"
+}
+
+# The program file is replaced while it runs (an upgrade renames the new file over
+# the old): a start of the new file still finds the old instance, which saves
+# and ends; the new one runs on.
+scenario_upgrade_by_rename() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    local old=$PRICELET_PID
+    agree || return 1
+    expect "nothing saved yet" test ! -e "$INI"
+    cp "$PRICELET_BIN" "$APP.new"
+    printf 'upgraded' >>"$APP.new"
+    mv -f "$APP.new" "$APP"
+    expect "the running file now reads as replaced" \
+        bash -c "[[ \$(readlink /proc/$old/exe) == *' (deleted)' ]]"
+    start_pricelet upgraded
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the old instance ends" e2e_wait_for 30 none_alive "$old"
+    expect "saving its settings" ini_has LastPrice
+    expect "the new instance runs" pricelet_running
+    expect "and shows its window" e2e_wait_for 60 main_window_of "$PRICELET_PID"
+    expect "one main window is left" test "$(main_window_count)" = 1
+    screenshot 01-upgraded
+}
+
+# A page's own script clicks and types for the user (element.click(), forged key
+# events): nothing it does ends the program, fetches a price or opens the browser.
+# The user's own clicks still act.
+scenario_forged_page_events() {
+    session_begin xembed || return 1
+    write_chosen_settings
+    start_at_agreement || return 1
+    probe eval 'for (var i = 0; i < 20; ++i) document.getElementById("picojson").click(); 1' >/dev/null
+    probe eval 'document.getElementById("not_agree").click(); 1' >/dev/null
+    sleep 2
+    expect "a scripted not_agree leaves the program running" pricelet_running
+    expect "scripted link clicks open nothing" test ! -s "$OPENED"
+    agree || return 1
+    e2e_wait_for 20 tray_icon_embedded || { e2e_fail "no tray icon"; return 1; }
+    sleep 2
+    local tickers
+    tickers=$(grep -c '/v1/bpi/currentprice' "$FEED_LOG")
+    probe eval '
+        for (var i = 0; i < 5; ++i) document.getElementById("update_date").click();
+        var free = document.getElementById("currencybtc_exchange_currency");
+        free.dispatchEvent(new KeyboardEvent("keydown", {key: "Enter", keyCode: 13, bubbles: true}));
+        var links = Array.prototype.filter.call(document.querySelectorAll("a"), function (a) {
+            return a.href.indexOf(location.href) !== 0 && /^http:\/\/127\.0\.0\.1:1817[01]\//.test(a.href);
+        });
+        for (var j = 0; j < 20; ++j) links.forEach(function (a) { a.click(); });
+        links.length' >"$E2E_ARTIFACTS/links.txt"
+    e2e_log "links clicked by the page: $(cat "$E2E_ARTIFACTS/links.txt")"
+    expect "the page has links to click" test "$(cat "$E2E_ARTIFACTS/links.txt")" -gt 0
+    sleep 3
+    expect "the program runs on" pricelet_running
+    expect "no scripted click or key fetched a price" \
+        test "$(grep -c '/v1/bpi/currentprice' "$FEED_LOG")" = "$tickers"
+    expect "no scripted link click opened a page" test ! -s "$OPENED"
+    screenshot 01-after-forged-events
+    expect "the user's own click on the update time fetches a price" click_element update_date
+    expect "a price is fetched" e2e_wait_for 10 \
+        bash -c "(( \$(grep -c /v1/bpi/currentprice '$FEED_LOG') > $tickers ))"
 }
 
 status=0

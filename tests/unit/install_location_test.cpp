@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -58,6 +60,61 @@ TEST_F(InstallLocationTest, FoldersInPlaceOfFilesAreNoRegistration) {
     fs::create_directories(home.Root() / "config/autostart/pricelet.desktop");
     home.WriteFile("data/pricelet-project/Pricelet/pricelet", "program", fs::perms::owner_all);
     EXPECT_FALSE(IsStartupRegistered(InstallPathsFor(Executable("pricelet"))));
+}
+
+// A program the package manager keeps up to date is started at login as it is:
+// a frozen copy of it would never get its upgrades.
+TEST_F(InstallLocationTest, APackagedProgramIsItsOwnInstalledCopy) {
+    const std::string packaged = Executable("pricelet");
+    const auto paths = InstallPathsFor(packaged, ProgramKind::kPackaged);
+    const std::string root = home.Root().string();
+    EXPECT_EQ(paths.installedExecutable, packaged);
+    EXPECT_EQ(paths.shortcutPath, root + "/config/autostart/pricelet.desktop");
+    EXPECT_TRUE(IsRunningInstalledCopy(paths));
+    EXPECT_FALSE(IsStartupRegistered(paths));
+    home.WriteFile("config/autostart/pricelet.desktop", "[Desktop Entry]\n");
+    EXPECT_TRUE(IsStartupRegistered(paths));
+
+    const auto portable = InstallPathsFor(packaged, ProgramKind::kPortable);
+    EXPECT_EQ(portable.installedExecutable, root + "/data/pricelet-project/Pricelet/pricelet");
+    EXPECT_FALSE(IsRunningInstalledCopy(portable));
+}
+
+// Whether a program is packaged is read from its folder: one this user may not
+// write (/usr/bin) is the package manager's. Asked as an ordinary user, since
+// root may write anywhere.
+TEST_F(InstallLocationTest, AProgramInAFolderTheUserCannotWriteIsPackaged) {
+    const std::string portable = Executable("pricelet");
+    const std::string shared =
+        home.WriteFile("shared/bin/pricelet", "program", fs::perms::owner_all);
+    for (const char* folder : {"", "/portable", "/shared", "/shared/bin"}) {
+        fs::permissions(home.Root().string() + folder,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+    }
+    fs::permissions(home.Root() / "portable", fs::perms::all);
+    const auto ask = [&] {
+        const bool portableSeenPortable = KindOfProgramAt(portable) == ProgramKind::kPortable;
+        const bool sharedSeenPackaged = KindOfProgramAt(shared) == ProgramKind::kPackaged;
+        return portableSeenPortable && sharedSeenPackaged;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(ask());
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(2);
+        }
+        ::_exit(ask() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(InstallLocationTest, PathsEqualNormalisesLinksDotsCaseAndTrailingSeparator) {

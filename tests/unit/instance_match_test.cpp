@@ -35,10 +35,20 @@ TEST(SameProgramFile, Table) {
         {"renamed copy", "/home/u/pricelet-old", false},
         {"folder named like the program", "/home/u/pricelet/other", false},
         {"unknown executable", "", false},
+        // The kernel names a file replaced while it runs (an upgrade, a rebuild, a
+        // copy renamed over it) with this mark: it still is this program.
+        {"peer's file replaced while it runs", "/home/u/Downloads/pricelet (deleted)", true},
+        {"renamed copy replaced while it runs", "/home/u/pricelet-old (deleted)", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SameProgramFile(c.peer, own), c.expected) << c.name;
     }
+}
+
+// The old instance may be the one asking (its own file replaced since it started).
+TEST(SameProgramFile, OwnFileReplacedWhileRunning) {
+    EXPECT_TRUE(SameProgramFile("/usr/bin/pricelet", "/usr/bin/pricelet (deleted)"));
+    EXPECT_FALSE(SameProgramFile("/usr/bin/other", "/usr/bin/pricelet (deleted)"));
 }
 
 }  // namespace

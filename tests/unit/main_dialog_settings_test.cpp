@@ -34,6 +34,7 @@ class SettingsTest : public EngineFixture {
 TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     page.url = MainPage("btcc_btccny.php");
     AddConversionInputs("v-");
+    ASSERT_TRUE(dialog->LoadSettings());
     page.elements["currencybtc_currency3"].value = "1,000";
     dialog->iniSection = "btcc_btccny";
     dialog->marketPages = {{"btcc_btccny", "btcc_btccny.php"}, {"other", "other.php"}};
@@ -136,6 +137,8 @@ TEST_F(SettingsTest, MissingInputsAndAnUnlistedPageLeaveTheirKeysAlone) {
     page.url = MainPage("unlisted.php");
     page.AddInput("btccurrency_btc2", "0.25");
     dialog->marketPages = {{"listed", "listed.php"}};
+    ASSERT_TRUE(dialog->LoadSettings());
+    page.elements["btccurrency_btc2"].value = "0.25";
 
     dialog->SaveSettings();
     std::string value;
@@ -152,6 +155,7 @@ TEST_F(SettingsTest, SharedPageFileGivesTheSmallestMarketKey) {
     page.url = MainPage("shared.php");
     dialog->iniSection = "m";
     dialog->marketPages = {{"zeta", "shared.php"}, {"alpha", "shared.php"}, {"mid", "x.php"}};
+    ASSERT_TRUE(dialog->LoadSettings());
     dialog->SaveSettings();
     std::string value;
     ASSERT_TRUE(SettingStore::Instance().ReadString("Setting", "LastMarket", value));
@@ -164,6 +168,7 @@ TEST_F(SettingsTest, KilledWhileSavingTheFileHoldsOneWholeSave) {
     page.url = MainPage("m.php");
     dialog->iniSection = "m";
     dialog->marketPages = {{"m", "m.php"}};
+    ASSERT_TRUE(dialog->LoadSettings());
     const auto save = [this](long generation) {
         AddConversionInputs(std::to_string(generation) + "-");
         dialog->price = static_cast<double>(generation);

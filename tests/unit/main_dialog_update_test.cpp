@@ -238,6 +238,29 @@ TEST_F(EngineFixture, JobsRunOnlyOnTheJobTimerAndWhenTheirPeriodHasPassed) {
     EXPECT_EQ(server.Requests(NewsPath(0)), 1) << "the news check runs at the same tick";
 }
 
+// A machine asleep for hours: its tick went on counting, so the first tick
+// after waking runs every job that fell due, once, and the next tick none.
+TEST_F(EngineFixture, FirstTickAfterALongSleepRunsEveryDueJobOnce) {
+    UseBtcChinaTicker();
+    ServeLast("42");
+    ASSERT_TRUE(dialog->SetIntervalSeconds(3600));
+    dialog->priceJob.lastRunTick = clock.tick;
+    dialog->newsJob.lastRunTick = clock.tick;
+    clock.Advance(1000);
+    dialog->OnTimer(kJobTimerId);
+    ASSERT_EQ(server.TotalRequests(), 0);
+
+    clock.Advance(5u * 3600u * 1000u);
+    dialog->OnTimer(kJobTimerId);
+    EXPECT_EQ(server.Requests(kTickerPath), 1);
+    EXPECT_EQ(server.Requests(NewsPath(0)), 1);
+    const int afterWaking = server.TotalRequests();
+    clock.Advance(1000);
+    dialog->OnTimer(kJobTimerId);
+    EXPECT_EQ(server.TotalRequests(), afterWaking)
+        << "the periods count from the runs after waking";
+}
+
 TEST_F(EngineFixture, ShorterIntervalTakesEffectFromTheLastRunNotAtOnce) {
     UseBtcChinaTicker();
     ServeLast("42");

@@ -88,11 +88,63 @@ TEST_F(WindowSide, DestroySavesSettingsExceptOnTheAgreementPage) {
 
     ShowMarketPage();
     dialog->iniSection = "cdbpi_btcusd";
+    dialog->LoadSettings();
     dialog->OnDestroy();
     ASSERT_TRUE(SettingsWritten());
     std::string interval;
     EXPECT_TRUE(SettingStore::Instance().ReadString("Setting", "IntervalSecond", interval));
     EXPECT_EQ(interval, "60.000000");
+}
+
+// Until the settings have been loaded in this run, the program's own values are
+// only defaults: a close then (on the engine's error page when the vendor cannot
+// be reached, while the first market page loads, from a newer start while a
+// question is open) must not write them over the user's.
+TEST_F(WindowSide, NothingIsSavedBeforeTheSettingsWereLoaded) {
+    const std::string handWritten =
+        "[Setting]\nIntervalSecond=300.000000\nBaloonForPrice=false\n"
+        "BaloonForQuickNews=false\nLastMarket=cdbpi_btcusd\n\n[cdbpi_btcusd]\n"
+        "LastPrice=12345.000000\ncurrencybtc_currency1=777\n";
+    ASSERT_TRUE(ReplaceWholeFile(settingsFile, handWritten));
+    dialog->iniSection = "cdbpi_btcusd";
+    page.AddInput("currencybtc_currency1", "10000");
+    struct Case {
+        const char* name;
+        std::string url;
+        bool leaving;  // a navigation away rather than the window's end
+    };
+    const Case cases[] = {
+        {"error page, window ends", "chrome-error://chromewebdata/", false},
+        {"no document yet, window ends", "", false},
+        {"market page before its load finished, window ends", MainPage(), false},
+        {"market page before its load finished, navigation", MainPage(), true},
+    };
+    for (const Case& c : cases) {
+        page.url = c.url;
+        if (c.leaving) {
+            dialog->OnBeforeNavigate(MainPage("other.php"));
+        } else {
+            dialog->OnCloseRequest();
+            dialog->OnDestroy();
+        }
+        std::string text;
+        ASSERT_EQ(ReadWholeFile(settingsFile, text), FileRead::kRead) << c.name;
+        EXPECT_EQ(text, handWritten) << c.name;
+    }
+
+    // Once loaded, the next close saves what the user has now.
+    ShowMarketPage();
+    ASSERT_TRUE(dialog->LoadSettings());
+    page.elements["currencybtc_currency1"].value = "778";
+    dialog->OnDestroy();
+    std::string saved;
+    ASSERT_TRUE(SettingStore::Instance().ReadString("Setting", "IntervalSecond", saved));
+    EXPECT_EQ(saved, "300.000000");
+    ASSERT_TRUE(SettingStore::Instance().ReadString("Setting", "BaloonForPrice", saved));
+    EXPECT_EQ(saved, "false");
+    ASSERT_TRUE(
+        SettingStore::Instance().ReadString("cdbpi_btcusd", "currencybtc_currency1", saved));
+    EXPECT_EQ(saved, "778");
 }
 
 // A save cut short by a kill leaves its temporary file beside the INI; the next
@@ -357,6 +409,41 @@ TEST_F(WindowSide, NotAgreeEndsTheProgramWithoutSettings) {
     EXPECT_FALSE(SettingsWritten());
 }
 
+// A page's own script can click "agree" and "not_agree" on any page; only on the
+// agreement page do they mean the user's answer.
+TEST_F(WindowSide, AgreementButtonsActOnlyOnTheAgreementPage) {
+    server.Serve("/software/pricelet/market_list.php", R"({"cdbpi":"cdbpi_btcusd_1501.php"})");
+    for (const std::string& url :
+         {MainPage(), std::string("chrome-error://chromewebdata/"), std::string("")}) {
+        page.url = url;
+        EXPECT_FALSE(Click("not_agree")) << url;
+        EXPECT_FALSE(Click("agree")) << url;
+    }
+    EXPECT_EQ(window.endProgramCalls, 0);
+    EXPECT_TRUE(page.navigations.empty());
+    EXPECT_EQ(server.Requests("/software/pricelet/market_list.php"), 0);
+
+    ShowAgreementPage();
+    EXPECT_TRUE(Click("agree"));
+    EXPECT_EQ(page.navigations.size(), 1u);
+}
+
+// However many clicks arrive, the user's browser gets a few pages a second.
+TEST_F(WindowSide, LinkClicksOpenAFewPagesASecondAtMost) {
+    ShowMarketPage();
+    const PageElement link{"", "A", endpoints.vendorBase + "/press_release.php"};
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_TRUE(ClickElement(link)) << "a link click stays handled: " << i;
+    }
+    EXPECT_EQ(browser.opened.size(), 3u);
+    clock.Advance(999);
+    ClickElement(link);
+    EXPECT_EQ(browser.opened.size(), 3u);
+    clock.Advance(1);
+    ClickElement(link);
+    EXPECT_EQ(browser.opened.size(), 4u);
+}
+
 TEST_F(WindowSide, LinkRuleWithParentsAnchorsAndForeignHosts) {
     ShowMarketPage();
     const std::string vendorLink = endpoints.vendorBase + "/press_release.php?a=1&b=2";
@@ -417,6 +504,7 @@ TEST_F(WindowSide, LeavingAMarketPageSavesItsInputs) {
     ShowMarketPage();
     dialog->iniSection = "cdbpi_btcusd";
     page.AddInput("currencybtc_currency1", "1234");
+    dialog->LoadSettings();
     dialog->OnBeforeNavigate(MainPage("other.php"));
     std::string saved;
     EXPECT_TRUE(

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -127,20 +129,55 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"leading blanks, quoted", "Key=\"   42\"", true, "   42", false, 42.0},
         StoredCase{"written double", "Key=15.000000", true, "15.000000", false, 15.0}));
 
-TEST_F(SettingStoreTest, ValuesAreReadBackCutTo255Characters) {
+// A value is cut to what a read gives back before it reaches the file: a page
+// input holding megabytes must not grow the file by megabytes on every save.
+TEST_F(SettingStoreTest, ValuesAreStoredAndReadBackCutTo255Characters) {
     std::string ascii(300, 'a');
     std::string japanese;
     for (int i = 0; i < 300; ++i) {
         japanese += "\xE3\x81\x82";
     }
+    const std::string huge(4 << 20, '7');
     ASSERT_TRUE(store.WriteString("Setting", "Ascii", ascii));
     ASSERT_TRUE(store.WriteString("Setting", "Japanese", japanese));
+    ASSERT_TRUE(store.WriteString("Setting", "Huge", huge));
     std::string value;
     ASSERT_TRUE(store.ReadString("Setting", "Ascii", value));
     EXPECT_EQ(value, std::string(255, 'a'));
     ASSERT_TRUE(store.ReadString("Setting", "Japanese", value));
     EXPECT_EQ(value, japanese.substr(0, 255 * 3));
-    EXPECT_NE(Slurp(path).find(japanese), std::string::npos) << "the file keeps all of it";
+    ASSERT_TRUE(store.ReadString("Setting", "Huge", value));
+    EXPECT_EQ(value, std::string(255, '7'));
+    EXPECT_EQ(Slurp(path), "[Setting]\nAscii=" + std::string(255, 'a') +
+                               "\nJapanese=" + japanese.substr(0, 255 * 3) +
+                               "\nHuge=" + std::string(255, '7') + "\n");
+}
+
+// Saves come often (every frame navigation of a market page); one that changes
+// nothing leaves the file alone.
+TEST_F(SettingStoreTest, AWriteThatChangesNothingLeavesTheFileAlone) {
+    SettingChanges changes;
+    changes.SetString("Setting", "LastMarket", "m");
+    changes.SetDouble("m", "LastPrice", 1.5);
+    changes.SetString("m", "Long", std::string(300, 'x'));
+    ASSERT_TRUE(store.Write(changes));
+    // A second name for the file as it is now: a replacement leaves it behind.
+    const std::string sameFile = temp.File("same-file");
+    ASSERT_EQ(::link(path.c_str(), sameFile.c_str()), 0);
+    const auto isSameFile = [&] {
+        struct stat current {};
+        struct stat kept {};
+        return ::stat(path.c_str(), &current) == 0 && ::stat(sameFile.c_str(), &kept) == 0 &&
+               current.st_ino == kept.st_ino;
+    };
+
+    EXPECT_TRUE(store.Write(changes)) << "nothing to change is no failure";
+    EXPECT_TRUE(isSameFile()) << "the file was replaced";
+
+    changes.SetDouble("m", "LastPrice", 2.5);
+    ASSERT_TRUE(store.Write(changes));
+    EXPECT_FALSE(isSameFile());
+    EXPECT_NE(Slurp(path).find("LastPrice=2.500000\n"), std::string::npos);
 }
 
 TEST_F(SettingStoreTest, TypedWritesUseTheirEncodings) {

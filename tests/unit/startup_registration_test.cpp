@@ -119,11 +119,47 @@ TEST_F(StartupRegistrationTest, TheInstalledCopyUnregistersWithoutAsking) {
 }
 
 TEST_F(StartupRegistrationTest, ACopyThatCannotBeMadeEndsTheCommand) {
-    fs::remove(executable);
+    fs::remove(paths.image);
     AnsweringHost host(true);
     EXPECT_FALSE(ToggleStartupRegistration(host, launcher, paths));
     EXPECT_FALSE(fs::exists(paths.shortcutPath));
     EXPECT_TRUE(launcher.started.empty());
+}
+
+// A packaged program is registered as it is: no copy, a login entry that starts
+// the packaged program, which then counts as the installed copy.
+TEST_F(StartupRegistrationTest, APackagedProgramRegistersItselfWithoutACopy) {
+    const auto packaged = InstallPathsFor(executable, ProgramKind::kPackaged);
+    AnsweringHost host(true);
+    ASSERT_TRUE(ToggleStartupRegistration(host, launcher, packaged));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0].find("コピー"), std::string::npos) << host.questions[0];
+    EXPECT_FALSE(fs::exists(home.Root() / "data/pricelet-project")) << "nothing is copied";
+    EXPECT_NE(ReadAll(packaged.shortcutPath).find("Exec=" + executable + "\n"), std::string::npos)
+        << ReadAll(packaged.shortcutPath);
+    ASSERT_EQ(launcher.started.size(), 1u);
+    EXPECT_EQ(launcher.started[0], std::vector<std::string>{executable});
+    EXPECT_TRUE(IsStartupRegistered(packaged));
+    EXPECT_TRUE(IsRunningInstalledCopy(packaged));
+
+    // Started at login it is the installed copy: the command unregisters.
+    AnsweringHost untouched(false);
+    EXPECT_TRUE(ToggleStartupRegistration(untouched, launcher, packaged));
+    EXPECT_TRUE(untouched.questions.empty());
+    EXPECT_FALSE(fs::exists(packaged.shortcutPath));
+    EXPECT_TRUE(fs::exists(executable));
+}
+
+// The copy is taken from the image the process runs, which stays what it was
+// even when the file at the program's path has been replaced or removed since.
+TEST_F(StartupRegistrationTest, TheCopyIsTakenFromTheRunningImage) {
+    paths.image =
+        home.WriteFile("image-of-the-process", "#!/bin/sh\nexit 3\n", fs::perms::owner_all);
+    fs::remove(executable);
+    AnsweringHost host(true);
+    ASSERT_TRUE(ToggleStartupRegistration(host, launcher, paths));
+    EXPECT_EQ(ReadAll(paths.installedExecutable), "#!/bin/sh\nexit 3\n");
+    EXPECT_EQ(::access(paths.installedExecutable.c_str(), X_OK), 0);
 }
 
 TEST(EnsureFolder, CreatesMissingLevelsAndRefusesWhatItCannotPlace) {

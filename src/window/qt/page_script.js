@@ -1,7 +1,8 @@
 // Runs in its own JavaScript world inside every document the window shows. It
-// tells the program about clicks, key presses and pointer moves, and hands over
-// the values the program reads, so that the program can answer its element reads
-// at once from the latest copy instead of waiting for the page.
+// tells the program about the user's clicks, key presses and pointer moves, and
+// hands over a copy of the elements' properties, so that the program can answer
+// its element reads at once instead of waiting for the page. The copy is sent
+// again after every edit, so a read always sees what the page shows.
 (function () {
     'use strict';
     if (window.__priceletReporter) {
@@ -25,15 +26,53 @@
         return description;
     }
 
+    // A value longer than this is cut in the copy: the program stores far less,
+    // and a page must not make every message megabytes long.
+    var kMaxValueLength = 65536;
+
+    function text(value) {
+        var result = String(value);
+        return result.length > kMaxValueLength ? result.substring(0, kMaxValueLength) : result;
+    }
+
+    // The element's value and the properties its attributes stand for (an
+    // anchor's resolved "href", a hidden field's "value"), by name.
+    // A property whose getter throws counts as missing; it must not cost the
+    // program the whole copy.
+    function propertiesOf(element) {
+        var properties = {};
+        try {
+            if (element.value !== undefined && element.value !== null) {
+                properties.value = text(element.value);
+            }
+        } catch (ignored) {
+        }
+        for (var i = 0; i < element.attributes.length; ++i) {
+            var name = element.attributes[i].name;
+            if (Object.prototype.hasOwnProperty.call(properties, name)) {
+                continue;
+            }
+            try {
+                var property = element[name];
+                var kind = typeof property;
+                properties[name] = text(kind === 'string' || kind === 'number' ||
+                                        kind === 'boolean' ? property
+                                                           : element.attributes[i].value);
+            } catch (ignored) {
+            }
+        }
+        return properties;
+    }
+
     function snapshot() {
-        var values = {};
-        var fields = document.querySelectorAll('input[id], textarea[id], select[id]');
-        for (var i = 0; i < fields.length; ++i) {
-            var field = fields[i];
+        var elements = {};
+        var found = document.querySelectorAll('[id]');
+        for (var i = 0; i < found.length; ++i) {
+            var element = found[i];
             // The first element with an id is the one the program means, as
             // getElementById would find it.
-            if (!Object.prototype.hasOwnProperty.call(values, field.id)) {
-                values[field.id] = String(field.value);
+            if (element.id && !Object.prototype.hasOwnProperty.call(elements, element.id)) {
+                elements[element.id] = propertiesOf(element);
             }
         }
         var body = document.body;
@@ -42,7 +81,7 @@
         var box = document.documentElement.getBoundingClientRect();
         return {
             url: String(location.href),
-            values: values,
+            elements: elements,
             scrollWidth: body ? Math.max(body.scrollWidth, Math.ceil(box.width)) : 0,
             scrollHeight: body ? Math.max(body.scrollHeight, Math.ceil(box.height)) : 0
         };
@@ -71,24 +110,57 @@
         send(message);
     }
 
+    // Only what the user did counts: a page's own script can click, type and
+    // move for nobody (element.click(), dispatched events), and the program
+    // must not end, fetch or open the browser on its word.
+    function listen(target, kind, handler) {
+        target.addEventListener(kind, function (event) {
+            if (event.isTrusted) {
+                handler(event);
+            }
+        }, false);
+    }
+
     // Clicks and the document's completion are reported once the page's own
     // handlers have run (a tab shown, a chart drawn), so the copy shows their
     // outcome. Key downs are reported at once: the copy must not yet hold the
     // key's character.
-    document.addEventListener('click', function (event) {
+    listen(document, 'click', function (event) {
         setTimeout(function () { onEvent('click', event); }, 0);
-    }, false);
-    document.addEventListener('keydown', function (event) { onEvent('keydown', event); }, false);
+    });
+    listen(document, 'keydown', function (event) { onEvent('keydown', event); });
     // Only a move onto another element can change what the program does, so
     // moves within one element are not reported again.
     var lastHovered = null;
-    document.addEventListener('mousemove', function (event) {
+    listen(document, 'mousemove', function (event) {
         if (event.target === lastHovered) {
             return;
         }
         lastHovered = event.target;
         onEvent('mousemove', event);
-    }, false);
+    });
+    // Every edit, whoever made it, refreshes the copy: the program may read at any
+    // moment (a timed update, the exit, a close from a newer start) and must see
+    // what the page shows. Taken while the event passes down, so a page that
+    // stops it on its way up cannot keep it from the program.
+    var pendingValues = false;
+    function sendValues() {
+        if (pendingValues) {
+            return;
+        }
+        pendingValues = true;
+        // Once the page's own handlers have run, as a formatted amount would.
+        setTimeout(function () {
+            pendingValues = false;
+            send({ type: 'values' });
+        }, 0);
+    }
+    ['input', 'change', 'compositionend'].forEach(function (kind) {
+        document.addEventListener(kind, sendValues, true);
+    });
+    // The program's own writes of a value send a copy too, so one sent before
+    // the write cannot be the last word.
+    window.__priceletValuesWritten = sendValues;
     window.addEventListener('load', function () {
         setTimeout(function () {
             send({ type: 'complete' });

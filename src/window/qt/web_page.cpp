@@ -47,15 +47,19 @@ std::optional<PageElement> ElementFrom(const QJsonValue& value) {
 }
 
 bool SnapshotFrom(const QJsonObject& object, PageSnapshot& snapshot) {
-    if (!object.value("url").isString() || !object.value("values").isObject()) {
+    if (!object.value("url").isString() || !object.value("elements").isObject()) {
         return false;
     }
     PageSnapshot parsed;
     parsed.url = object.value("url").toString().toStdString();
-    const QJsonObject values = object.value("values").toObject();
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (it.value().isString()) {
-            parsed.values[it.key().toStdString()] = it.value().toString().toStdString();
+    const QJsonObject elements = object.value("elements").toObject();
+    for (auto element = elements.begin(); element != elements.end(); ++element) {
+        auto& properties = parsed.elements[element.key().toStdString()];
+        const QJsonObject named = element.value().toObject();
+        for (auto it = named.begin(); it != named.end(); ++it) {
+            if (it.value().isString()) {
+                properties[it.key().toStdString()] = it.value().toString().toStdString();
+            }
         }
     }
     parsed.scrollWidth = object.value("scrollWidth").toInt();
@@ -109,14 +113,18 @@ bool WebPage::GetInputValue(const std::string& id, std::string& text) const {
 
 bool WebPage::GetNamedProperty(const std::string& id, const std::string& name,
                                std::string& text) const {
-    if (!HasDocument() || name != "value") {
+    if (!HasDocument()) {
         return false;
     }
-    const auto found = snapshot.values.find(id);
-    if (found == snapshot.values.end()) {
+    const auto element = snapshot.elements.find(id);
+    if (element == snapshot.elements.end()) {
         return false;
     }
-    text = found->second;
+    const auto property = element->second.find(name);
+    if (property == element->second.end()) {
+        return false;
+    }
+    text = property->second;
     return true;
 }
 
@@ -124,24 +132,24 @@ void WebPage::SetInputValue(const std::string& id, const std::string& text) {
     if (!HasDocument()) {
         return;
     }
-    // Always written: the user may have typed since the copy was taken.
-    RunInPage(QStringLiteral("(function(){var e=document.getElementById(%1);if(e){e.value=%2;}})()")
+    // Always written: the user may have typed since the copy was taken. The page
+    // then sends a fresh copy, so none sent before the write has the last word.
+    RunInPage(QStringLiteral("(function(){var e=document.getElementById(%1);if(e){e.value=%2;}"
+                             "if(window.__priceletValuesWritten){window.__priceletValuesWritten();}"
+                             "})()")
                   .arg(JsString(id), JsString(text)));
-    const auto found = snapshot.values.find(id);
-    if (found != snapshot.values.end()) {
-        found->second = text;
+    const auto found = snapshot.elements.find(id);
+    if (found != snapshot.elements.end() && found->second.count("value") != 0) {
+        found->second["value"] = text;
     }
 }
 
 void WebPage::SetElementText(const std::string& id, const std::string& text) {
+    // Always written, even when the program wrote the same text before: the
+    // page's own script may have changed the cell since.
     if (!HasDocument()) {
         return;
     }
-    const auto written = writtenText.find(id);
-    if (written != writtenText.end() && written->second == text) {
-        return;
-    }
-    writtenText[id] = text;
     RunInPage(
         QStringLiteral("(function(){var e=document.getElementById(%1);if(e){e.innerText=%2;}})()")
             .arg(JsString(id), JsString(text)));
@@ -151,11 +159,6 @@ void WebPage::SetElementHtml(const std::string& id, const std::string& html) {
     if (!HasDocument()) {
         return;
     }
-    const auto written = writtenHtml.find(id);
-    if (written != writtenHtml.end() && written->second == html) {
-        return;
-    }
-    writtenHtml[id] = html;
     RunInPage(
         QStringLiteral("(function(){var e=document.getElementById(%1);if(e){e.innerHTML=%2;}})()")
             .arg(JsString(id), JsString(html)));
@@ -183,8 +186,6 @@ void WebPage::OnNavigationStarting(const QUrl& url, bool isMainFrame) {
     oldDocuments.insert(documentToken);
     currentUrl.clear();
     snapshot = {};
-    writtenText.clear();
-    writtenHtml.clear();
     loadFinished = false;
     snapshotComplete = false;
     completed = false;
@@ -246,6 +247,9 @@ void WebPage::OnReport(const QString& message) {
         return;
     }
     snapshot = std::move(arrived);
+    if (type == "values") {
+        return;
+    }
     if (type == "resize") {
         emit lateLayout();
         return;

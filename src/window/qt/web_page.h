@@ -1,6 +1,6 @@
-// The page port over Qt's web view. The injected page script reports events and
-// a copy of the values the program reads; reads answer from that copy at once,
-// writes go to the document in order.
+// The page port over Qt's web view. The injected page script reports the user's
+// events and a copy of the elements' properties, sent again after every edit;
+// reads answer from that copy at once, writes go to the document in order.
 #pragma once
 
 #include <QObject>
@@ -29,10 +29,12 @@ struct PageEventReport {
     bool enterDown = false;
 };
 
-// The copy of the document's values that the page script sends with every message.
+// The copy of the document that the page script sends with every message: for
+// each element id, the element's value and the properties its attributes stand
+// for, by name.
 struct PageSnapshot {
     std::string url;
-    std::map<std::string, std::string> values;
+    std::map<std::string, std::map<std::string, std::string>> elements;
     int scrollWidth = 0;
     int scrollHeight = 0;
 };
@@ -111,10 +113,6 @@ class WebPage final : public QObject, public Page {
     QUrl agreementUrl;
     std::string currentUrl;
     PageSnapshot snapshot;
-    // Texts written into cells of this document, so an unchanged value is not
-    // written again.
-    std::map<std::string, std::string> writtenText;
-    std::map<std::string, std::string> writtenHtml;
     bool loadFinished = false;
     bool snapshotComplete = false;
     bool completed = false;
