@@ -10,6 +10,7 @@
 #   PRICELET_FEED_BIN  the built `pricelet-feed`
 #   E2E_ARTIFACTS      folder for screenshots and logs (kept after the run)
 #   E2E_FEED_ARGS      extra options for the feed (optional, split on spaces)
+#   E2E_BEFORE_FEED    a function run just before the feed starts (optional)
 
 set -uo pipefail
 
@@ -45,7 +46,8 @@ e2e_wait_for() {
     "$@" >/dev/null 2>&1
 }
 
-# $1: tray host, "xembed" (trayer) or "sni" (xfce4-panel with dunst).
+# $1: tray host, "xembed" (trayer), "sni" (xfce4-panel with dunst) or "none"
+# (a scenario starts its own later).
 session_begin() {
     local tray=$1
     E2E_FAILED=0
@@ -74,12 +76,7 @@ session_begin() {
     APP="$E2E_ROOT/app/pricelet"
     INI="$E2E_ROOT/app/Pricelet.ini"
 
-    local display_file="$E2E_ROOT/display"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" \
-        >"$E2E_ARTIFACTS/xvfb.log" 2>&1 &
-    E2E_PIDS+=($!)
-    e2e_wait_for 20 test -s "$display_file" || { e2e_fail "Xvfb did not start"; return 1; }
-    export DISPLAY=":$(head -n1 "$display_file")"
+    start_x_server || return 1
 
     # A window manager gives the window its title bar, so Alt+F4 is the user's close.
     openbox --sm-disable >"$E2E_ARTIFACTS/openbox.log" 2>&1 &
@@ -94,19 +91,15 @@ session_begin() {
     export DBUS_SESSION_BUS_ADDRESS
 
     case "$tray" in
-        xembed)
-            trayer --edge bottom --align right --widthtype request --height 32 \
-                --SetDockType true --SetPartialStrut true --transparent false \
-                >"$E2E_ARTIFACTS/trayer.log" 2>&1 &
-            E2E_PIDS+=($!)
-            e2e_wait_for 10 xdotool search --classname trayer ||
-                { e2e_fail "trayer did not start"; return 1; }
-            ;;
-        sni)
-            start_sni_host || return 1
-            ;;
+        xembed) start_xembed_host || return 1 ;;
+        sni) start_sni_host || return 1 ;;
+        none) ;;
     esac
 
+    # A scenario's own service the feed reads from.
+    if [[ -n "${E2E_BEFORE_FEED:-}" ]]; then
+        "$E2E_BEFORE_FEED" || { e2e_fail "$E2E_BEFORE_FEED failed"; return 1; }
+    fi
     # shellcheck disable=SC2086
     "$PRICELET_FEED_BIN" ${E2E_FEED_ARGS:-} >"$E2E_ARTIFACTS/feed.log" 2>&1 &
     FEED_PID=$!
@@ -117,8 +110,75 @@ session_begin() {
     return 0
 }
 
+# A display of its own. Xvfb's -displayfd picks a number by whether it can bind
+# the sockets, and in a fresh network namespace the abstract socket is always
+# free: every namespaced session got display 0, each replaced the others'
+# /tmp/.X11-unix/X0 and removed it when it ended. An explicit number makes Xvfb
+# take the display's lock file first, which every X server on the machine
+# honours; a number whose lock is held makes it exit, and the next is tried.
+start_x_server() {
+    local number pid tries
+    for ((number = 100 + RANDOM % 400, tries = 0; tries < 50; number++, tries++)); do
+        [[ -e "/tmp/.X$number-lock" ]] && continue
+        Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp \
+            >"$E2E_ARTIFACTS/xvfb.log" 2>&1 &
+        pid=$!
+        e2e_wait_for 20 x_server_settled "$number" "$pid"
+        if x_server_ready "$number" "$pid"; then
+            E2E_PIDS+=("$pid")
+            export DISPLAY=":$number"
+            return 0
+        fi
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    e2e_fail "Xvfb did not start"
+    return 1
+}
+
+# Display $1 answers and its lock file names our server $2.
+x_server_ready() {
+    process_alive "$2" && [[ "$(tr -d ' ' <"/tmp/.X$1-lock" 2>/dev/null)" == "$2" ]] &&
+        DISPLAY=":$1" xdpyinfo >/dev/null 2>&1
+}
+# ... or server $2 has given up (the display was taken).
+x_server_settled() { ! process_alive "$2" || x_server_ready "$@"; }
+
+start_xembed_host() {
+    trayer --edge bottom --align right --widthtype request --height 32 \
+        --SetDockType true --SetPartialStrut true --transparent false \
+        >>"$E2E_ARTIFACTS/trayer.log" 2>&1 &
+    E2E_PIDS+=($!)
+    TRAY_HOST_PID=$!
+    e2e_wait_for 10 xdotool search --classname trayer ||
+        { e2e_fail "trayer did not start"; return 1; }
+}
+
 start_sni_host() {
-    mkdir -p "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml" "$XDG_CONFIG_HOME/dunst"
+    write_xfce_panel_config
+    mkdir -p "$XDG_CONFIG_HOME/dunst"
+    cat >"$XDG_CONFIG_HOME/dunst/dunstrc" <<'CONF'
+[global]
+    width = 360
+    height = 200
+    origin = top-right
+    offset = 10x40
+    font = IPAGothic 10
+    mouse_left_click = do_action, close_current
+    mouse_middle_click = do_action, close_current
+CONF
+    dunst -config "$XDG_CONFIG_HOME/dunst/dunstrc" >"$E2E_ARTIFACTS/dunst.log" 2>&1 &
+    E2E_PIDS+=($!)
+    start_xfce_panel || return 1
+    e2e_wait_for 10 dbus-send --session --print-reply --dest=org.freedesktop.Notifications \
+        /org/freedesktop/Notifications org.freedesktop.Notifications.GetServerInformation ||
+        { e2e_fail "no notification daemon"; return 1; }
+}
+
+# One panel along the bottom with only the status tray; pre-written so that the
+# panel skips its first-run question.
+write_xfce_panel_config() {
+    mkdir -p "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
     cat >"$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
@@ -140,24 +200,13 @@ start_sni_host() {
   </property>
 </channel>
 XML
-    cat >"$XDG_CONFIG_HOME/dunst/dunstrc" <<'CONF'
-[global]
-    width = 360
-    height = 200
-    origin = top-right
-    offset = 10x40
-    font = IPAGothic 10
-    mouse_left_click = do_action, close_current
-    mouse_middle_click = do_action, close_current
-CONF
-    dunst -config "$XDG_CONFIG_HOME/dunst/dunstrc" >"$E2E_ARTIFACTS/dunst.log" 2>&1 &
+}
+
+start_xfce_panel() {
+    xfce4-panel --disable-wm-check >>"$E2E_ARTIFACTS/panel.log" 2>&1 &
     E2E_PIDS+=($!)
-    xfce4-panel --disable-wm-check >"$E2E_ARTIFACTS/panel.log" 2>&1 &
-    E2E_PIDS+=($!)
+    TRAY_HOST_PID=$!
     e2e_wait_for 20 sni_host_registered || { e2e_fail "no StatusNotifierItem host"; return 1; }
-    e2e_wait_for 10 dbus-send --session --print-reply --dest=org.freedesktop.Notifications \
-        /org/freedesktop/Notifications org.freedesktop.Notifications.GetServerInformation ||
-        { e2e_fail "no notification daemon"; return 1; }
 }
 
 sni_host_registered() {
@@ -245,15 +294,31 @@ tray_icon_position() {
 
 process_alive() { kill -0 "$1" 2>/dev/null; }
 
+# Process $1 belongs to this session: it carries the session's runtime folder.
+# A process that has ended may have left its number to someone else's.
+session_process() {
+    tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$E2E_ROOT/run"
+}
+
+# This session's processes, found by their environment, never by name: other
+# sessions and programs on the machine run the same programs.
+session_processes() {
+    local entry pid
+    for entry in /proc/[0-9]*; do
+        pid=${entry#/proc/}
+        ((pid != $$ && pid != BASHPID)) && session_process "$pid" && echo "$pid"
+    done
+}
+
 session_end() {
     local pid
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
         pid=${E2E_PIDS[i]}
-        kill "$pid" 2>/dev/null
+        session_process "$pid" && kill "$pid" 2>/dev/null
     done
     sleep 0.5
-    for pid in "${E2E_PIDS[@]}"; do
-        kill -9 "$pid" 2>/dev/null
+    for pid in "${E2E_PIDS[@]}" $(session_processes); do
+        session_process "$pid" && kill -9 "$pid" 2>/dev/null
     done
     wait 2>/dev/null
     rm -rf "$E2E_ROOT"

@@ -1,0 +1,270 @@
+#!/usr/bin/env bash
+# End-to-end scenarios of the program on the trays and panels people use: the
+# tray menu over DBusMenu as xfce4-panel reads it, clicks on an XEmbed tray under
+# a balloon, the window's frame and a minimised window, a tray that comes after
+# the program, and balloons sent to a notification service.
+#
+#   desktop_scenarios.sh NAME     run one scenario (see the functions below)
+#
+# Needs root (for the namespace) and the desktop packages of scripts/install-deps;
+# without them it reports "skipped" with status 77.
+
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/scenario_helpers.sh"
+
+scenario=${1:?scenario name}
+e2e_prepare_scenario "$scenario" unshare Xvfb trayer xdotool import dbus-daemon openbox \
+    python3 curl busctl xfce4-panel dunst
+e2e_enter_namespace "$@"
+
+# The program's StatusNotifierItem as a panel sees it.
+status_item() { python3 "$E2E_DIR/status_item.py" "$@"; }
+item_registered() { [[ -n "$(status_item items 2>/dev/null)" ]]; }
+no_item_registered() { ! item_registered; }
+menu_entry_checked() { status_item menu | grep -qP "^\d+\titem\t\Q$1\E\tcheckmark\t1$"; }
+menu_entry_unchecked() { ! menu_entry_checked "$1"; }
+
+# The program registered to start at login, as its own menu command leaves it:
+# the installed copy and its login entry. The program is then started as the
+# session would start it.
+install_for_login() {
+    local installed="$XDG_DATA_HOME/pricelet-project/Pricelet"
+    mkdir -p "$installed" "$XDG_CONFIG_HOME/autostart"
+    cp "$APP" "$installed/pricelet"
+    printf '[Desktop Entry]\nType=Application\nName=Pricelet\nExec=%s\n' "$installed/pricelet" \
+        >"$XDG_CONFIG_HOME/autostart/pricelet.desktop"
+    APP="$installed/pricelet"
+    INI="$installed/Pricelet.ini"
+}
+
+# The menu as xfce4-panel reads it over DBusMenu: every entry with its check
+# mark, a command chosen through it, and "exit" ending the program with its
+# settings written. A right click on the item in the panel shows that menu.
+scenario_sni_menu() {
+    session_begin sni || return 1
+    start_at_agreement || return 1
+    agree || return 1
+    expect "the item registers with the panel" e2e_wait_for 30 item_registered
+    local menu
+    menu=$(status_item menu)
+    printf '%s\n' "$menu" >"$E2E_ARTIFACTS/menu.txt"
+    expect "the exported menu is the tray menu with its marks" diff -u - "$E2E_ARTIFACTS/menu.txt" <<'MENU'
+1	submenu	更新頻度(_U)		
+2	item	15秒		
+2	item	30秒		
+2	item	1分	checkmark	1
+2	item	5分		
+2	item	10分		
+2	item	30分		
+2	item	1時間		
+1	separator			
+1	item	バルーン通知(価格)(_B)	checkmark	1
+1	item	バルーン通知(速報)(_Q)	checkmark	1
+1	item	スタートアップ登録(_R)		
+1	separator			
+1	item	Priceletについて(_I)		
+1	item	ビットコイン速報(_T)		
+1	item	バージョン情報(_V)		
+1	separator			
+1	item	終了(_X)		
+MENU
+
+    # The panel's own right click: its menu pops up with the program's entries.
+    local panel before
+    panel=$(xdotool search --onlyvisible --classname xfce4-panel | head -n1)
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$panel")"
+    before=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort)
+    click_at $((X + 16)) $((Y + HEIGHT / 2)) 3
+    expect "a right click in the panel opens a menu" e2e_wait_for 10 new_window_shown "$before"
+    sleep 0.5
+    screenshot 01-panel-right-click
+    xdotool key Escape
+
+    expect "choosing 15秒" status_item click "15秒"
+    expect "marks 15秒" e2e_wait_for 5 menu_entry_checked "15秒"
+    expect "and no longer 1分" menu_entry_unchecked "1分"
+    expect "choosing バルーン通知(速報)" status_item click "バルーン通知(速報)(_Q)"
+    expect "clears its mark" e2e_wait_for 5 menu_entry_unchecked "バルーン通知(速報)(_Q)"
+    expect "choosing ビットコイン速報 opens the news page" status_item click "ビットコイン速報(_T)"
+    expect "in the browser" e2e_wait_for 10 grep -q 'quicknews_hot.php' "$OPENED"
+    expect "choosing 終了 ends the program" status_item click "終了(_X)"
+    expect "the program ends" e2e_wait_for 20 pricelet_ended
+    expect "with the interval saved" grep -qx 'IntervalSecond=15.000000' "$INI"
+    expect "and the news balloon switched off" grep -qx 'BaloonForQuickNews=false' "$INI"
+}
+
+# A visible top-level window that was not among $1.
+new_window_shown() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+        grep -qx "$id" <<<"$1" || return 0
+    done
+    return 1
+}
+
+# On an XEmbed tray a right or middle click on the icon while a news balloon
+# shows is the icon's: the menu opens, and the balloon's action does not run.
+scenario_right_click_under_balloon() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    agree || return 1
+    expect "a news balloon shows" e2e_wait_for 30 popup_shown TOOLTIP
+    screenshot 01-news-balloon
+    open_tray_menu
+    expect "a right click under the balloon opens the menu" popup_shown POPUP_MENU
+    screenshot 02-menu-over-balloon
+    xdotool key Escape
+    e2e_wait_for 5 no_popup_shown POPUP_MENU
+    click_tray_icon 2
+    sleep 2
+    expect "neither click opens the news list" test ! -s "$OPENED"
+    expect "and the window stays" window_visible
+}
+
+# The window is a fixed dialog: a caption and a close button, no minimise,
+# maximise or resize. Minimised anyway, a tray click brings it back on top.
+scenario_minimise() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    agree || return 1
+    e2e_wait_for 30 tray_icon_embedded || { e2e_fail "no tray icon"; return 1; }
+    local window actions
+    window=$(pricelet_window)
+    actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
+    e2e_log "allowed: $actions"
+    expect "the window manager offers a close" grep -q _NET_WM_ACTION_CLOSE <<<"$actions"
+    expect "but no minimise" bash -c "! grep -q _NET_WM_ACTION_MINIMIZE <<<'$actions'"
+    expect "no maximise" bash -c "! grep -q _NET_WM_ACTION_MAXIMIZE <<<'$actions'"
+    expect "and no resize" bash -c "! grep -q _NET_WM_ACTION_RESIZE <<<'$actions'"
+    screenshot 01-frame
+
+    # Show Desktop minimises every window, ours included.
+    wmctrl -k on
+    expect "show desktop takes the window away" e2e_wait_for 10 window_hidden
+    screenshot 02-desktop-shown
+    click_tray_icon 1
+    expect "a tray click brings it back" e2e_wait_for 10 window_visible
+    expect "as the active window" e2e_wait_for 5 window_active
+    expect "on top" window_on_top
+    sleep 0.5
+    screenshot 03-restored
+}
+
+window_active() { [[ "$(xdotool getactivewindow 2>/dev/null)" == "$(pricelet_window)" ]]; }
+window_on_top() {
+    local stack top
+    stack=$(xprop -root _NET_CLIENT_LIST_STACKING)
+    top=$(grep -o '0x[0-9a-f]*' <<<"$stack" | tail -n1)
+    [[ $((top)) == $(($(pricelet_window))) ]]
+}
+
+# Started at login before the panel: the icon appears when the panel does, and
+# again when the panel restarts.
+scenario_late_sni_tray() {
+    session_begin none || return 1
+    install_for_login
+    write_xfce_panel_config
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the market page loads without a tray" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    # The panel comes ten seconds after the program, as a slow login would have it.
+    sleep 10
+    start_xfce_panel || return 1
+    expect "the icon appears in the late panel" e2e_wait_for 30 item_registered
+    sleep 1
+    screenshot 01-late-panel
+    expect "its menu is exported" menu_entry_checked "1分"
+
+    kill "$TRAY_HOST_PID"
+    e2e_wait_for 10 no_item_registered
+    start_xfce_panel || return 1
+    expect "and again after the panel restarts" e2e_wait_for 30 item_registered
+    sleep 1
+    screenshot 02-restarted-panel
+    expect "a click on it shows the window" status_item activate
+    expect "the window shows" e2e_wait_for 10 window_visible
+    sleep 1
+    screenshot 03-window
+}
+
+scenario_late_xembed_tray() {
+    session_begin none || return 1
+    install_for_login
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the market page loads without a tray" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    sleep 10
+    start_xembed_host || return 1
+    expect "the icon appears in the late tray" e2e_wait_for 30 tray_icon_embedded
+    screenshot 01-late-tray
+    kill "$TRAY_HOST_PID"
+    e2e_wait_for 10 no_tray_icon
+    start_xembed_host || return 1
+    expect "and again after the tray restarts" e2e_wait_for 30 tray_icon_embedded
+    screenshot 02-restarted-tray
+    click_tray_icon 1
+    expect "a click on it shows the window" e2e_wait_for 10 window_visible
+}
+
+# A news headline with "&" and "<" reaches a notification service that reads
+# markup (dunst) escaped, and shows as written.
+scenario_notification_markup() {
+    E2E_BEFORE_FEED=serve_news_with_markup
+    E2E_FEED_ARGS="--news-feed http://127.0.0.1:18190/feed.xml"
+    session_begin sni || return 1
+    dbus-monitor --session "interface='org.freedesktop.Notifications',member='Notify'" \
+        >"$E2E_ARTIFACTS/notify.log" 2>&1 &
+    E2E_PIDS+=($!)
+    start_at_agreement || return 1
+    agree || return 1
+    expect "dunst reads markup" dunst_reads_markup
+    expect "the headline is sent escaped" \
+        e2e_wait_for 90 grep -qF 'S&amp;P 500 &lt;急伸&gt; A&amp;B' "$E2E_ARTIFACTS/notify.log"
+    e2e_wait_for 10 xdotool search --onlyvisible --classname Dunst
+    sleep 0.5
+    screenshot 01-headline
+    dunstctl close-all
+    expect "dunst shows it as written" e2e_wait_for 10 dunst_showed 'S&P 500 <急伸> A&B'
+}
+
+dunst_reads_markup() {
+    dbus-send --session --print-reply --dest=org.freedesktop.Notifications \
+        /org/freedesktop/Notifications org.freedesktop.Notifications.GetCapabilities |
+        grep -q '"body-markup"'
+}
+
+# One headline whose title needs escaping as markup, served as RSS on loopback
+# for the feed to read.
+serve_news_with_markup() {
+    mkdir -p "$E2E_ROOT/news"
+    cat >"$E2E_ROOT/news/feed.xml" <<RSS
+<?xml version="1.0" encoding="UTF-8"?>
+<rss version="2.0"><channel><title>news</title>
+<item><title>S&amp;P 500 &lt;急伸&gt; A&amp;B</title><pubDate>$(date -u -R)</pubDate></item>
+</channel></rss>
+RSS
+    (cd "$E2E_ROOT/news" && exec python3 -m http.server --bind 127.0.0.1 18190) \
+        >"$E2E_ARTIFACTS/news-server.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait_for 10 curl -sf http://127.0.0.1:18190/feed.xml
+}
+
+# The text of a closed notification as dunst showed it, markup read.
+dunst_showed() {
+    dunstctl history | python3 -c '
+import json, sys
+shown = [n["message"]["data"] for group in json.load(sys.stdin)["data"] for n in group]
+sys.exit(0 if any(sys.argv[1] in text for text in shown) else 1)' "$1"
+}
+
+status=0
+"scenario_$scenario" || status=$?
+session_end
+if ((status == 77)); then
+    exit 77
+fi
+if ((E2E_FAILED != 0 || status != 0)); then
+    e2e_log "scenario $scenario FAILED (artifacts in $E2E_ARTIFACTS)"
+    exit 1
+fi
+e2e_log "scenario $scenario passed (artifacts in $E2E_ARTIFACTS)"
