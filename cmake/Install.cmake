@@ -49,7 +49,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the libraries do not tell dpkg-shlibdeps: the desktop's browser opener,
-# a font for Japanese text, the tray and notifications, and the pages' scripts.
+# a font for Japanese text, the tray and notifications, and the pages' scripts;
+# Qt's Japanese texts for standard buttons and its Wayland platform plugin.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "xdg-utils, fonts-ipafont-gothic | fonts-noto-cjk, libjs-jquery, libjs-jquery-ui")
+    "xdg-utils, fonts-ipafont-gothic | fonts-noto-cjk, libjs-jquery, libjs-jquery-ui, qt6-translations-l10n, qt6-wayland")
 include(CPack)

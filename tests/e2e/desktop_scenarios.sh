@@ -73,7 +73,7 @@ MENU
     local panel before
     panel=$(xdotool search --onlyvisible --classname xfce4-panel | head -n1)
     read -r X Y WIDTH HEIGHT <<<"$(window_box "$panel")"
-    before=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort)
+    before=$(visible_windows)
     click_at $((X + 16)) $((Y + HEIGHT / 2)) 3
     expect "a right click in the panel opens a menu" e2e_wait_for 10 new_window_shown "$before"
     sleep 0.5
@@ -93,10 +93,11 @@ MENU
     expect "and the news balloon switched off" grep -qx 'BaloonForQuickNews=false' "$INI"
 }
 
-# A visible top-level window that was not among $1.
+visible_windows() { xdotool search --onlyvisible --class '.' 2>/dev/null | sort; }
+# A visible window that was not among $1.
 new_window_shown() {
     local id
-    for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    for id in $(visible_windows); do
         grep -qx "$id" <<<"$1" || return 0
     done
     return 1
@@ -256,6 +257,75 @@ import json, sys
 shown = [n["message"]["data"] for group in json.load(sys.stdin)["data"] for n in group]
 sys.exit(0 if any(sys.argv[1] in text for text in shown) else 1)' "$1"
 }
+
+# The registration question: captioned "Pricelet", its buttons in Japanese
+# (Qt's own translation) whatever the locale; Escape answers no.
+scenario_message_box() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    agree || return 1
+    e2e_wait_for 30 tray_icon_embedded || { e2e_fail "no tray icon"; return 1; }
+    open_tray_menu
+    xdotool key r
+    expect "the command asks first" e2e_wait_for 10 popup_shown DIALOG
+    local box
+    box=$(popup_windows DIALOG | head -n1)
+    expect "the box is captioned Pricelet" \
+        bash -c "xprop -id '$box' WM_NAME | grep -qx 'WM_NAME(.*) = \"Pricelet\"'"
+    expect "Qt's Japanese texts are there" bash -c "! grep -q qtbase_ja '$E2E_ARTIFACTS/pricelet.log'"
+    sleep 0.5
+    screenshot 01-question
+    xdotool key Escape
+    expect "Escape closes it" e2e_wait_for 10 no_popup_shown DIALOG
+    expect "and registers nothing" test ! -e "$XDG_CONFIG_HOME/autostart/pricelet.desktop"
+}
+
+# A Wayland session (weston) that offers XWayland: the program goes through X
+# (its own placement works there), the tray through the StatusNotifierItem host.
+scenario_wayland_with_xwayland() {
+    session_begin sni weston || return 1
+    start_at_agreement || return 1
+    agree || return 1
+    expect "the item registers with the panel" e2e_wait_for 30 item_registered
+    expect "its menu is exported" menu_entry_checked "1分"
+    sleep 2
+    local window body_height
+    window=$(pricelet_window)
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$window")"
+    body_height=$(probe eval 'Math.ceil(document.documentElement.getBoundingClientRect().height)')
+    e2e_log "window at $X,$Y size ${WIDTH}x$HEIGHT, page height $body_height"
+    expect "the program sized the window to its page" test "$HEIGHT" -eq "$body_height"
+    expect "inside the screen" test $((Y + HEIGHT)) -le 800
+    screenshot 01-xwayland-window
+    expect "a click on the item hides the window" status_item activate
+    expect "the window hides" e2e_wait_for 10 window_hidden
+    expect "another brings it back" status_item activate
+    expect "the window shows" e2e_wait_for 10 window_visible
+}
+
+# The same session without XWayland for the program: it runs natively on
+# Wayland, where the compositor places its window; the tray and the menu still
+# go over D-Bus.
+scenario_wayland_native() {
+    session_begin sni weston || return 1
+    install_for_login
+    DISPLAY='' start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    expect "the program runs" pricelet_running
+    expect "the item registers with the panel" e2e_wait_for 30 item_registered
+    expect "its menu is exported" menu_entry_checked "1分"
+    expect "no X window of its own" window_hidden
+    expect "a click on the item shows the window" status_item activate
+    expect "the page becomes visible" e2e_wait_for 10 page_visible
+    sleep 2
+    screenshot 01-native-window
+    expect "choosing 終了 ends the program" status_item click "終了(_X)"
+    expect "the program ends" e2e_wait_for 20 pricelet_ended
+    expect "with its settings written" test -s "$INI"
+}
+
+page_visible() { [[ "$(probe eval 'document.visibilityState')" == '"visible"' ]]; }
 
 status=0
 "scenario_$scenario" || status=$?

@@ -47,11 +47,13 @@ e2e_wait_for() {
 }
 
 # $1: tray host, "xembed" (trayer), "sni" (xfce4-panel with dunst) or "none"
-# (a scenario starts its own later).
+# (a scenario starts its own later). $2: the screen, "xvfb" (the default: Xvfb
+# with openbox) or "weston" (a headless Wayland session with XWayland).
 session_begin() {
     local tray=$1
     E2E_FAILED=0
     E2E_PIDS=()
+    E2E_SCREEN=xvfb
     E2E_ROOT=$(mktemp -d /tmp/pricelet-e2e-XXXXXX)
     mkdir -p "$E2E_ROOT/home" "$E2E_ROOT/app" "$E2E_ROOT/run" "$E2E_ARTIFACTS"
     chmod 700 "$E2E_ROOT/run"
@@ -76,11 +78,16 @@ session_begin() {
     APP="$E2E_ROOT/app/pricelet"
     INI="$E2E_ROOT/app/Pricelet.ini"
 
-    start_x_server || return 1
-
-    # A window manager gives the window its title bar, so Alt+F4 is the user's close.
-    openbox --sm-disable >"$E2E_ARTIFACTS/openbox.log" 2>&1 &
-    E2E_PIDS+=($!)
+    case "${2:-xvfb}" in
+        xvfb)
+            start_x_server || return 1
+            # A window manager gives the window its title bar, so Alt+F4 is the
+            # user's close.
+            openbox --sm-disable >"$E2E_ARTIFACTS/openbox.log" 2>&1 &
+            E2E_PIDS+=($!)
+            ;;
+        weston) start_weston || return 1 ;;
+    esac
 
     local bus_file="$E2E_ROOT/bus"
     dbus-daemon --session --nofork --print-address=3 3>"$bus_file" \
@@ -144,6 +151,24 @@ x_server_ready() {
 # ... or server $2 has given up (the display was taken).
 x_server_settled() { ! process_alive "$2" || x_server_ready "$@"; }
 
+# A Wayland session without a screen: weston's headless backend, its own window
+# manager for X clients, and XWayland on a display weston takes by its lock file.
+# DISPLAY and WAYLAND_DISPLAY are both set, as a desktop's Wayland session has
+# them. --debug lets weston-screenshooter take screenshots.
+start_weston() {
+    WAYLAND_SOCKET_NAME=wayland-pricelet
+    weston --backend=headless-backend.so --xwayland --socket="$WAYLAND_SOCKET_NAME" \
+        --width=1280 --height=800 --idle-time=0 --debug >"$E2E_ARTIFACTS/weston.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait_for 20 grep -q 'xserver listening on display' "$E2E_ARTIFACTS/weston.log" ||
+        { e2e_fail "weston did not start XWayland"; return 1; }
+    export WAYLAND_DISPLAY=$WAYLAND_SOCKET_NAME
+    DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$E2E_ARTIFACTS/weston.log" |
+        head -n1)
+    export DISPLAY
+    E2E_SCREEN=weston
+}
+
 start_xembed_host() {
     trayer --edge bottom --align right --widthtype request --height 32 \
         --SetDockType true --SetPartialStrut true --transparent false \
@@ -203,7 +228,7 @@ XML
 }
 
 start_xfce_panel() {
-    xfce4-panel --disable-wm-check >>"$E2E_ARTIFACTS/panel.log" 2>&1 &
+    GDK_BACKEND=x11 xfce4-panel --disable-wm-check >>"$E2E_ARTIFACTS/panel.log" 2>&1 &
     E2E_PIDS+=($!)
     TRAY_HOST_PID=$!
     e2e_wait_for 20 sni_host_registered || { e2e_fail "no StatusNotifierItem host"; return 1; }
@@ -243,7 +268,13 @@ pricelet_window_any() { main_window_among $(xdotool search --classname pricelet 
 
 screenshot() {
     local file="$E2E_ARTIFACTS/$1.png"
-    import -window root "$file" 2>/dev/null
+    if [[ "$E2E_SCREEN" == weston ]]; then
+        # XWayland has no root picture of its own: weston composes the screen.
+        (cd "$E2E_ROOT" && rm -f wayland-screenshot-*.png && weston-screenshooter >/dev/null 2>&1 &&
+            mv wayland-screenshot-*.png "$file")
+    else
+        import -window root "$file" 2>/dev/null
+    fi
     e2e_log "screenshot: $file"
 }
 
