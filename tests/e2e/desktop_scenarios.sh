@@ -21,8 +21,9 @@ e2e_enter_namespace "$@"
 status_item() { python3 "$E2E_DIR/status_item.py" "$@"; }
 item_registered() { [[ -n "$(status_item items 2>/dev/null)" ]]; }
 no_item_registered() { ! item_registered; }
+# The exported menu holds item $1 with a check mark, or without any.
 menu_entry_checked() { status_item menu | grep -qP "^\d+\titem\t\Q$1\E\tcheckmark\t1$"; }
-menu_entry_unchecked() { ! menu_entry_checked "$1"; }
+menu_entry_unchecked() { status_item menu | grep -qP "^\d+\titem\t\Q$1\E\t\t$"; }
 
 # The program registered to start at login, as its own menu command leaves it:
 # the installed copy and its login entry. The program is then started as the
@@ -45,29 +46,7 @@ scenario_sni_menu() {
     start_at_agreement || return 1
     agree || return 1
     expect "the item registers with the panel" e2e_wait_for 30 item_registered
-    local menu
-    menu=$(status_item menu)
-    printf '%s\n' "$menu" >"$E2E_ARTIFACTS/menu.txt"
-    expect "the exported menu is the tray menu with its marks" diff -u - "$E2E_ARTIFACTS/menu.txt" <<'MENU'
-1	submenu	更新頻度(_U)		
-2	item	15秒		
-2	item	30秒		
-2	item	1分	checkmark	1
-2	item	5分		
-2	item	10分		
-2	item	30分		
-2	item	1時間		
-1	separator			
-1	item	バルーン通知(価格)(_B)	checkmark	1
-1	item	バルーン通知(速報)(_Q)	checkmark	1
-1	item	スタートアップ登録(_R)		
-1	separator			
-1	item	Priceletについて(_I)		
-1	item	ビットコイン速報(_T)		
-1	item	バージョン情報(_V)		
-1	separator			
-1	item	終了(_X)		
-MENU
+    expect "the exported menu is the tray menu with its marks" exported_menu_is_the_tray_menu
 
     # The panel's own right click: its menu pops up with the program's entries.
     local panel before
@@ -94,6 +73,32 @@ MENU
 }
 
 visible_windows() { xdotool search --onlyvisible --class '.' 2>/dev/null | sort; }
+# The menu a panel reads, as it stands at the start (interval 1分, both
+# balloons on, not registered), compared entry by entry.
+exported_menu_is_the_tray_menu() {
+    status_item menu >"$E2E_ARTIFACTS/menu.txt" || return 1
+    diff -u - "$E2E_ARTIFACTS/menu.txt" <<'MENU'
+1	submenu	更新頻度(_U)		
+2	item	15秒		
+2	item	30秒		
+2	item	1分	checkmark	1
+2	item	5分		
+2	item	10分		
+2	item	30分		
+2	item	1時間		
+1	separator			
+1	item	バルーン通知(価格)(_B)	checkmark	1
+1	item	バルーン通知(速報)(_Q)	checkmark	1
+1	item	スタートアップ登録(_R)		
+1	separator			
+1	item	Priceletについて(_I)		
+1	item	ビットコイン速報(_T)		
+1	item	バージョン情報(_V)		
+1	separator			
+1	item	終了(_X)		
+MENU
+}
+
 # A visible window that was not among $1.
 new_window_shown() {
     local id
@@ -111,11 +116,14 @@ scenario_right_click_under_balloon() {
     agree || return 1
     expect "a news balloon shows" e2e_wait_for 30 popup_shown TOOLTIP
     screenshot 01-news-balloon
-    open_tray_menu
-    expect "a right click under the balloon opens the menu" popup_shown POPUP_MENU
+    local before
+    before=$(popup_windows)
+    click_tray_icon 3
+    expect "a right click under the balloon opens the menu" e2e_wait_for 10 new_popup "$before"
+    sleep 0.5
     screenshot 02-menu-over-balloon
     xdotool key Escape
-    e2e_wait_for 5 no_popup_shown POPUP_MENU
+    e2e_wait_for 5 no_new_popup "$before"
     click_tray_icon 2
     sleep 2
     expect "neither click opens the news list" test ! -s "$OPENED"
@@ -129,12 +137,18 @@ scenario_minimise() {
     start_at_agreement || return 1
     agree || return 1
     e2e_wait_for 30 tray_icon_embedded || { e2e_fail "no tray icon"; return 1; }
-    local window actions
+    local window actions functions
     window=$(pricelet_window)
+    # What the window asks of the window manager (Motif hints: functions).
+    functions=$(xprop -id "$window" _MOTIF_WM_HINTS | awk -F', ' '{print $2}')
+    e2e_log "motif functions: $functions"
+    expect "the window asks for a close" test $((functions & 32)) -ne 0
+    expect "but no minimise" test $((functions & 8)) -eq 0
+    expect "and no maximise" test $((functions & 16)) -eq 0
+    # What openbox grants: it keeps its minimise button whatever a window asks.
     actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
     e2e_log "allowed: $actions"
     expect "the window manager offers a close" grep -q _NET_WM_ACTION_CLOSE <<<"$actions"
-    expect "but no minimise" bash -c "! grep -q _NET_WM_ACTION_MINIMIZE <<<'$actions'"
     expect "no maximise" bash -c "! grep -q _NET_WM_ACTION_MAXIMIZE <<<'$actions'"
     expect "and no resize" bash -c "! grep -q _NET_WM_ACTION_RESIZE <<<'$actions'"
     screenshot 01-frame
@@ -151,7 +165,11 @@ scenario_minimise() {
     screenshot 03-restored
 }
 
-window_active() { [[ "$(xdotool getactivewindow 2>/dev/null)" == "$(pricelet_window)" ]]; }
+window_active() {
+    local window
+    window=$(pricelet_window)
+    [[ -n "$window" && "$(xdotool getactivewindow 2>/dev/null)" == "$window" ]]
+}
 window_on_top() {
     local stack top
     stack=$(xprop -root _NET_CLIENT_LIST_STACKING)
@@ -272,7 +290,7 @@ scenario_message_box() {
     box=$(popup_windows DIALOG | head -n1)
     expect "the box is captioned Pricelet" \
         bash -c "xprop -id '$box' WM_NAME | grep -qx 'WM_NAME(.*) = \"Pricelet\"'"
-    expect "Qt's Japanese texts are there" bash -c "! grep -q qtbase_ja '$E2E_ARTIFACTS/pricelet.log'"
+    expect "with Qt's Japanese texts loaded" grep -q 'qtbase_ja\.qm' "/proc/$PRICELET_PID/maps"
     sleep 0.5
     screenshot 01-question
     xdotool key Escape
@@ -323,6 +341,59 @@ scenario_wayland_native() {
     expect "choosing 終了 ends the program" status_item click "終了(_X)"
     expect "the program ends" e2e_wait_for 20 pricelet_ended
     expect "with its settings written" test -s "$INI"
+}
+
+# GNOME Shell with the AppIndicator extension: the program goes through the
+# shell's XWayland, the extension reads its menu over DBusMenu, balloons go to
+# the shell's own notification service. The shell's panel and menus are drawn by
+# the shell itself and cannot be captured here; the screenshots show the X side.
+scenario_gnome_shell() {
+    session_begin none gnome || return 1
+    dbus-monitor --session "interface='com.canonical.dbusmenu'" \
+        "interface='org.freedesktop.Notifications'" >"$E2E_ARTIFACTS/bus.log" 2>&1 &
+    E2E_PIDS+=($!)
+    start_at_agreement || return 1
+    agree || return 1
+    expect "the item registers with the extension" e2e_wait_for 30 item_registered
+    expect "the exported menu is the tray menu with its marks" exported_menu_is_the_tray_menu
+    expect "the shell reads the menu" e2e_wait_for 20 shell_read_menu
+    expect "a news balloon goes to the shell's notification service" \
+        e2e_wait_for 60 grep -q 'member=Notify' "$E2E_ARTIFACTS/bus.log"
+    sleep 1
+    screenshot 01-gnome-window
+    expect "a click on the item hides the window" status_item activate
+    expect "the window hides" e2e_wait_for 10 window_hidden
+    expect "another brings it back" status_item activate
+    expect "the window shows" e2e_wait_for 10 window_visible
+    expect "choosing 15秒 through the menu" status_item click "15秒"
+    expect "marks 15秒" e2e_wait_for 5 menu_entry_checked "15秒"
+    expect "choosing 終了 ends the program" status_item click "終了(_X)"
+    expect "the program ends" e2e_wait_for 20 pricelet_ended
+    expect "with the interval saved" grep -qx 'IntervalSecond=15.000000' "$INI"
+}
+
+# A call on the program's menu made by the shell's own connection.
+shell_read_menu() {
+    local shell
+    shell=$(name_owner org.gnome.Shell)
+    grep -E "member=(GetLayout|AboutToShow|GetGroupProperties)" "$E2E_ARTIFACTS/bus.log" |
+        grep -q "sender=$shell "
+}
+
+# The same GNOME session with the program on Wayland natively.
+scenario_gnome_shell_native() {
+    session_begin none gnome || return 1
+    install_for_login
+    DISPLAY='' start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    expect "the item registers with the extension" e2e_wait_for 30 item_registered
+    expect "its menu is exported" menu_entry_checked "1分"
+    expect "no X window of its own" window_hidden
+    expect "a click on the item shows the window" status_item activate
+    expect "the page becomes visible" e2e_wait_for 10 page_visible
+    expect "choosing 終了 ends the program" status_item click "終了(_X)"
+    expect "the program ends" e2e_wait_for 20 pricelet_ended
 }
 
 page_visible() { [[ "$(probe eval 'document.visibilityState')" == '"visible"' ]]; }

@@ -111,12 +111,13 @@ click_tray_icon() {
     click_at $position "${1:-1}"
 }
 
-# Opens the tray menu and waits until it is up and can take keys.
+# Opens the tray menu and waits until it is up and can take keys. (Qt gives
+# the menu's window no menu type: it is the new popup.)
 open_tray_menu() {
     local before
-    before=$(popup_windows POPUP_MENU)
+    before=$(popup_windows)
     click_tray_icon 3
-    e2e_wait_for 10 new_popup "$before" POPUP_MENU
+    e2e_wait_for 10 new_popup "$before"
     sleep 0.5
 }
 

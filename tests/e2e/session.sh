@@ -17,10 +17,13 @@ set -uo pipefail
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_DEVTOOLS_PORT=9222
 
-# Re-enters the calling script inside a new network namespace with only loopback.
+# Re-enters the calling script inside new network and mount namespaces, with
+# only loopback.
 e2e_enter_namespace() {
     if [[ -z "${E2E_IN_NAMESPACE:-}" ]]; then
-        exec unshare --net --fork env E2E_IN_NAMESPACE=1 "$0" "$@"
+        # A mount namespace too: the GNOME session mounts its own /run/dbus and
+        # /run/systemd.
+        exec unshare --net --mount --fork env E2E_IN_NAMESPACE=1 "$0" "$@"
     fi
     ip link set lo up
 }
@@ -48,7 +51,8 @@ e2e_wait_for() {
 
 # $1: tray host, "xembed" (trayer), "sni" (xfce4-panel with dunst) or "none"
 # (a scenario starts its own later). $2: the screen, "xvfb" (the default: Xvfb
-# with openbox) or "weston" (a headless Wayland session with XWayland).
+# with openbox), "weston" (a headless Wayland session with XWayland) or "gnome"
+# (GNOME Shell, headless, with the AppIndicator extension as its tray host).
 session_begin() {
     local tray=$1
     E2E_FAILED=0
@@ -60,7 +64,7 @@ session_begin() {
     export HOME="$E2E_ROOT/home"
     export XDG_RUNTIME_DIR="$E2E_ROOT/run"
     export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
-    unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+    unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY DISPLAY XAUTHORITY
     export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
     # Lets the scenarios find page elements on screen; the namespace keeps the
     # port private to this run.
@@ -78,6 +82,14 @@ session_begin() {
     APP="$E2E_ROOT/app/pricelet"
     INI="$E2E_ROOT/app/Pricelet.ini"
 
+    local bus_file="$E2E_ROOT/bus"
+    dbus-daemon --session --nofork --print-address=3 3>"$bus_file" \
+        >"$E2E_ARTIFACTS/dbus.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait_for 10 test -s "$bus_file" || { e2e_fail "no session bus"; return 1; }
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$bus_file")
+    export DBUS_SESSION_BUS_ADDRESS
+
     case "${2:-xvfb}" in
         xvfb)
             start_x_server || return 1
@@ -87,15 +99,8 @@ session_begin() {
             E2E_PIDS+=($!)
             ;;
         weston) start_weston || return 1 ;;
+        gnome) start_gnome_shell || return 1 ;;
     esac
-
-    local bus_file="$E2E_ROOT/bus"
-    dbus-daemon --session --nofork --print-address=3 3>"$bus_file" \
-        >"$E2E_ARTIFACTS/dbus.log" 2>&1 &
-    E2E_PIDS+=($!)
-    e2e_wait_for 10 test -s "$bus_file" || { e2e_fail "no session bus"; return 1; }
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$bus_file")
-    export DBUS_SESSION_BUS_ADDRESS
 
     case "$tray" in
         xembed) start_xembed_host || return 1 ;;
@@ -169,6 +174,54 @@ start_weston() {
     E2E_SCREEN=weston
 }
 
+# GNOME Shell without a screen: a virtual monitor, its own XWayland, its own
+# notification service, and the AppIndicator extension as the StatusNotifierItem
+# host. It needs a system bus (in this mount namespace only) and no logind
+# (an empty /run/systemd makes it use its own stand-in).
+start_gnome_shell() {
+    mount -t tmpfs tmpfs /run/systemd || { e2e_fail "cannot hide /run/systemd"; return 1; }
+    mkdir -p /run/dbus && mount -t tmpfs tmpfs /run/dbus || { e2e_fail "cannot mount /run/dbus"; return 1; }
+    dbus-daemon --system --nofork --nopidfile >"$E2E_ARTIFACTS/system-bus.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait_for 10 test -S /run/dbus/system_bus_socket || { e2e_fail "no system bus"; return 1; }
+    gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$E2E_ARTIFACTS/gnome-shell.log" 2>&1 &
+    GNOME_SHELL_PID=$!
+    E2E_PIDS+=($GNOME_SHELL_PID)
+    e2e_wait_for 60 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion ||
+        { e2e_fail "GNOME Shell did not start"; return 1; }
+    # Enabled through the shell itself: a setting written before the start is not read.
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Extensions.EnableExtension ubuntu-appindicators@ubuntu.com \
+        >>"$E2E_ARTIFACTS/gnome-shell.log" 2>&1
+    e2e_wait_for 30 sni_host_registered || { e2e_fail "the AppIndicator extension hosts no tray"; return 1; }
+    e2e_wait_for 30 gnome_owns_notifications ||
+        { e2e_fail "GNOME Shell does not own the notification service"; return 1; }
+    export WAYLAND_DISPLAY=wayland-0
+    local lock
+    for lock in /tmp/.X*-lock; do
+        if [[ "$(tr -d ' ' <"$lock" 2>/dev/null)" == "$GNOME_SHELL_PID" ]]; then
+            lock=${lock#/tmp/.X}
+            export DISPLAY=":${lock%-lock}"
+            break
+        fi
+    done
+    XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1)
+    export XAUTHORITY
+    [[ -n "${DISPLAY:-}" && -n "$XAUTHORITY" ]] || { e2e_fail "GNOME Shell offers no XWayland"; return 1; }
+    E2E_SCREEN=gnome
+}
+
+name_owner() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetNameOwner "string:$1" 2>/dev/null | sed -n 's/.*string "\(.*\)"/\1/p'
+}
+gnome_owns_notifications() {
+    local shell
+    shell=$(name_owner org.gnome.Shell)
+    [[ -n "$shell" && "$(name_owner org.freedesktop.Notifications)" == "$shell" ]]
+}
+
 start_xembed_host() {
     trayer --edge bottom --align right --widthtype request --height 32 \
         --SetDockType true --SetPartialStrut true --transparent false \
@@ -189,6 +242,8 @@ start_sni_host() {
     origin = top-right
     offset = 10x40
     font = IPAGothic 10
+    # Reads markup in bodies and says so ("body-markup"), as most services do.
+    markup = full
     mouse_left_click = do_action, close_current
     mouse_middle_click = do_action, close_current
 CONF
@@ -328,7 +383,7 @@ process_alive() { kill -0 "$1" 2>/dev/null; }
 # Process $1 belongs to this session: it carries the session's runtime folder.
 # A process that has ended may have left its number to someone else's.
 session_process() {
-    tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$E2E_ROOT/run"
+    { tr '\0' '\n' <"/proc/$1/environ"; } 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$E2E_ROOT/run"
 }
 
 # This session's processes, found by their environment, never by name: other

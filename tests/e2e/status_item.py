@@ -26,7 +26,7 @@ TIMEOUT = "5"
 
 def busctl(*args):
     command = ["busctl", "--address=" + os.environ["DBUS_SESSION_BUS_ADDRESS"],
-               "--json=short", "--timeout=" + TIMEOUT, *args]
+               "--json=short", "--timeout=" + TIMEOUT, "--", *args]
     done = subprocess.run(command, capture_output=True, text=True, timeout=20)
     if done.returncode != 0:
         sys.stderr.write(done.stderr)

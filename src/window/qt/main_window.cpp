@@ -62,14 +62,18 @@ bool MainWindow::IsVisible() const {
 }
 
 void MainWindow::Show() {
-    if (!IsVisible() && dialog != nullptr) {
+    if (isVisible() && !IsVisible()) {
+        // Taken away by the window manager (minimised, or hidden to show the
+        // desktop): withdrawn and mapped anew, which every window manager shows.
+        // Qt would hold back the activation of a window that is not mapped.
+        hide();
+    }
+    if (!isVisible() && dialog != nullptr) {
         // Sized to its page before it appears: the page cannot be measured in a
         // window that is not shown, so this fit is forced.
         dialog->OnShowWindow();
     }
-    if (isMinimized()) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    }
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
 }
 
