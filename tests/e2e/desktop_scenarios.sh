@@ -153,7 +153,12 @@ scenario_minimise() {
     expect "and no resize" bash -c "! grep -q _NET_WM_ACTION_RESIZE <<<'$actions'"
     screenshot 01-frame
 
-    # Show Desktop minimises every window, ours included.
+    # Another program's window over ours; then Show Desktop takes every window
+    # away, ours included.
+    xmessage -geometry 640x480+360+180 "another program" >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait_for 10 xdotool search --onlyvisible --classname xmessage ||
+        { e2e_fail "no other window"; return 1; }
     wmctrl -k on
     expect "show desktop takes the window away" e2e_wait_for 10 window_hidden
     screenshot 02-desktop-shown
@@ -170,11 +175,18 @@ window_active() {
     window=$(pricelet_window)
     [[ -n "$window" && "$(xdotool getactivewindow 2>/dev/null)" == "$window" ]]
 }
+# The program's window is stacked above the other program's.
 window_on_top() {
-    local stack top
-    stack=$(xprop -root _NET_CLIENT_LIST_STACKING)
-    top=$(grep -o '0x[0-9a-f]*' <<<"$stack" | tail -n1)
-    [[ $((top)) == $(($(pricelet_window))) ]]
+    local ours other position=0 ours_at=-1 other_at=-1 id
+    ours=$(($(pricelet_window)))
+    other=$(($(xdotool search --classname xmessage | head -n1)))
+    for id in $(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*'); do
+        (($((id)) == ours)) && ours_at=$position
+        (($((id)) == other)) && other_at=$position
+        ((position++))
+    done
+    e2e_log "stacking: ours at $ours_at, the other at $other_at (bottom 0)"
+    ((ours_at > other_at && other_at >= 0))
 }
 
 # Started at login before the panel: the icon appears when the panel does, and
@@ -268,12 +280,18 @@ RSS
     e2e_wait_for 10 curl -sf http://127.0.0.1:18190/feed.xml
 }
 
-# The text of a closed notification as dunst showed it, markup read.
+# The text of a closed notification as dunst showed it: its markup read as
+# Pango reads it (markup that does not parse shows garbled).
 dunst_showed() {
     dunstctl history | python3 -c '
-import json, sys
-shown = [n["message"]["data"] for group in json.load(sys.stdin)["data"] for n in group]
-sys.exit(0 if any(sys.argv[1] in text for text in shown) else 1)' "$1"
+import json, sys, xml.etree.ElementTree as markup
+def shown(message):
+    try:
+        return "".join(markup.fromstring("<markup>" + message + "</markup>").itertext())
+    except markup.ParseError:
+        return ""
+texts = [shown(n["message"]["data"]) for group in json.load(sys.stdin)["data"] for n in group]
+sys.exit(0 if any(sys.argv[1] in text for text in texts) else 1)' "$1"
 }
 
 # The registration question: captioned "Pricelet", its buttons in Japanese

@@ -11,6 +11,7 @@
 
 #include "window/main_dialog.h"
 #include "window/qt/icon_library.h"
+#include "window/qt/window_activation.h"
 #include "window/qt/web_page.h"
 
 namespace pricelet {
@@ -62,12 +63,6 @@ bool MainWindow::IsVisible() const {
 }
 
 void MainWindow::Show() {
-    if (isVisible() && !IsVisible()) {
-        // Taken away by the window manager (minimised, or hidden to show the
-        // desktop): withdrawn and mapped anew, which every window manager shows.
-        // Qt would hold back the activation of a window that is not mapped.
-        hide();
-    }
     if (!isVisible() && dialog != nullptr) {
         // Sized to its page before it appears: the page cannot be measured in a
         // window that is not shown, so this fit is forced.
@@ -79,9 +74,10 @@ void MainWindow::Show() {
 
 void MainWindow::BringToFront() {
     raise();
-    // Asks the window manager to activate the window, which also brings back one
-    // it has taken away (minimised, or hidden to show the desktop).
     activateWindow();
+    // A window the window manager has taken away (minimised, or hidden to show
+    // the desktop) comes back, where it was, only when the manager is asked.
+    RequestActivation(*this);
 }
 
 void MainWindow::EndProgram() {
