@@ -9,7 +9,8 @@ PlatformChoice ChoosePlatform(const DisplayEnvironment& environment) {
     const bool x11 = !environment.x11Display.empty();
     const bool wayland = !environment.waylandDisplay.empty();
     if (!x11 && !wayland) {
-        return {"", "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
+        return {"",
+                "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
     }
     if (x11 && environment.x11Reachable) {
         return {"xcb", ""};

@@ -11,11 +11,11 @@
 namespace pricelet {
 
 struct DisplayEnvironment {
-    std::string userPlatform;  // QT_QPA_PLATFORM
-    std::string x11Display;    // DISPLAY
-    std::string waylandDisplay;  // WAYLAND_DISPLAY
-    bool x11Reachable = false;   // an X server answers on x11Display
-    bool waylandReachable = false;  // a compositor listens on waylandDisplay
+    std::string userPlatform;             // QT_QPA_PLATFORM
+    std::string x11Display;               // DISPLAY
+    std::string waylandDisplay;           // WAYLAND_DISPLAY
+    bool x11Reachable = false;            // an X server answers on x11Display
+    bool waylandReachable = false;        // a compositor listens on waylandDisplay
     bool waylandPluginInstalled = false;  // Qt's "wayland" platform plugin
 };
 

@@ -12,8 +12,7 @@ std::optional<NotificationRequest> NotificationSequence::Show(NotificationReques
     return Send(std::move(request));
 }
 
-std::optional<NotificationRequest> NotificationSequence::OnAnswer(
-    std::optional<std::uint32_t> id) {
+std::optional<NotificationRequest> NotificationSequence::OnAnswer(std::optional<std::uint32_t> id) {
     awaitingAnswer = false;
     if (id) {
         shownId = *id;

@@ -36,8 +36,12 @@ TEST(PlatformChoice, SaysWhyWhenNoDisplayCanBeOpened) {
         {"nothing set", {"", "", "", false, false, false}, "neither DISPLAY nor WAYLAND_DISPLAY"},
         {"X server gone", {"", ":7", "", false, false, false}, "cannot open the X display :7"},
         {"Wayland without the plugin", {"", "", "wayland-0", false, true, false}, "qt6-wayland"},
-        {"compositor gone", {"", "", "wayland-1", false, false, true}, "no Wayland compositor answers at wayland-1"},
-        {"both gone", {"", ":7", "wayland-1", false, false, true}, "cannot open the X display :7, and no Wayland"},
+        {"compositor gone",
+         {"", "", "wayland-1", false, false, true},
+         "no Wayland compositor answers at wayland-1"},
+        {"both gone",
+         {"", ":7", "wayland-1", false, false, true},
+         "cannot open the X display :7, and no Wayland"},
     };
     for (const Case& c : cases) {
         const PlatformChoice choice = ChoosePlatform(c.environment);

@@ -49,7 +49,8 @@ bool CompositorAnswers(const QByteArray& name) {
 
 bool WaylandPluginInstalled() {
     QStringList folders;
-    for (const QString& folder : qEnvironmentVariable("QT_PLUGIN_PATH").split(':', Qt::SkipEmptyParts)) {
+    for (const QString& folder :
+         qEnvironmentVariable("QT_PLUGIN_PATH").split(':', Qt::SkipEmptyParts)) {
         folders << folder;
     }
     folders << QLibraryInfo::path(QLibraryInfo::PluginsPath);

@@ -36,7 +36,6 @@ void AllowWebEngineAsRoot() {
     }
 }
 
-
 int EventFor(pricelet::PageEventReport::Kind kind) {
     switch (kind) {
         case pricelet::PageEventReport::Kind::kKeyDown:

@@ -75,8 +75,8 @@ DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {
     bus.connect(kService, kPath, kInterface, "NotificationClosed", this,
                 SLOT(OnClosed(uint, uint)));
     // Another service may take over (a desktop that starts its own later).
-    auto* watcher = new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForOwnerChange,
-                                            this);
+    auto* watcher =
+        new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             &DesktopNotifications::AskCapabilities);
     AskCapabilities();

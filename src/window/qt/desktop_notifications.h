@@ -4,9 +4,9 @@
 // for a "default" action itself and treats its invocation as the balloon click.
 #pragma once
 
-#include <string>
 #include <QObject>
 #include <QString>
+#include <string>
 
 #include "window/notification_sequence.h"
 

@@ -11,8 +11,8 @@
 
 #include "window/main_dialog.h"
 #include "window/qt/icon_library.h"
-#include "window/qt/window_activation.h"
 #include "window/qt/web_page.h"
+#include "window/qt/window_activation.h"
 
 namespace pricelet {
 
