@@ -168,6 +168,16 @@ scenario_minimise() {
     expect "on top" window_on_top
     sleep 0.5
     screenshot 03-restored
+
+    # Minimised through the window manager (openbox offers it whatever the
+    # window asks).
+    xdotool windowminimize "$(pricelet_window)"
+    expect "minimising takes the window away" e2e_wait_for 10 window_hidden
+    click_tray_icon 1
+    expect "a tray click restores it" e2e_wait_for 10 window_visible
+    expect "as the active window" e2e_wait_for 5 window_active
+    sleep 0.5
+    screenshot 04-restored-from-minimised
 }
 
 window_active() {
@@ -320,10 +330,14 @@ scenario_message_box() {
 # (its own placement works there), the tray through the StatusNotifierItem host.
 scenario_wayland_with_xwayland() {
     session_begin sni weston || return 1
-    start_at_agreement || return 1
-    agree || return 1
+    install_for_login
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
     expect "the item registers with the panel" e2e_wait_for 30 item_registered
     expect "its menu is exported" menu_entry_checked "1分"
+    expect "a click on the item shows the window" status_item activate
+    expect "as an X window" e2e_wait_for 10 window_visible
     sleep 2
     local window body_height
     window=$(pricelet_window)
@@ -333,10 +347,8 @@ scenario_wayland_with_xwayland() {
     expect "the program sized the window to its page" test "$HEIGHT" -eq "$body_height"
     expect "inside the screen" test $((Y + HEIGHT)) -le 800
     screenshot 01-xwayland-window
-    expect "a click on the item hides the window" status_item activate
+    expect "another click hides it" status_item activate
     expect "the window hides" e2e_wait_for 10 window_hidden
-    expect "another brings it back" status_item activate
-    expect "the window shows" e2e_wait_for 10 window_visible
 }
 
 # The same session without XWayland for the program: it runs natively on
@@ -354,8 +366,6 @@ scenario_wayland_native() {
     expect "no X window of its own" window_hidden
     expect "a click on the item shows the window" status_item activate
     expect "the page becomes visible" e2e_wait_for 10 page_visible
-    sleep 2
-    screenshot 01-native-window
     expect "choosing 終了 ends the program" status_item click "終了(_X)"
     expect "the program ends" e2e_wait_for 20 pricelet_ended
     expect "with its settings written" test -s "$INI"

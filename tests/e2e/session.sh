@@ -159,11 +159,12 @@ x_server_settled() { ! process_alive "$2" || x_server_ready "$@"; }
 # A Wayland session without a screen: weston's headless backend, its own window
 # manager for X clients, and XWayland on a display weston takes by its lock file.
 # DISPLAY and WAYLAND_DISPLAY are both set, as a desktop's Wayland session has
-# them. --debug lets weston-screenshooter take screenshots.
+# them. It has no input devices: XWayland crashes on synthetic input (XTEST)
+# there, so scenarios on it click through D-Bus and the page only.
 start_weston() {
     WAYLAND_SOCKET_NAME=wayland-pricelet
     weston --backend=headless-backend.so --xwayland --socket="$WAYLAND_SOCKET_NAME" \
-        --width=1280 --height=800 --idle-time=0 --debug >"$E2E_ARTIFACTS/weston.log" 2>&1 &
+        --width=1280 --height=800 --idle-time=0 >"$E2E_ARTIFACTS/weston.log" 2>&1 &
     E2E_PIDS+=($!)
     e2e_wait_for 20 grep -q 'xserver listening on display' "$E2E_ARTIFACTS/weston.log" ||
         { e2e_fail "weston did not start XWayland"; return 1; }
@@ -323,10 +324,16 @@ pricelet_window_any() { main_window_among $(xdotool search --classname pricelet 
 
 screenshot() {
     local file="$E2E_ARTIFACTS/$1.png"
-    if [[ "$E2E_SCREEN" == weston ]]; then
-        # XWayland has no root picture of its own: weston composes the screen.
-        (cd "$E2E_ROOT" && rm -f wayland-screenshot-*.png && weston-screenshooter >/dev/null 2>&1 &&
-            mv wayland-screenshot-*.png "$file")
+    if [[ "$E2E_SCREEN" != xvfb ]]; then
+        # A rootless XWayland has no picture of the screen, which the compositor
+        # composes: the program's own window is taken instead, where it has one.
+        local window
+        window=$(pricelet_window)
+        if [[ -z "$window" ]]; then
+            e2e_log "no screenshot: no X window to take"
+            return 0
+        fi
+        import -window "$window" "$file" 2>/dev/null
     else
         import -window root "$file" 2>/dev/null
     fi
