@@ -17,6 +17,14 @@ e2e_prepare_scenario "$scenario" unshare Xvfb trayer xdotool import dbus-daemon 
     python3 curl busctl xfce4-panel dunst
 e2e_enter_namespace "$@"
 
+# The desktop a scenario runs on is installed, or the scenario is skipped.
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { e2e_log "skipped: $tool is missing"; return 1; }
+    done
+}
+
 # The program's StatusNotifierItem as a panel sees it.
 status_item() { python3 "$E2E_DIR/status_item.py" "$@"; }
 item_registered() { [[ -n "$(status_item items 2>/dev/null)" ]]; }
@@ -329,6 +337,7 @@ scenario_message_box() {
 # A Wayland session (weston) that offers XWayland: the program goes through X
 # (its own placement works there), the tray through the StatusNotifierItem host.
 scenario_wayland_with_xwayland() {
+    need_tools weston Xwayland || return 77
     session_begin sni weston || return 1
     install_for_login
     start_pricelet
@@ -355,6 +364,7 @@ scenario_wayland_with_xwayland() {
 # Wayland, where the compositor places its window; the tray and the menu still
 # go over D-Bus.
 scenario_wayland_native() {
+    need_tools weston Xwayland || return 77
     session_begin sni weston || return 1
     install_for_login
     DISPLAY='' start_pricelet
@@ -376,23 +386,28 @@ scenario_wayland_native() {
 # the shell's own notification service. The shell's panel and menus are drawn by
 # the shell itself and cannot be captured here; the screenshots show the X side.
 scenario_gnome_shell() {
+    need_tools gnome-shell gjs || return 77
     session_begin none gnome || return 1
     dbus-monitor --session "interface='com.canonical.dbusmenu'" \
         "interface='org.freedesktop.Notifications'" >"$E2E_ARTIFACTS/bus.log" 2>&1 &
     E2E_PIDS+=($!)
-    start_at_agreement || return 1
-    agree || return 1
+    # Started at login: input synthesized on the shell's XWayland does not reach
+    # it, so everything is clicked through D-Bus.
+    install_for_login
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
     expect "the item registers with the extension" e2e_wait_for 30 item_registered
     expect "the exported menu is the tray menu with its marks" exported_menu_is_the_tray_menu
     expect "the shell reads the menu" e2e_wait_for 20 shell_read_menu
     expect "a news balloon goes to the shell's notification service" \
         e2e_wait_for 60 grep -q 'member=Notify' "$E2E_ARTIFACTS/bus.log"
+    expect "a click on the item shows the window" status_item activate
+    expect "through XWayland" e2e_wait_for 10 window_visible
     sleep 1
     screenshot 01-gnome-window
-    expect "a click on the item hides the window" status_item activate
+    expect "another click hides it" status_item activate
     expect "the window hides" e2e_wait_for 10 window_hidden
-    expect "another brings it back" status_item activate
-    expect "the window shows" e2e_wait_for 10 window_visible
     expect "choosing 15秒 through the menu" status_item click "15秒"
     expect "marks 15秒" e2e_wait_for 5 menu_entry_checked "15秒"
     expect "choosing 終了 ends the program" status_item click "終了(_X)"
@@ -410,6 +425,7 @@ shell_read_menu() {
 
 # The same GNOME session with the program on Wayland natively.
 scenario_gnome_shell_native() {
+    need_tools gnome-shell gjs || return 77
     session_begin none gnome || return 1
     install_for_login
     DISPLAY='' start_pricelet

@@ -175,7 +175,7 @@ start_weston() {
     E2E_SCREEN=weston
 }
 
-# GNOME Shell without a screen: a virtual monitor, its own XWayland, its own
+# GNOME Shell without a screen: a virtual monitor, its own XWayland, GNOME's
 # notification service, and the AppIndicator extension as the StatusNotifierItem
 # host. It needs a system bus (in this mount namespace only) and no logind
 # (an empty /run/systemd makes it use its own stand-in).
@@ -196,6 +196,11 @@ start_gnome_shell() {
         --method org.gnome.Shell.Extensions.EnableExtension ubuntu-appindicators@ubuntu.com \
         >>"$E2E_ARTIFACTS/gnome-shell.log" 2>&1
     e2e_wait_for 30 sni_host_registered || { e2e_fail "the AppIndicator extension hosts no tray"; return 1; }
+    # GNOME's notification service runs apart from the shell, started on demand;
+    # dunst's, also installed here, claims the same name.
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.StartServiceByName string:org.gnome.Shell.Notifications uint32:0 \
+        >>"$E2E_ARTIFACTS/gnome-shell.log" 2>&1
     e2e_wait_for 30 gnome_owns_notifications ||
         { e2e_fail "GNOME Shell does not own the notification service"; return 1; }
     export WAYLAND_DISPLAY=wayland-0
@@ -218,9 +223,9 @@ name_owner() {
         org.freedesktop.DBus.GetNameOwner "string:$1" 2>/dev/null | sed -n 's/.*string "\(.*\)"/\1/p'
 }
 gnome_owns_notifications() {
-    local shell
-    shell=$(name_owner org.gnome.Shell)
-    [[ -n "$shell" && "$(name_owner org.freedesktop.Notifications)" == "$shell" ]]
+    local gnome
+    gnome=$(name_owner org.gnome.Shell.Notifications)
+    [[ -n "$gnome" && "$(name_owner org.freedesktop.Notifications)" == "$gnome" ]]
 }
 
 start_xembed_host() {
@@ -405,6 +410,8 @@ session_processes() {
 
 session_end() {
     local pid
+    # A scenario skipped before its session began.
+    [[ -n "${E2E_ROOT:-}" ]] || return 0
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
         pid=${E2E_PIDS[i]}
         session_process "$pid" && kill "$pid" 2>/dev/null
