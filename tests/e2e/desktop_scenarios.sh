@@ -82,10 +82,13 @@ scenario_sni_menu() {
 
 visible_windows() { xdotool search --onlyvisible --class '.' 2>/dev/null | sort; }
 # The menu a panel reads, as it stands at the start (interval 1分, both
-# balloons on, not registered), compared entry by entry.
+# balloons on; registered to start at login when $1 is "registered"), compared
+# entry by entry.
 exported_menu_is_the_tray_menu() {
+    local registered=$'\t'
+    [[ "${1:-}" == registered ]] && registered=$'checkmark\t1'
     status_item menu >"$E2E_ARTIFACTS/menu.txt" || return 1
-    diff -u - "$E2E_ARTIFACTS/menu.txt" <<'MENU'
+    sed "s/@REGISTERED@/$registered/" <<'MENU' | diff -u - "$E2E_ARTIFACTS/menu.txt"
 1	submenu	更新頻度(_U)		
 2	item	15秒		
 2	item	30秒		
@@ -97,7 +100,7 @@ exported_menu_is_the_tray_menu() {
 1	separator			
 1	item	バルーン通知(価格)(_B)	checkmark	1
 1	item	バルーン通知(速報)(_Q)	checkmark	1
-1	item	スタートアップ登録(_R)		
+1	item	スタートアップ登録(_R)	@REGISTERED@
 1	separator			
 1	item	Priceletについて(_I)		
 1	item	ビットコイン速報(_T)		
@@ -398,7 +401,8 @@ scenario_gnome_shell() {
     PRICELET_PID=$LAST_PRICELET_PID
     expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
     expect "the item registers with the extension" e2e_wait_for 30 item_registered
-    expect "the exported menu is the tray menu with its marks" exported_menu_is_the_tray_menu
+    expect "the exported menu is the tray menu with its marks" \
+        exported_menu_is_the_tray_menu registered
     expect "the shell reads the menu" e2e_wait_for 20 shell_read_menu
     expect "a news balloon goes to the shell's notification service" \
         e2e_wait_for 60 grep -q 'member=Notify' "$E2E_ARTIFACTS/bus.log"
