@@ -351,12 +351,7 @@ scenario_wayland_with_xwayland() {
     expect "a click on the item shows the window" status_item activate
     expect "as an X window" e2e_wait_for 10 window_visible
     sleep 2
-    local window body_height
-    window=$(pricelet_window)
-    read -r X Y WIDTH HEIGHT <<<"$(window_box "$window")"
-    body_height=$(probe eval 'Math.ceil(document.documentElement.getBoundingClientRect().height)')
-    e2e_log "window at $X,$Y size ${WIDTH}x$HEIGHT, page height $body_height"
-    expect "the program sized the window to its page" test "$HEIGHT" -eq "$body_height"
+    expect "the program sized the window to its page" window_fits_page
     expect "inside the screen" test $((Y + HEIGHT)) -le 800
     screenshot 01-xwayland-window
     expect "another click hides it" status_item activate
@@ -409,6 +404,8 @@ scenario_gnome_shell() {
     expect "a click on the item shows the window" status_item activate
     expect "through XWayland" e2e_wait_for 10 window_visible
     sleep 1
+    expect "the program sized the window to its page" window_fits_page
+    xprop -id "$(pricelet_window)" _NET_FRAME_EXTENTS WM_NORMAL_HINTS >>"$E2E_ARTIFACTS/window.txt"
     screenshot 01-gnome-window
     expect "another click hides it" status_item activate
     expect "the window hides" e2e_wait_for 10 window_hidden
@@ -442,6 +439,15 @@ scenario_gnome_shell_native() {
     expect "the page becomes visible" e2e_wait_for 10 page_visible
     expect "choosing 終了 ends the program" status_item click "終了(_X)"
     expect "the program ends" e2e_wait_for 20 pricelet_ended
+}
+
+# The window's client area is as tall as its page; its place in X, Y.
+window_fits_page() {
+    local body_height
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$(pricelet_window)")"
+    body_height=$(probe eval 'Math.ceil(document.documentElement.getBoundingClientRect().height)')
+    e2e_log "window at $X,$Y size ${WIDTH}x$HEIGHT, page height $body_height"
+    [[ -n "$HEIGHT" && "$HEIGHT" -eq "$body_height" ]]
 }
 
 page_visible() { [[ "$(probe eval 'document.visibilityState')" == '"visible"' ]]; }
