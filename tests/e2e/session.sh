@@ -215,11 +215,6 @@ start_gnome_shell() {
     XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1)
     export XAUTHORITY
     [[ -n "${DISPLAY:-}" && -n "$XAUTHORITY" ]] || { e2e_fail "GNOME Shell offers no XWayland"; return 1; }
-    # What gnome-settings-daemon tells X clients in a full session (it is not
-    # run here): the screen's resolution. Without it XWayland's own (about
-    # 90 dpi) makes the program fit its window to the page some 7 % short.
-    xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER $'Xft.dpi:\t96\n' ||
-        { e2e_fail "cannot set the X resources"; return 1; }
     E2E_SCREEN=gnome
 }
 
