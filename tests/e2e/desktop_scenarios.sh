@@ -228,7 +228,7 @@ scenario_late_sni_tray() {
     expect "its menu is exported" menu_entry_checked "1分"
 
     kill "$TRAY_HOST_PID"
-    e2e_wait_for 10 no_item_registered
+    expect "the item goes with the panel" e2e_wait_for 10 no_item_registered
     start_xfce_panel || return 1
     expect "and again after the panel restarts" e2e_wait_for 30 item_registered
     sleep 1
@@ -250,7 +250,7 @@ scenario_late_xembed_tray() {
     expect "the icon appears in the late tray" e2e_wait_for 30 tray_icon_embedded
     screenshot 01-late-tray
     kill "$TRAY_HOST_PID"
-    e2e_wait_for 10 no_tray_icon
+    expect "the icon goes with the tray" e2e_wait_for 10 no_tray_icon
     start_xembed_host || return 1
     expect "and again after the tray restarts" e2e_wait_for 30 tray_icon_embedded
     screenshot 02-restarted-tray

@@ -132,7 +132,9 @@ start_x_server() {
     local number pid tries
     for ((number = 100 + RANDOM % 400, tries = 0; tries < 50; number++, tries++)); do
         [[ -e "/tmp/.X$number-lock" ]] && continue
-        Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp \
+        # -noreset: the probe below is the server's first client, and a server
+        # that resets when it leaves refuses the clients that come meanwhile.
+        Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp -noreset \
             >"$E2E_ARTIFACTS/xvfb.log" 2>&1 &
         pid=$!
         e2e_wait_for 20 x_server_settled "$number" "$pid"

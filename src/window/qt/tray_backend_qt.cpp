@@ -24,6 +24,10 @@ namespace {
 constexpr int kSameClickMs = 150;
 // How often the program looks for a tray while it has none to show its icon in.
 constexpr int kTrayLookoutMs = 1000;
+// Looks an XEmbed tray must have been there alone: a panel that also hosts
+// StatusNotifierItems (xfce4-panel) takes the XEmbed selection first and
+// registers as a host a moment later, seconds later on a busy login.
+constexpr int kXEmbedSettleLooks = 3;
 
 struct FreeDeleter {
     void operator()(void* reply) const { std::free(reply); }
@@ -114,18 +118,19 @@ void QtTrayBackend::LookForTray() {
         MakeIcon(TrayKind::kStatusNotifier);
         return;
     }
-    const bool xembed = XEmbedTrayPresent();
-    if (xembed && xembedSeen) {
+    xembedLooks = XEmbedTrayPresent() ? xembedLooks + 1 : 0;
+    if (xembedLooks >= kXEmbedSettleLooks) {
         MakeIcon(TrayKind::kXEmbed);
         return;
     }
-    xembedSeen = xembed;
     trayLookout->start();
 }
 
 void QtTrayBackend::MakeIcon(TrayKind found) {
     trayLookout->stop();
-    kind = found;
+    // Qt looks for a StatusNotifierItem host itself as it makes the icon; asked
+    // again just before, so that the menu goes where Qt puts the icon.
+    kind = StatusNotifierHostRegistered() ? TrayKind::kStatusNotifier : found;
     tray = new QSystemTrayIcon(icon);
     tray->setToolTip(tip);
     if (kind == TrayKind::kStatusNotifier) {
@@ -176,7 +181,7 @@ bool QtTrayBackend::Add(int iconId, const std::string& text) {
         tray->show();
         return true;
     }
-    xembedSeen = false;
+    xembedLooks = 0;
     LookForTray();
     return true;
 }

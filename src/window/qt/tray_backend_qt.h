@@ -77,9 +77,8 @@ class QtTrayBackend final : public QObject, public TrayBackend {
     std::function<void(int)> runMenu;
     PopupMenu shownMenu;
     TrayKind kind = TrayKind::kNone;
-    // An XEmbed tray seen at the last look: a panel that also hosts
-    // StatusNotifierItems registers that a moment later, and is then used so.
-    bool xembedSeen = false;
+    // Looks in a row that found an XEmbed tray and no StatusNotifierItem host.
+    int xembedLooks = 0;
     bool wanted = false;
     QIcon icon;
     QString tip;
