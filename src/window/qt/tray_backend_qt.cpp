@@ -80,7 +80,7 @@ QtTrayBackend::QtTrayBackend(QObject* parent)
     balloonClickDelay->setInterval(kSameClickMs);
     connect(balloonClickDelay, &QTimer::timeout, this, &QtTrayBackend::balloonClicked);
     trayLookout->setInterval(kTrayLookoutMs);
-    connect(trayLookout, &QTimer::timeout, this, &QtTrayBackend::LookForTray);
+    connect(trayLookout, &QTimer::timeout, this, [this] { LookForTray(true); });
     connect(menu, &QMenu::aboutToShow, this, &QtTrayBackend::RefreshMenu);
     connect(menu, &QMenu::triggered, this, [this](QAction* action) {
         if (runMenu) {
@@ -109,7 +109,7 @@ void QtTrayBackend::RefreshMenu() {
     SyncQMenu(*menu, shownMenu);
 }
 
-void QtTrayBackend::LookForTray() {
+void QtTrayBackend::LookForTray(bool awaitSettling) {
     if (!wanted || tray != nullptr) {
         trayLookout->stop();
         return;
@@ -118,8 +118,9 @@ void QtTrayBackend::LookForTray() {
         MakeIcon(TrayKind::kStatusNotifier);
         return;
     }
-    xembedLooks = XEmbedTrayPresent() ? xembedLooks + 1 : 0;
-    if (xembedLooks >= kXEmbedSettleLooks) {
+    const bool xembed = XEmbedTrayPresent();
+    xembedLooks = xembed ? xembedLooks + 1 : 0;
+    if (xembed && (!awaitSettling || xembedLooks >= kXEmbedSettleLooks)) {
         MakeIcon(TrayKind::kXEmbed);
         return;
     }
@@ -181,8 +182,10 @@ bool QtTrayBackend::Add(int iconId, const std::string& text) {
         tray->show();
         return true;
     }
+    // A tray that is there already is taken at once (the first balloons follow
+    // right away); one that comes later is watched until it has settled.
     xembedLooks = 0;
-    LookForTray();
+    LookForTray(false);
     return true;
 }
 

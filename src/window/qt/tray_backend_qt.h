@@ -59,7 +59,9 @@ class QtTrayBackend final : public QObject, public TrayBackend {
     void balloonClicked();
 
   private:
-    void LookForTray();
+    // Makes the icon when a tray is there; with `awaitSettling`, an XEmbed tray
+    // only once it has stood alone for a few looks.
+    void LookForTray(bool awaitSettling);
     void MakeIcon(TrayKind found);
     void OnActivated(QSystemTrayIcon::ActivationReason why);
     void OnMessageClicked();
