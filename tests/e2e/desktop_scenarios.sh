@@ -225,7 +225,7 @@ scenario_late_sni_tray() {
     expect "the icon appears in the late panel" e2e_wait_for 30 item_registered
     sleep 1
     screenshot 01-late-panel
-    expect "its menu is exported" menu_entry_checked "1分"
+    expect "its menu is exported" e2e_wait_for 10 menu_entry_checked "1分"
 
     kill "$TRAY_HOST_PID"
     expect "the item goes with the panel" e2e_wait_for 10 no_item_registered
@@ -347,7 +347,7 @@ scenario_wayland_with_xwayland() {
     PRICELET_PID=$LAST_PRICELET_PID
     expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
     expect "the item registers with the panel" e2e_wait_for 30 item_registered
-    expect "its menu is exported" menu_entry_checked "1分"
+    expect "its menu is exported" e2e_wait_for 10 menu_entry_checked "1分"
     expect "a click on the item shows the window" status_item activate
     expect "as an X window" e2e_wait_for 10 window_visible
     sleep 2
@@ -370,7 +370,7 @@ scenario_wayland_native() {
     expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
     expect "the program runs" pricelet_running
     expect "the item registers with the panel" e2e_wait_for 30 item_registered
-    expect "its menu is exported" menu_entry_checked "1分"
+    expect "its menu is exported" e2e_wait_for 10 menu_entry_checked "1分"
     expect "no X window of its own" window_hidden
     expect "a click on the item shows the window" status_item activate
     expect "the page becomes visible" e2e_wait_for 10 page_visible
@@ -435,7 +435,7 @@ scenario_gnome_shell_native() {
     PRICELET_PID=$LAST_PRICELET_PID
     expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
     expect "the item registers with the extension" e2e_wait_for 30 item_registered
-    expect "its menu is exported" menu_entry_checked "1分"
+    expect "its menu is exported" e2e_wait_for 10 menu_entry_checked "1分"
     expect "no X window of its own" window_hidden
     expect "a click on the item shows the window" status_item activate
     expect "the page becomes visible" e2e_wait_for 10 page_visible

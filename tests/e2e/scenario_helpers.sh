@@ -80,6 +80,20 @@ start_at_agreement() {
     PRICELET_PID=$LAST_PRICELET_PID
     e2e_wait_for 60 window_visible || { e2e_fail "no window appeared"; return 1; }
     e2e_wait_for 30 page_url_is 'res://*' || { e2e_fail "no agreement page"; return 1; }
+    # The window is fitted to the page once it has loaded: a click placed
+    # before that lands where the element no longer is.
+    e2e_wait_for 30 page_loaded || { e2e_fail "the agreement page did not load"; return 1; }
+    e2e_wait_for 10 window_settled
+}
+
+page_loaded() { [[ "$(probe eval 'document.readyState')" == '"complete"' ]]; }
+
+# The window's place and size stay the same over a moment.
+window_settled() {
+    local before
+    before=$(window_box "$(pricelet_window)")
+    sleep 0.3
+    [[ -n "$before" && "$(window_box "$(pricelet_window)")" == "$before" ]]
 }
 
 # Agrees and waits for the market page with its price and the tray icon.
