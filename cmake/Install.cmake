@@ -57,9 +57,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 # What the libraries do not tell dpkg-shlibdeps: the desktop's browser opener,
-# a font for Japanese text, the tray and notifications, and the pages' scripts.
+# a font for Japanese text, the tray and notifications, and the pages' scripts;
+# Qt's Japanese texts for standard buttons and its Wayland platform plugin.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "xdg-utils, fonts-ipafont-gothic | fonts-noto-cjk, libjs-jquery, libjs-jquery-ui, ca-certificates, init-system-helpers (>= 1.54~)")
+    "xdg-utils, fonts-ipafont-gothic | fonts-noto-cjk, libjs-jquery, libjs-jquery-ui, qt6-translations-l10n, qt6-wayland, ca-certificates, init-system-helpers (>= 1.54~)")
 # Enable, start, stop and forget the feed's units as debhelper's scripts do.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     "${CMAKE_SOURCE_DIR}/packaging/debian/postinst;${CMAKE_SOURCE_DIR}/packaging/debian/prerm;${CMAKE_SOURCE_DIR}/packaging/debian/postrm")

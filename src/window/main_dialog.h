@@ -18,6 +18,7 @@
 #include "window/open_rate_limit.h"
 #include "window/page.h"
 #include "window/periodic_job.h"
+#include "window/popup_menu.h"
 #include "window/tracking_tip.h"
 #include "window/tray_backend.h"
 #include "window/tray_icon.h"
@@ -89,6 +90,9 @@ class MainDialog {
     void OnTrayClick();
     void OnTrayMenu();
     void OnBalloonClick();
+    // The tray menu as it stands now: the same for the menu shown at the pointer
+    // and the one a StatusNotifierItem host reads.
+    void BuildCurrentTrayMenu(PopupMenu& menu);
     // The tray menu's command at `position` (0 to 13; -1 does nothing).
     void RunTrayMenuCommand(int position);
     // A click, key down or mouse move on the shown page; `parent` is the source's

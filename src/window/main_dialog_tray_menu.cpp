@@ -14,16 +14,20 @@ void MainDialog::OnTrayMenu() {
     int x = 0;
     int y = 0;
     desktop->CursorPosition(x, y);
+    PopupMenu menu;
+    BuildCurrentTrayMenu(menu);
+    // The menu runs its own event loop: timer ticks go on while it is open, and
+    // the command acts on the state at the moment it closes.
+    RunTrayMenuCommand(menu.Track(*desktop, x, y));
+}
+
+void MainDialog::BuildCurrentTrayMenu(PopupMenu& menu) {
     TrayMenuState state;
     state.intervalSeconds = intervalSeconds;
     state.balloonForPrice = balloonForPrice;
     state.balloonForNews = balloonForNews;
-    state.startupRegistered = desktop->StartupRegistered();
-    PopupMenu menu;
+    state.startupRegistered = desktop != nullptr && desktop->StartupRegistered();
     BuildTrayMenu(menu, state);
-    // The menu runs its own event loop: timer ticks go on while it is open, and
-    // the command acts on the state at the moment it closes.
-    RunTrayMenuCommand(menu.Track(*desktop, x, y));
 }
 
 void MainDialog::RunTrayMenuCommand(int position) {

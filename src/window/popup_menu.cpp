@@ -55,10 +55,13 @@ int PopupMenu::Track(MenuPresenter& presenter, int x, int y) const {
     if (menus.empty()) {
         return -1;
     }
-    const int chosen = presenter.Show(*this, x, y);
+    return PositionOf(presenter.Show(*this, x, y));
+}
+
+int PopupMenu::PositionOf(int id) const {
     // Identifiers past the last one handed out are passed through unchanged, so a
     // presenter that answers something odd is not mistaken for a known item.
-    return chosen <= nextId ? chosen - 1 : chosen;
+    return id <= nextId ? id - 1 : id;
 }
 
 std::vector<MenuEntry>& PopupMenu::CurrentMenu() {

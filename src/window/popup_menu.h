@@ -43,6 +43,8 @@ class PopupMenu {
     void AddSeparator();
     // Shows the root menu; the chosen item's position, or -1 when nothing was chosen.
     int Track(MenuPresenter& presenter, int x, int y) const;
+    // The position of the item with identifier `id` (0: nothing chosen, -1).
+    int PositionOf(int id) const;
 
     // Menu 0 is the root; submenu entries refer to the others by index.
     const std::vector<std::vector<MenuEntry>>& Menus() const { return menus; }

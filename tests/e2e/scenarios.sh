@@ -10,125 +10,11 @@
 # without them it reports "skipped" with status 77.
 
 source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/scenario_helpers.sh"
 
 scenario=${1:?scenario name}
-: "${PRICELET_BIN:?}" "${PRICELET_FEED_BIN:?}"
-if [[ -z "${E2E_IN_NAMESPACE:-}" ]]; then
-    export E2E_ARTIFACTS=${E2E_ARTIFACTS:-/tmp/pricelet-e2e-artifacts}/$scenario
-fi
-
-if [[ -z "${E2E_IN_NAMESPACE:-}" ]]; then
-    for tool in unshare Xvfb trayer xdotool import dbus-daemon openbox python3 curl; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "skipped: $tool is missing" >&2
-            exit 77
-        fi
-    done
-    if ! unshare --net true 2>/dev/null; then
-        echo "skipped: cannot make a network namespace (not root?)" >&2
-        exit 77
-    fi
-    rm -rf "$E2E_ARTIFACTS"
-fi
+e2e_prepare_scenario "$scenario" unshare Xvfb trayer xdotool import dbus-daemon openbox python3 curl
 e2e_enter_namespace "$@"
-
-MARKET_PAGE='http://127.0.0.1:18170/software/pricelet/*'
-
-expect() {
-    local what=$1
-    shift
-    if "$@"; then
-        e2e_log "ok: $what"
-    else
-        e2e_fail "$what"
-    fi
-}
-
-window_visible() { [[ -n "$(pricelet_window)" ]]; }
-window_hidden() { [[ -z "$(pricelet_window)" ]]; }
-pricelet_running() { process_alive "$PRICELET_PID"; }
-pricelet_ended() { ! process_alive "$PRICELET_PID"; }
-
-# The program's icon is embedded in trayer's panel.
-tray_icon_embedded() { [[ -n "$(tray_icon_position)" ]]; }
-no_tray_icon() { [[ -z "$(tray_icon_position)" ]]; }
-
-# Visible windows of the program other than its main window (balloons, tooltips,
-# menus), leaving out Qt's tiny helper windows; $1 narrows them to a window type
-# ("TOOLTIP", "POPUP_MENU").
-popup_windows() {
-    local main id type=${1:-}
-    main=$(pricelet_window_any)
-    for id in $(xdotool search --onlyvisible --classname pricelet 2>/dev/null); do
-        [[ "$id" == "$main" ]] && continue
-        read -r _ _ width height <<<"$(window_box "$id")"
-        ((width >= 16 && height >= 16)) || continue
-        if [[ -n "$type" ]] && ! xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q "_NET_WM_WINDOW_TYPE_$type"; then
-            continue
-        fi
-        echo "$id"
-    done
-}
-popup_shown() { [[ -n "$(popup_windows "$@")" ]]; }
-no_popup_shown() { [[ -z "$(popup_windows "$@")" ]]; }
-# A popup of type $2 that is not among the windows listed in $1.
-no_new_popup() { ! new_popup "$@" >/dev/null; }
-page_zoom_is_one() { [[ "$(probe eval 'window.devicePixelRatio')" == "1" ]]; }
-new_popup() {
-    local before=$1 id
-    for id in $(popup_windows "${2:-}"); do
-        grep -qx "$id" <<<"$before" || { echo "$id"; return 0; }
-    done
-    return 1
-}
-
-ini_has() { grep -q "^$1=" "$INI" 2>/dev/null; }
-
-# Starts the program and waits for the agreement page.
-start_at_agreement() {
-    start_pricelet
-    PRICELET_PID=$LAST_PRICELET_PID
-    e2e_wait_for 60 window_visible || { e2e_fail "no window appeared"; return 1; }
-    e2e_wait_for 30 page_url_is 'res://*' || { e2e_fail "no agreement page"; return 1; }
-}
-
-# Agrees and waits for the market page with its price and the tray icon.
-agree() {
-    e2e_wait_for 10 click_element agree || { e2e_fail "cannot click agree"; return 1; }
-    e2e_wait_for 30 page_url_is "$MARKET_PAGE" || { e2e_fail "no market page"; return 1; }
-    e2e_wait_for 20 price_shown || { e2e_fail "no price on the market page"; return 1; }
-}
-
-price_shown() {
-    local text
-    text=$(probe eval 'document.getElementById("last_currency").innerText') || return 1
-    [[ "$text" =~ ^\"[0-9,]+\.[0-9]+\"$ ]]
-}
-
-# Alt+F4 through the window manager: the user's close.
-user_close() {
-    local window
-    window=$(pricelet_window)
-    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-    xdotool key --clearmodifiers alt+F4
-}
-
-click_tray_icon() {
-    local position
-    position=$(tray_icon_position)
-    [[ -n "$position" ]] || return 1
-    # shellcheck disable=SC2086
-    click_at $position "${1:-1}"
-}
-
-# Opens the tray menu and waits until it is up and can take keys.
-open_tray_menu() {
-    local before
-    before=$(popup_windows POPUP_MENU)
-    click_tray_icon 3
-    e2e_wait_for 10 new_popup "$before" POPUP_MENU
-    sleep 0.5
-}
 
 scenario_first_start() {
     session_begin xembed || return 1
@@ -587,16 +473,6 @@ scenario_icon_click_under_balloon() {
     expect "the icon click hides the window" e2e_wait_for 10 window_hidden
     sleep 2
     expect "and opens nothing" test ! -s "$OPENED"
-}
-
-# Settings that make a price move come soon and keep news balloons out of the way.
-write_fast_settings() {
-    cat >"$INI" <<'INI'
-[Setting]
-IntervalSecond=15.000000
-BaloonForPrice=true
-BaloonForQuickNews=false
-INI
 }
 
 scenario_price_balloon() {

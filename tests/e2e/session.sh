@@ -10,16 +10,20 @@
 #   PRICELET_FEED_BIN  the built `pricelet-feed`
 #   E2E_ARTIFACTS      folder for screenshots and logs (kept after the run)
 #   E2E_FEED_ARGS      extra options for the feed (optional, split on spaces)
+#   E2E_BEFORE_FEED    a function run just before the feed starts (optional)
 
 set -uo pipefail
 
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_DEVTOOLS_PORT=9222
 
-# Re-enters the calling script inside a new network namespace with only loopback.
+# Re-enters the calling script inside new network and mount namespaces, with
+# only loopback.
 e2e_enter_namespace() {
     if [[ -z "${E2E_IN_NAMESPACE:-}" ]]; then
-        exec unshare --net --fork env E2E_IN_NAMESPACE=1 "$0" "$@"
+        # A mount namespace too: the GNOME session mounts its own /run/dbus and
+        # /run/systemd.
+        exec unshare --net --mount --fork env E2E_IN_NAMESPACE=1 "$0" "$@"
     fi
     ip link set lo up
 }
@@ -45,18 +49,22 @@ e2e_wait_for() {
     "$@" >/dev/null 2>&1
 }
 
-# $1: tray host, "xembed" (trayer) or "sni" (xfce4-panel with dunst).
+# $1: tray host, "xembed" (trayer), "sni" (xfce4-panel with dunst) or "none"
+# (a scenario starts its own later). $2: the screen, "xvfb" (the default: Xvfb
+# with openbox), "weston" (a headless Wayland session with XWayland) or "gnome"
+# (GNOME Shell, headless, with the AppIndicator extension as its tray host).
 session_begin() {
     local tray=$1
     E2E_FAILED=0
     E2E_PIDS=()
+    E2E_SCREEN=xvfb
     E2E_ROOT=$(mktemp -d /tmp/pricelet-e2e-XXXXXX)
     mkdir -p "$E2E_ROOT/home" "$E2E_ROOT/app" "$E2E_ROOT/run" "$E2E_ARTIFACTS"
     chmod 700 "$E2E_ROOT/run"
     export HOME="$E2E_ROOT/home"
     export XDG_RUNTIME_DIR="$E2E_ROOT/run"
     export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
-    unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+    unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY DISPLAY XAUTHORITY
     export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
     # Lets the scenarios find page elements on screen; the namespace keeps the
     # port private to this run.
@@ -74,17 +82,6 @@ session_begin() {
     APP="$E2E_ROOT/app/pricelet"
     INI="$E2E_ROOT/app/Pricelet.ini"
 
-    local display_file="$E2E_ROOT/display"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" \
-        >"$E2E_ARTIFACTS/xvfb.log" 2>&1 &
-    E2E_PIDS+=($!)
-    e2e_wait_for 20 test -s "$display_file" || { e2e_fail "Xvfb did not start"; return 1; }
-    export DISPLAY=":$(head -n1 "$display_file")"
-
-    # A window manager gives the window its title bar, so Alt+F4 is the user's close.
-    openbox --sm-disable >"$E2E_ARTIFACTS/openbox.log" 2>&1 &
-    E2E_PIDS+=($!)
-
     local bus_file="$E2E_ROOT/bus"
     dbus-daemon --session --nofork --print-address=3 3>"$bus_file" \
         >"$E2E_ARTIFACTS/dbus.log" 2>&1 &
@@ -93,20 +90,28 @@ session_begin() {
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$bus_file")
     export DBUS_SESSION_BUS_ADDRESS
 
-    case "$tray" in
-        xembed)
-            trayer --edge bottom --align right --widthtype request --height 32 \
-                --SetDockType true --SetPartialStrut true --transparent false \
-                >"$E2E_ARTIFACTS/trayer.log" 2>&1 &
+    case "${2:-xvfb}" in
+        xvfb)
+            start_x_server || return 1
+            # A window manager gives the window its title bar, so Alt+F4 is the
+            # user's close.
+            openbox --sm-disable >"$E2E_ARTIFACTS/openbox.log" 2>&1 &
             E2E_PIDS+=($!)
-            e2e_wait_for 10 xdotool search --classname trayer ||
-                { e2e_fail "trayer did not start"; return 1; }
             ;;
-        sni)
-            start_sni_host || return 1
-            ;;
+        weston) start_weston || return 1 ;;
+        gnome) start_gnome_shell || return 1 ;;
     esac
 
+    case "$tray" in
+        xembed) start_xembed_host || return 1 ;;
+        sni) start_sni_host || return 1 ;;
+        none) ;;
+    esac
+
+    # A scenario's own service the feed reads from.
+    if [[ -n "${E2E_BEFORE_FEED:-}" ]]; then
+        "$E2E_BEFORE_FEED" || { e2e_fail "$E2E_BEFORE_FEED failed"; return 1; }
+    fi
     # shellcheck disable=SC2086
     "$PRICELET_FEED_BIN" ${E2E_FEED_ARGS:-} >"$E2E_ARTIFACTS/feed.log" 2>&1 &
     FEED_PID=$!
@@ -117,8 +122,151 @@ session_begin() {
     return 0
 }
 
+# A display of its own. Xvfb's -displayfd picks a number by whether it can bind
+# the sockets, and in a fresh network namespace the abstract socket is always
+# free: every namespaced session got display 0, each replaced the others'
+# /tmp/.X11-unix/X0 and removed it when it ended. An explicit number makes Xvfb
+# take the display's lock file first, which every X server on the machine
+# honours; a number whose lock is held makes it exit, and the next is tried.
+start_x_server() {
+    local number pid tries
+    for ((number = 100 + RANDOM % 400, tries = 0; tries < 50; number++, tries++)); do
+        [[ -e "/tmp/.X$number-lock" ]] && continue
+        # -noreset: the probe below is the server's first client, and a server
+        # that resets when it leaves refuses the clients that come meanwhile.
+        Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp -noreset \
+            >"$E2E_ARTIFACTS/xvfb.log" 2>&1 &
+        pid=$!
+        e2e_wait_for 20 x_server_settled "$number" "$pid"
+        if x_server_ready "$number" "$pid"; then
+            E2E_PIDS+=("$pid")
+            export DISPLAY=":$number"
+            return 0
+        fi
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    e2e_fail "Xvfb did not start"
+    return 1
+}
+
+# Display $1 answers and its lock file names our server $2.
+x_server_ready() {
+    process_alive "$2" && [[ "$(tr -d ' ' <"/tmp/.X$1-lock" 2>/dev/null)" == "$2" ]] &&
+        DISPLAY=":$1" xdpyinfo >/dev/null 2>&1
+}
+# ... or server $2 has given up (the display was taken).
+x_server_settled() { ! process_alive "$2" || x_server_ready "$@"; }
+
+# A Wayland session without a screen: weston's headless backend, its own window
+# manager for X clients, and XWayland on a display weston takes by its lock file.
+# DISPLAY and WAYLAND_DISPLAY are both set, as a desktop's Wayland session has
+# them. It has no input devices: XWayland crashes on synthetic input (XTEST)
+# there, so scenarios on it click through D-Bus and the page only.
+start_weston() {
+    WAYLAND_SOCKET_NAME=wayland-pricelet
+    weston --backend=headless-backend.so --xwayland --socket="$WAYLAND_SOCKET_NAME" \
+        --width=1280 --height=800 --idle-time=0 >"$E2E_ARTIFACTS/weston.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait_for 20 grep -q 'xserver listening on display' "$E2E_ARTIFACTS/weston.log" ||
+        { e2e_fail "weston did not start XWayland"; return 1; }
+    export WAYLAND_DISPLAY=$WAYLAND_SOCKET_NAME
+    DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$E2E_ARTIFACTS/weston.log" |
+        head -n1)
+    export DISPLAY
+    E2E_SCREEN=weston
+}
+
+# GNOME Shell without a screen: a virtual monitor, its own XWayland, GNOME's
+# notification service, and the AppIndicator extension as the StatusNotifierItem
+# host. It needs a system bus (in this mount namespace only) and no logind
+# (an empty /run/systemd makes it use its own stand-in).
+start_gnome_shell() {
+    mount -t tmpfs tmpfs /run/systemd || { e2e_fail "cannot hide /run/systemd"; return 1; }
+    mkdir -p /run/dbus && mount -t tmpfs tmpfs /run/dbus || { e2e_fail "cannot mount /run/dbus"; return 1; }
+    dbus-daemon --system --nofork --nopidfile >"$E2E_ARTIFACTS/system-bus.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait_for 10 test -S /run/dbus/system_bus_socket || { e2e_fail "no system bus"; return 1; }
+    gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$E2E_ARTIFACTS/gnome-shell.log" 2>&1 &
+    GNOME_SHELL_PID=$!
+    E2E_PIDS+=($GNOME_SHELL_PID)
+    e2e_wait_for 60 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion ||
+        { e2e_fail "GNOME Shell did not start"; return 1; }
+    # Enabled through the shell itself: a setting written before the start is not read.
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Extensions.EnableExtension ubuntu-appindicators@ubuntu.com \
+        >>"$E2E_ARTIFACTS/gnome-shell.log" 2>&1
+    e2e_wait_for 30 sni_host_registered || { e2e_fail "the AppIndicator extension hosts no tray"; return 1; }
+    # GNOME's notification service runs apart from the shell, started on demand;
+    # dunst's, also installed here, claims the same name.
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.StartServiceByName string:org.gnome.Shell.Notifications uint32:0 \
+        >>"$E2E_ARTIFACTS/gnome-shell.log" 2>&1
+    e2e_wait_for 30 gnome_owns_notifications ||
+        { e2e_fail "GNOME Shell does not own the notification service"; return 1; }
+    export WAYLAND_DISPLAY=wayland-0
+    local lock
+    for lock in /tmp/.X*-lock; do
+        if [[ "$(tr -d ' ' <"$lock" 2>/dev/null)" == "$GNOME_SHELL_PID" ]]; then
+            lock=${lock#/tmp/.X}
+            export DISPLAY=":${lock%-lock}"
+            break
+        fi
+    done
+    XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1)
+    export XAUTHORITY
+    [[ -n "${DISPLAY:-}" && -n "$XAUTHORITY" ]] || { e2e_fail "GNOME Shell offers no XWayland"; return 1; }
+    E2E_SCREEN=gnome
+}
+
+name_owner() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetNameOwner "string:$1" 2>/dev/null | sed -n 's/.*string "\(.*\)"/\1/p'
+}
+gnome_owns_notifications() {
+    local gnome
+    gnome=$(name_owner org.gnome.Shell.Notifications)
+    [[ -n "$gnome" && "$(name_owner org.freedesktop.Notifications)" == "$gnome" ]]
+}
+
+start_xembed_host() {
+    trayer --edge bottom --align right --widthtype request --height 32 \
+        --SetDockType true --SetPartialStrut true --transparent false \
+        >>"$E2E_ARTIFACTS/trayer.log" 2>&1 &
+    E2E_PIDS+=($!)
+    TRAY_HOST_PID=$!
+    e2e_wait_for 10 xdotool search --classname trayer ||
+        { e2e_fail "trayer did not start"; return 1; }
+}
+
 start_sni_host() {
-    mkdir -p "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml" "$XDG_CONFIG_HOME/dunst"
+    write_xfce_panel_config
+    mkdir -p "$XDG_CONFIG_HOME/dunst"
+    cat >"$XDG_CONFIG_HOME/dunst/dunstrc" <<'CONF'
+[global]
+    width = 360
+    height = 200
+    origin = top-right
+    offset = 10x40
+    font = IPAGothic 10
+    # Reads markup in bodies and says so ("body-markup"), as most services do.
+    markup = full
+    mouse_left_click = do_action, close_current
+    mouse_middle_click = do_action, close_current
+CONF
+    dunst -config "$XDG_CONFIG_HOME/dunst/dunstrc" >"$E2E_ARTIFACTS/dunst.log" 2>&1 &
+    E2E_PIDS+=($!)
+    start_xfce_panel || return 1
+    e2e_wait_for 10 dbus-send --session --print-reply --dest=org.freedesktop.Notifications \
+        /org/freedesktop/Notifications org.freedesktop.Notifications.GetServerInformation ||
+        { e2e_fail "no notification daemon"; return 1; }
+}
+
+# One panel along the bottom with only the status tray; pre-written so that the
+# panel skips its first-run question.
+write_xfce_panel_config() {
+    mkdir -p "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
     cat >"$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
@@ -140,24 +288,13 @@ start_sni_host() {
   </property>
 </channel>
 XML
-    cat >"$XDG_CONFIG_HOME/dunst/dunstrc" <<'CONF'
-[global]
-    width = 360
-    height = 200
-    origin = top-right
-    offset = 10x40
-    font = IPAGothic 10
-    mouse_left_click = do_action, close_current
-    mouse_middle_click = do_action, close_current
-CONF
-    dunst -config "$XDG_CONFIG_HOME/dunst/dunstrc" >"$E2E_ARTIFACTS/dunst.log" 2>&1 &
+}
+
+start_xfce_panel() {
+    GDK_BACKEND=x11 xfce4-panel --disable-wm-check >>"$E2E_ARTIFACTS/panel.log" 2>&1 &
     E2E_PIDS+=($!)
-    xfce4-panel --disable-wm-check >"$E2E_ARTIFACTS/panel.log" 2>&1 &
-    E2E_PIDS+=($!)
+    TRAY_HOST_PID=$!
     e2e_wait_for 20 sni_host_registered || { e2e_fail "no StatusNotifierItem host"; return 1; }
-    e2e_wait_for 10 dbus-send --session --print-reply --dest=org.freedesktop.Notifications \
-        /org/freedesktop/Notifications org.freedesktop.Notifications.GetServerInformation ||
-        { e2e_fail "no notification daemon"; return 1; }
 }
 
 sni_host_registered() {
@@ -194,7 +331,19 @@ pricelet_window_any() { main_window_among $(xdotool search --classname pricelet 
 
 screenshot() {
     local file="$E2E_ARTIFACTS/$1.png"
-    import -window root "$file" 2>/dev/null
+    if [[ "$E2E_SCREEN" != xvfb ]]; then
+        # A rootless XWayland has no picture of the screen, which the compositor
+        # composes: the program's own window is taken instead, where it has one.
+        local window
+        window=$(pricelet_window)
+        if [[ -z "$window" ]]; then
+            e2e_log "no screenshot: no X window to take"
+            return 0
+        fi
+        import -window "$window" "$file" 2>/dev/null
+    else
+        import -window root "$file" 2>/dev/null
+    fi
     e2e_log "screenshot: $file"
 }
 
@@ -245,15 +394,33 @@ tray_icon_position() {
 
 process_alive() { kill -0 "$1" 2>/dev/null; }
 
+# Process $1 belongs to this session: it carries the session's runtime folder.
+# A process that has ended may have left its number to someone else's.
+session_process() {
+    { tr '\0' '\n' <"/proc/$1/environ"; } 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$E2E_ROOT/run"
+}
+
+# This session's processes, found by their environment, never by name: other
+# sessions and programs on the machine run the same programs.
+session_processes() {
+    local entry pid
+    for entry in /proc/[0-9]*; do
+        pid=${entry#/proc/}
+        ((pid != $$ && pid != BASHPID)) && session_process "$pid" && echo "$pid"
+    done
+}
+
 session_end() {
     local pid
+    # A scenario skipped before its session began.
+    [[ -n "${E2E_ROOT:-}" ]] || return 0
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
         pid=${E2E_PIDS[i]}
-        kill "$pid" 2>/dev/null
+        session_process "$pid" && kill "$pid" 2>/dev/null
     done
     sleep 0.5
-    for pid in "${E2E_PIDS[@]}"; do
-        kill -9 "$pid" 2>/dev/null
+    for pid in "${E2E_PIDS[@]}" $(session_processes); do
+        session_process "$pid" && kill -9 "$pid" 2>/dev/null
     done
     wait 2>/dev/null
     rm -rf "$E2E_ROOT"

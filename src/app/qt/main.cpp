@@ -4,14 +4,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QTranslator>
 #include <QWebEngineProfile>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 
+#include "app/platform_choice.h"
+#include "app/qt/display_probe.h"
 #include "app/qt/guarded_application.h"
 #include "app/qt/single_instance.h"
+#include "app/qt/standard_texts.h"
 #include "app/qt/termination_request.h"
 #include "common/clock.h"
 #include "common/paths.h"
@@ -35,12 +39,6 @@ void AllowWebEngineAsRoot() {
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
-}
-
-bool HaveDisplay() {
-    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
-           !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 // A build run from its folder, or its copy started at login, finds no feed on
@@ -105,14 +103,24 @@ int EventFor(pricelet::PageEventReport::Kind kind) {
 
 int main(int argc, char* argv[]) {
     using namespace pricelet;
-    if (!HaveDisplay()) {
-        std::fputs("pricelet: no display to open the window on (DISPLAY is not set)\n", stderr);
+    const PlatformChoice platform = ChoosePlatform(ProbeDisplayEnvironment());
+    if (!platform.error.empty()) {
+        std::fprintf(stderr, "pricelet: %s\n", platform.error.c_str());
         return 1;
+    }
+    if (!platform.platform.empty()) {
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platform.platform));
     }
     AllowWebEngineAsRoot();
     RegisterAgreementScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     GuardedApplication app(argc, argv);
+    if (!platform.platform.empty()) {
+        // The choice is this program's: programs it starts (the browser) make their own.
+        qunsetenv("QT_QPA_PLATFORM");
+    }
+    QTranslator standardTexts;
+    InstallJapaneseStandardTexts(app, standardTexts);
     // Hiding the window leaves the program in the notification area.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -178,6 +186,22 @@ int main(int argc, char* argv[]) {
                      unlessEnding([&dialog] { dialog.OnTrayClick(); }));
     QObject::connect(&tray, &QtTrayBackend::rightClicked, &window,
                      unlessEnding([&dialog] { dialog.OnTrayMenu(); }));
+    tray.ExportMenu(
+        [&dialog, &window](PopupMenu& menu) {
+            if (!window.Ending()) {
+                dialog.BuildCurrentTrayMenu(menu);
+            }
+        },
+        [&dialog, &window, &tray](int position) {
+            if (window.Ending()) {
+                return;
+            }
+            dialog.RunTrayMenuCommand(position);
+            // A host that keeps the menu it read sees the new marks.
+            if (!window.Ending()) {
+                tray.RefreshMenu();
+            }
+        });
     QObject::connect(&tray, &QtTrayBackend::balloonClicked, &window,
                      unlessEnding([&dialog] { dialog.OnBalloonClick(); }));
     QObject::connect(&single, &SingleInstance::closeRequested, &window,

@@ -6,7 +6,11 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QImage>
 #include <QVariantMap>
+
+#include "window/qt/icon_library.h"
 
 namespace {
 
@@ -48,6 +52,8 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+// The large balloon icon is drawn at the largest size it is made for.
+constexpr int kBalloonImageSize = 48;
 
 NotificationImage ImageData(const QImage& source) {
     const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
@@ -68,49 +74,90 @@ DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {
                 SLOT(OnActionInvoked(uint, QString)));
     bus.connect(kService, kPath, kInterface, "NotificationClosed", this,
                 SLOT(OnClosed(uint, uint)));
+    // Another service may take over (a desktop that starts its own later).
+    auto* watcher =
+        new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &DesktopNotifications::AskCapabilities);
+    AskCapabilities();
 }
 
-bool DesktopNotifications::Show(const QString& title, const QString& text, const QImage& image,
-                                int timeoutMs) {
+void DesktopNotifications::AskCapabilities() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
+        return;
+    }
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* finished) {
+                QDBusPendingReply<QStringList> reply = *finished;
+                if (!reply.isError()) {
+                    serviceReadsMarkup = reply.value().contains(QStringLiteral("body-markup"));
+                }
+                finished->deleteLater();
+            });
+}
+
+bool DesktopNotifications::Show(const std::string& title, const std::string& text, int iconId,
+                                int timeoutMs) {
+    if (!QDBusConnection::sessionBus().isConnected()) {
         return false;
     }
+    NotificationRequest request;
+    request.title = title;
+    request.text = text;
+    request.iconId = iconId;
+    request.timeoutMs = timeoutMs;
+    if (const auto now = sequence.Show(std::move(request))) {
+        Send(*now);
+    }
+    return true;
+}
+
+void DesktopNotifications::Send(const NotificationRequest& request) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
     QVariantMap hints;
     QString appIcon;
-    if (image.isNull()) {
+    if (request.iconId < 0) {
         appIcon = QStringLiteral("dialog-information");
     } else {
-        hints.insert(QStringLiteral("image-data"), QVariant::fromValue(ImageData(image)));
+        hints.insert(QStringLiteral("image-data"),
+                     QVariant::fromValue(ImageData(RenderIcon(request.iconId, kBalloonImageSize))));
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
-    call << QStringLiteral("Pricelet") << shownId << appIcon << title << text
+    call << QStringLiteral("Pricelet") << static_cast<uint>(request.replacesId) << appIcon
+         << QString::fromStdString(request.title)
+         << QString::fromStdString(NotificationBody(request.text, serviceReadsMarkup))
          << QStringList{QStringLiteral("default"), QStringLiteral("表示")} << hints
-         << static_cast<qint32>(timeoutMs);
-    // Asynchronous: a slow notification service must not hold up the window.
+         << static_cast<qint32>(request.timeoutMs);
+    // Asynchronous: a slow notification service must not hold up the window. A
+    // balloon that comes meanwhile waits for this answer, which names the
+    // notification it replaces.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* finished) {
                 QDBusPendingReply<uint> reply = *finished;
-                if (!reply.isError()) {
-                    shownId = reply.value();
-                }
                 finished->deleteLater();
+                std::optional<std::uint32_t> id;
+                if (!reply.isError()) {
+                    id = reply.value();
+                }
+                if (const auto next = sequence.OnAnswer(id)) {
+                    Send(*next);
+                }
             });
-    return true;
 }
 
 void DesktopNotifications::OnActionInvoked(uint id, const QString& action) {
-    if (id == shownId && action == QLatin1String("default")) {
+    if (sequence.IsClick(id, action.toStdString())) {
         emit clicked();
     }
 }
 
 void DesktopNotifications::OnClosed(uint id, uint) {
-    if (id == shownId) {
-        // Nothing left to replace: the next notification gets a new id.
-        shownId = 0;
-    }
+    sequence.OnClosed(id);
 }
 
 }  // namespace pricelet

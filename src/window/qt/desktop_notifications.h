@@ -4,9 +4,11 @@
 // for a "default" action itself and treats its invocation as the balloon click.
 #pragma once
 
-#include <QImage>
 #include <QObject>
 #include <QString>
+#include <string>
+
+#include "window/notification_sequence.h"
 
 namespace pricelet {
 
@@ -15,10 +17,10 @@ class DesktopNotifications : public QObject {
   public:
     explicit DesktopNotifications(QObject* parent = nullptr);
 
-    // Shows a notification that replaces the one this object showed last. A null
-    // `image` uses the desktop's information icon. False when the service cannot
-    // be reached.
-    bool Show(const QString& title, const QString& text, const QImage& image, int timeoutMs);
+    // Shows a notification that replaces the one this object showed last, with
+    // the large balloon picture `iconId` (negative: the desktop's information
+    // icon). False when the service cannot be reached.
+    bool Show(const std::string& title, const std::string& text, int iconId, int timeoutMs);
 
   signals:
     void clicked();
@@ -28,7 +30,12 @@ class DesktopNotifications : public QObject {
     void OnClosed(uint id, uint reason);
 
   private:
-    uint shownId = 0;
+    void Send(const NotificationRequest& request);
+    void AskCapabilities();
+
+    NotificationSequence sequence;
+    // Until the service has said otherwise: every common one reads body markup.
+    bool serviceReadsMarkup = true;
 };
 
 }  // namespace pricelet

@@ -12,6 +12,7 @@
 #include "desktop/process_launcher.h"
 #include "desktop/startup_registration.h"
 #include "window/qt/licence_tip_window.h"
+#include "window/qt/popup_menu_qt.h"
 #include "window/qt/web_page.h"
 
 namespace pricelet {
@@ -20,28 +21,6 @@ namespace {
 
 Rect ToRect(const QRect& rect) {
     return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
-}
-
-void FillMenu(QMenu& target, const PopupMenu& source, std::size_t index) {
-    for (const MenuEntry& entry : source.Menus()[index]) {
-        switch (entry.kind) {
-            case MenuEntry::Kind::kSeparator:
-                target.addSeparator();
-                break;
-            case MenuEntry::Kind::kSubmenu: {
-                QMenu* submenu = target.addMenu(QString::fromStdString(entry.text));
-                FillMenu(*submenu, source, entry.submenu);
-                break;
-            }
-            case MenuEntry::Kind::kItem: {
-                QAction* action = target.addAction(QString::fromStdString(entry.text));
-                action->setCheckable(entry.checked);
-                action->setChecked(entry.checked);
-                action->setData(entry.id);
-                break;
-            }
-        }
-    }
 }
 
 }  // namespace
@@ -56,7 +35,7 @@ int QtDesktopServices::Show(const PopupMenu& menu, int x, int y) {
         return 0;
     }
     QMenu root;
-    FillMenu(root, menu, 0);
+    SyncQMenu(root, menu);
     const QAction* chosen = root.exec(QPoint(x, y));
     return chosen != nullptr ? chosen->data().toInt() : 0;
 }
@@ -95,7 +74,8 @@ bool QtDesktopServices::SetWindowRect(const Rect& frame) {
     const int extraWidth = outer.width() - window.width();
     const int extraHeight = outer.height() - window.height();
     window.move(frame.left, frame.top);
-    window.resize(frame.Width() - extraWidth, frame.Height() - extraHeight);
+    // The user cannot resize the window; only the program does.
+    window.setFixedSize(frame.Width() - extraWidth, frame.Height() - extraHeight);
     return true;
 }
 

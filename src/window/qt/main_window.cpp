@@ -7,15 +7,19 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "window/main_dialog.h"
 #include "window/qt/icon_library.h"
 #include "window/qt/web_page.h"
+#include "window/qt/window_activation.h"
 
 namespace pricelet {
 
 namespace {
 constexpr int kTickMs = 1000;
+// The window's and the message boxes' caption.
+const QString kCaption = QStringLiteral("Pricelet");
 
 bool IsInside(const QObject* object, const QWidget* window) {
     for (; object != nullptr; object = object->parent()) {
@@ -28,7 +32,11 @@ bool IsInside(const QObject* object, const QWidget* window) {
 }  // namespace
 
 MainWindow::MainWindow(NavigatingPage* page) : view(new QWebEngineView(this)) {
-    setWindowTitle(QStringLiteral("Pricelet"));
+    // A fixed dialog: a caption and a close button, no minimise or maximise. Its
+    // size is fixed too (the program sizes it to its page).
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(kCaption);
     setWindowIcon(LoadIcon(kIconApp));
     view->setPage(page);
     view->setZoomFactor(1.0);
@@ -36,7 +44,7 @@ MainWindow::MainWindow(NavigatingPage* page) : view(new QWebEngineView(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
-    resize(480, 320);
+    setFixedSize(480, 320);
 
     timer.setInterval(kTickMs);
     connect(&timer, &QTimer::timeout, this, [this] {
@@ -49,18 +57,27 @@ MainWindow::MainWindow(NavigatingPage* page) : view(new QWebEngineView(this)) {
     qApp->installEventFilter(this);
 }
 
+bool MainWindow::IsVisible() const {
+    const QWindow* handle = windowHandle();
+    return isVisible() && !isMinimized() && handle != nullptr && handle->isExposed();
+}
+
 void MainWindow::Show() {
     if (!isVisible() && dialog != nullptr) {
         // Sized to its page before it appears: the page cannot be measured in a
         // window that is not shown, so this fit is forced.
         dialog->OnShowWindow();
     }
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
 }
 
 void MainWindow::BringToFront() {
     raise();
     activateWindow();
+    // A window the window manager has taken away (minimised, or hidden to show
+    // the desktop) comes back, where it was, only when the manager is asked.
+    RequestActivation(*this);
 }
 
 void MainWindow::EndProgram() {
@@ -79,13 +96,11 @@ void MainWindow::EndProgram() {
 }
 
 void MainWindow::ShowMessage(const std::string& text) {
-    QMessageBox::information(nullptr, QApplication::applicationName(), QString::fromStdString(text),
-                             QMessageBox::Ok);
+    QMessageBox::information(nullptr, kCaption, QString::fromStdString(text), QMessageBox::Ok);
 }
 
 bool MainWindow::AskYesNo(const std::string& question) {
-    return QMessageBox::question(nullptr, QApplication::applicationName(),
-                                 QString::fromStdString(question),
+    return QMessageBox::question(nullptr, kCaption, QString::fromStdString(question),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

@@ -26,7 +26,9 @@ class MainWindow final : public QWidget, public WindowHost {
     QWebEngineView* View() const { return view; }
     bool Ending() const { return ending; }
 
-    bool IsVisible() const override { return isVisible(); }
+    // Shown, and neither minimised nor taken away by the window manager (Show
+    // Desktop): a tray click then brings the window back rather than hiding it.
+    bool IsVisible() const override;
     void Show() override;
     void Hide() override { hide(); }
     void BringToFront() override;

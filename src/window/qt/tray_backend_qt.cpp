@@ -1,20 +1,39 @@
 #include "window/qt/tray_backend_qt.h"
 
+#include <xcb/xcb.h>
+
+#include <QAction>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QGuiApplication>
+#include <QMenu>
+#include <cstdlib>
+#include <memory>
 
 #include "window/qt/desktop_notifications.h"
 #include "window/qt/icon_library.h"
+#include "window/qt/popup_menu_qt.h"
 
 namespace pricelet {
 
 namespace {
-// The large balloon icon is drawn at the largest size it is made for.
-constexpr int kBalloonImageSize = 48;
 // Qt reports both of one click within the same round of events; this is ample.
 constexpr int kSameClickMs = 150;
+// How often the program looks for a tray while it has none to show its icon in.
+constexpr int kTrayLookoutMs = 1000;
+// Looks an XEmbed tray must have been there alone: a panel that also hosts
+// StatusNotifierItems (xfce4-panel) takes the XEmbed selection first and
+// registers as a host a moment later, seconds later on a busy login.
+constexpr int kXEmbedSettleLooks = 3;
+
+struct FreeDeleter {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename Reply>
+using XcbReply = std::unique_ptr<Reply, FreeDeleter>;
 }  // namespace
 
 bool StatusNotifierHostRegistered() {
@@ -33,25 +52,117 @@ bool StatusNotifierHostRegistered() {
     return reply.isValid() && reply.value().variant().toBool();
 }
 
+bool XEmbedTrayPresent() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return false;
+    }
+    xcb_connection_t* connection = x11->connection();
+    const QByteArray name = QByteArrayLiteral("_NET_SYSTEM_TRAY_S0");
+    const XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.constData()),
+        nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE) {
+        return false;
+    }
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, atom->atom), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
 QtTrayBackend::QtTrayBackend(QObject* parent)
     : QObject(parent),
-      tray(new QSystemTrayIcon(this)),
-      notifications(new DesktopNotifications(this)),
+      menu(new QMenu),
+      trayLookout(new QTimer(this)),
       balloonClickDelay(new QTimer(this)) {
     balloonClickDelay->setSingleShot(true);
     balloonClickDelay->setInterval(kSameClickMs);
     connect(balloonClickDelay, &QTimer::timeout, this, &QtTrayBackend::balloonClicked);
-    connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger) {
-            balloonClickDelay->stop();
-            sinceIconClick.start();
-            emit leftClicked();
-        } else if (why == QSystemTrayIcon::Context) {
-            emit rightClicked();
+    trayLookout->setInterval(kTrayLookoutMs);
+    connect(trayLookout, &QTimer::timeout, this, [this] { LookForTray(true); });
+    connect(menu, &QMenu::aboutToShow, this, &QtTrayBackend::RefreshMenu);
+    connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+        if (runMenu) {
+            runMenu(shownMenu.PositionOf(action->data().toInt()));
         }
     });
+}
+
+QtTrayBackend::~QtTrayBackend() {
+    delete tray;
+    delete menu;
+}
+
+void QtTrayBackend::ExportMenu(std::function<void(PopupMenu&)> build,
+                               std::function<void(int)> run) {
+    buildMenu = std::move(build);
+    runMenu = std::move(run);
+}
+
+void QtTrayBackend::RefreshMenu() {
+    if (!buildMenu) {
+        return;
+    }
+    shownMenu.Reset();
+    buildMenu(shownMenu);
+    SyncQMenu(*menu, shownMenu);
+}
+
+void QtTrayBackend::LookForTray(bool awaitSettling) {
+    if (!wanted || tray != nullptr) {
+        trayLookout->stop();
+        return;
+    }
+    if (StatusNotifierHostRegistered()) {
+        MakeIcon(TrayKind::kStatusNotifier);
+        return;
+    }
+    const bool xembed = XEmbedTrayPresent();
+    xembedLooks = xembed ? xembedLooks + 1 : 0;
+    if (xembed && (!awaitSettling || xembedLooks >= kXEmbedSettleLooks)) {
+        MakeIcon(TrayKind::kXEmbed);
+        return;
+    }
+    trayLookout->start();
+}
+
+void QtTrayBackend::MakeIcon(TrayKind found) {
+    trayLookout->stop();
+    // Qt looks for a StatusNotifierItem host itself as it makes the icon; asked
+    // again just before, so that the menu goes where Qt puts the icon.
+    kind = StatusNotifierHostRegistered() ? TrayKind::kStatusNotifier : found;
+    tray = new QSystemTrayIcon(icon);
+    tray->setToolTip(tip);
+    if (kind == TrayKind::kStatusNotifier) {
+        RefreshMenu();
+        tray->setContextMenu(menu);
+        // Made only here: it talks to the notification service, which the bus
+        // would otherwise start for nothing on an XEmbed tray.
+        notifications = new DesktopNotifications(this);
+        connect(notifications, &DesktopNotifications::clicked, this,
+                &QtTrayBackend::balloonClicked);
+    }
+    connect(tray, &QSystemTrayIcon::activated, this, &QtTrayBackend::OnActivated);
     connect(tray, &QSystemTrayIcon::messageClicked, this, &QtTrayBackend::OnMessageClicked);
-    connect(notifications, &DesktopNotifications::clicked, this, &QtTrayBackend::balloonClicked);
+    tray->show();
+}
+
+void QtTrayBackend::OnActivated(QSystemTrayIcon::ActivationReason why) {
+    // Whatever the button, a click on the icon is no click on the balloon above it.
+    balloonClickDelay->stop();
+    sinceIconClick.start();
+    if (why == QSystemTrayIcon::Trigger) {
+        emit leftClicked();
+    } else if (why == QSystemTrayIcon::Context) {
+        if (kind == TrayKind::kStatusNotifier) {
+            // A host that asks for the menu rather than reading it: the exported
+            // menu, without a nested loop that would hold up the host's answer.
+            menu->popup(QCursor::pos());
+        } else {
+            emit rightClicked();
+        }
+    }
 }
 
 void QtTrayBackend::OnMessageClicked() {
@@ -61,44 +172,55 @@ void QtTrayBackend::OnMessageClicked() {
     balloonClickDelay->start();
 }
 
-bool QtTrayBackend::Add(int iconId, const std::string& tip) {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        return false;
+bool QtTrayBackend::Add(int iconId, const std::string& text) {
+    wanted = true;
+    icon = LoadIcon(iconId);
+    tip = QString::fromStdString(text);
+    if (tray != nullptr) {
+        tray->setIcon(icon);
+        tray->setToolTip(tip);
+        tray->show();
+        return true;
     }
-    notificationService = StatusNotifierHostRegistered();
-    tray->setIcon(LoadIcon(iconId));
-    tray->setToolTip(QString::fromStdString(tip));
-    tray->show();
-    return tray->isVisible();
+    // A tray that is there already is taken at once (the first balloons follow
+    // right away); one that comes later is watched until it has settled.
+    xembedLooks = 0;
+    LookForTray(false);
+    return true;
 }
 
-bool QtTrayBackend::SetTip(const std::string& tip) {
-    if (!tray->isVisible()) {
+bool QtTrayBackend::SetTip(const std::string& text) {
+    if (!wanted) {
         return false;
     }
-    tray->setToolTip(QString::fromStdString(tip));
+    tip = QString::fromStdString(text);
+    if (tray != nullptr) {
+        tray->setToolTip(tip);
+    }
     return true;
 }
 
 bool QtTrayBackend::SetIcon(int iconId) {
-    const QIcon icon = LoadIcon(iconId);
-    if (icon.isNull() || !tray->isVisible()) {
+    const QIcon picture = LoadIcon(iconId);
+    if (picture.isNull() || !wanted) {
         return false;
     }
-    tray->setIcon(icon);
+    icon = picture;
+    if (tray != nullptr) {
+        tray->setIcon(icon);
+    }
     return true;
 }
 
 bool QtTrayBackend::ShowBalloon(const std::string& title, const std::string& text, int timeoutMs,
                                 int iconId) {
-    if (!tray->isVisible()) {
+    if (!wanted || tray == nullptr) {
         return false;
     }
     const QString qtTitle = QString::fromStdString(title);
     const QString qtText = QString::fromStdString(text);
-    if (notificationService) {
-        const QImage image = iconId < 0 ? QImage() : RenderIcon(iconId, kBalloonImageSize);
-        return notifications->Show(qtTitle, qtText, image, timeoutMs);
+    if (notifications != nullptr) {
+        return notifications->Show(title, text, iconId, timeoutMs);
     }
     // Qt's own balloon replaces the one still showing by itself.
     if (iconId < 0) {
@@ -110,10 +232,14 @@ bool QtTrayBackend::ShowBalloon(const std::string& title, const std::string& tex
 }
 
 bool QtTrayBackend::Remove() {
-    if (!tray->isVisible()) {
+    if (!wanted) {
         return false;
     }
-    tray->hide();
+    wanted = false;
+    trayLookout->stop();
+    if (tray != nullptr) {
+        tray->hide();
+    }
     return true;
 }
 

@@ -1,0 +1,146 @@
+# Helpers the scenario scripts share: checks, the program's windows and popups,
+# the agreement, the tray icon of an XEmbed tray. Sourced after session.sh.
+
+MARKET_PAGE='http://127.0.0.1:18170/software/pricelet/*'
+
+# Before the namespace: the scenario's own artifacts folder, and "skipped"
+# (status 77) when a tool in $2... is missing or no namespace can be made.
+e2e_prepare_scenario() {
+    local scenario=$1 tool
+    shift
+    : "${PRICELET_BIN:?}" "${PRICELET_FEED_BIN:?}"
+    [[ -n "${E2E_IN_NAMESPACE:-}" ]] && return 0
+    export E2E_ARTIFACTS=${E2E_ARTIFACTS:-/tmp/pricelet-e2e-artifacts}/$scenario
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "skipped: $tool is missing" >&2
+            exit 77
+        fi
+    done
+    if ! unshare --net true 2>/dev/null; then
+        echo "skipped: cannot make a network namespace (not root?)" >&2
+        exit 77
+    fi
+    rm -rf "$E2E_ARTIFACTS"
+}
+
+expect() {
+    local what=$1
+    shift
+    if "$@"; then
+        e2e_log "ok: $what"
+    else
+        e2e_fail "$what"
+    fi
+}
+
+window_visible() { [[ -n "$(pricelet_window)" ]]; }
+window_hidden() { [[ -z "$(pricelet_window)" ]]; }
+pricelet_running() { process_alive "$PRICELET_PID"; }
+pricelet_ended() { ! process_alive "$PRICELET_PID"; }
+
+# The program's icon is embedded in trayer's panel.
+tray_icon_embedded() { [[ -n "$(tray_icon_position)" ]]; }
+no_tray_icon() { [[ -z "$(tray_icon_position)" ]]; }
+
+# Visible windows of the program other than its main window (balloons, tooltips,
+# menus), leaving out Qt's tiny helper windows; $1 narrows them to a window type
+# ("TOOLTIP", "POPUP_MENU").
+popup_windows() {
+    local main id type=${1:-}
+    main=$(pricelet_window_any)
+    for id in $(xdotool search --onlyvisible --classname pricelet 2>/dev/null); do
+        [[ "$id" == "$main" ]] && continue
+        read -r _ _ width height <<<"$(window_box "$id")"
+        ((width >= 16 && height >= 16)) || continue
+        if [[ -n "$type" ]] && ! xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q "_NET_WM_WINDOW_TYPE_$type"; then
+            continue
+        fi
+        echo "$id"
+    done
+}
+popup_shown() { [[ -n "$(popup_windows "$@")" ]]; }
+no_popup_shown() { [[ -z "$(popup_windows "$@")" ]]; }
+# A popup of type $2 that is not among the windows listed in $1.
+no_new_popup() { ! new_popup "$@" >/dev/null; }
+page_zoom_is_one() { [[ "$(probe eval 'window.devicePixelRatio')" == "1" ]]; }
+new_popup() {
+    local before=$1 id
+    for id in $(popup_windows "${2:-}"); do
+        grep -qx "$id" <<<"$before" || { echo "$id"; return 0; }
+    done
+    return 1
+}
+
+ini_has() { grep -q "^$1=" "$INI" 2>/dev/null; }
+
+# Starts the program and waits for the agreement page.
+start_at_agreement() {
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    e2e_wait_for 60 window_visible || { e2e_fail "no window appeared"; return 1; }
+    e2e_wait_for 30 page_url_is 'res://*' || { e2e_fail "no agreement page"; return 1; }
+    # The window is fitted to the page once it has loaded: a click placed
+    # before that lands where the element no longer is.
+    e2e_wait_for 30 page_loaded || { e2e_fail "the agreement page did not load"; return 1; }
+    e2e_wait_for 10 window_settled
+}
+
+page_loaded() { [[ "$(probe eval 'document.readyState')" == '"complete"' ]]; }
+
+# The window's place and size stay the same over a moment.
+window_settled() {
+    local before
+    before=$(window_box "$(pricelet_window)")
+    sleep 0.3
+    [[ -n "$before" && "$(window_box "$(pricelet_window)")" == "$before" ]]
+}
+
+# Agrees and waits for the market page with its price and the tray icon.
+agree() {
+    e2e_wait_for 10 click_element agree || { e2e_fail "cannot click agree"; return 1; }
+    e2e_wait_for 30 page_url_is "$MARKET_PAGE" || { e2e_fail "no market page"; return 1; }
+    e2e_wait_for 20 price_shown || { e2e_fail "no price on the market page"; return 1; }
+}
+
+price_shown() {
+    local text
+    text=$(probe eval 'document.getElementById("last_currency").innerText') || return 1
+    [[ "$text" =~ ^\"[0-9,]+\.[0-9]+\"$ ]]
+}
+
+# Alt+F4 through the window manager: the user's close.
+user_close() {
+    local window
+    window=$(pricelet_window)
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    xdotool key --clearmodifiers alt+F4
+}
+
+click_tray_icon() {
+    local position
+    position=$(tray_icon_position)
+    [[ -n "$position" ]] || return 1
+    # shellcheck disable=SC2086
+    click_at $position "${1:-1}"
+}
+
+# Opens the tray menu and waits until it is up and can take keys. (Qt gives
+# the menu's window no menu type: it is the new popup.)
+open_tray_menu() {
+    local before
+    before=$(popup_windows)
+    click_tray_icon 3
+    e2e_wait_for 10 new_popup "$before"
+    sleep 0.5
+}
+
+# Settings that make a price move come soon and keep news balloons out of the way.
+write_fast_settings() {
+    cat >"$INI" <<'INI'
+[Setting]
+IntervalSecond=15.000000
+BaloonForPrice=true
+BaloonForQuickNews=false
+INI
+}
