@@ -19,8 +19,8 @@
 namespace pricelet::fuzz {
 
 inline Endpoints TickerEndpoints() {
-    return {"http://vendor.invalid", "http://news.invalid", "gox.invalid", "btcc.invalid",
-            "desk.invalid"};
+    return {"http://vendor.invalid", "http://news.invalid", "gox.invalid",
+            "btcc.invalid",          "desk.invalid",        "http"};
 }
 
 // The price read from `data`, after the checks every service shares.

@@ -175,6 +175,21 @@ TEST_F(EngineFixture, EmptyTickerAddressFetchesNothing) {
     EXPECT_EQ(server.TotalRequests(), 0);
 }
 
+// The page names the ticker's address; only the configured ticker services are
+// ever asked, never another host or port (a service inside the user's network).
+TEST_F(EngineFixture, TickerOfAnotherHostIsNeverFetched) {
+    testing::LoopbackServer elsewhere;
+    elsewhere.Serve(kTickerPath, R"({"ticker":{"last":"5"}})");
+    for (const std::string& address :
+         {elsewhere.Base() + kTickerPath,
+          elsewhere.Base() + kTickerPath + "?via=" + server.Base() + kTickerPath,
+          elsewhere.Base() + "/?" + server.Host() + kTickerPath}) {
+        dialog->apiUrl = address;
+        EXPECT_FALSE(dialog->FetchPrice()) << address;
+    }
+    EXPECT_EQ(elsewhere.TotalRequests(), 0);
+}
+
 TEST_F(EngineFixture, MtGoxAnswerOtherThanSuccessIsAFailedFetch) {
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
     dialog->apiUrl = server.Base() + "/api/2/BTCUSD/money/ticker";
