@@ -21,7 +21,8 @@ namespace {
 // What a started program finds in its own process: its open descriptors above
 // standard error and its blocked and ignored signals. The shell looks at each
 // descriptor number with a builtin that opens nothing itself, and writes the
-// report only after that.
+// report only after that; it reads its own status with builtins too, as a child
+// would see the shell's mask of the moment (blocked while it starts the child).
 class StartedProgramTest : public ::testing::Test {
   protected:
     std::string StartAndReport() {
@@ -29,7 +30,9 @@ class StartedProgramTest : public ::testing::Test {
             "out=$1; list=; fd=3; "
             "while [ $fd -lt 1024 ]; do "
             "if [ -L /proc/$$/fd/$fd ]; then list=\"$list $fd\"; fi; fd=$((fd + 1)); done; "
-            "{ echo \"descriptors:$list\"; grep -E '^Sig(Blk|Ign):' /proc/$$/status; } "
+            "{ echo \"descriptors:$list\"; "
+            "while read -r name value; do case $name in SigBlk:|SigIgn:) "
+            "printf '%s\\t%s\\n' \"$name\" \"$value\";; esac; done < /proc/$$/status; } "
             "> \"$out.part\"; mv \"$out.part\" \"$out\"";
         PosixProcessLauncher launcher;
         EXPECT_TRUE(launcher.StartDetached({"/bin/sh", "-c", script, "sh", output}));
