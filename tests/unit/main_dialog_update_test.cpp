@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "support/engine_fixture.h"
+#include "support/nested_json.h"
 #include "support/sanitizer_build.h"
 
 namespace pricelet {
@@ -167,6 +168,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedFetchCase{"UnknownService", R"({"ticker":{"last":"5"}})", false, 300,
                                       false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A ticker the parser could not survive is a failed fetch like any other.
+TEST_F(EngineFixture, TickerNestedBeyondTheLimitIsAFailedFetch) {
+    ASSERT_TRUE(dialog->SetIntervalSeconds(300));
+    dialog->price = 7.0;
+    UseBtcChinaTicker();
+    server.Serve(kTickerPath, R"({"ticker":{"last":"5"},"x":)" +
+                                  testing::NestedObjects(testing::kStackBreakingDepth) + "}");
+    EXPECT_FALSE(dialog->FetchPrice());
+    EXPECT_EQ(dialog->price, 7.0);
+    EXPECT_EQ(dialog->retryAt, clock.NowSeconds() + 60);
+}
 
 TEST_F(EngineFixture, EmptyTickerAddressFetchesNothing) {
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
