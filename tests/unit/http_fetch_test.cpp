@@ -160,6 +160,44 @@ TEST_F(HttpFetchTest, ServerThatNeverAnswersTimesOut) {
     EXPECT_LT(waited, std::chrono::seconds(10));
 }
 
+// Whether asking the same server again at once could help: a searcher stops at
+// a server that cannot be reached in time, and goes on past a missing document.
+TEST_F(HttpFetchTest, TellsAnUnreachableServerFromAMissingDocument) {
+    HttpTestServer server;
+    server.Routes().Get("/doc", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("document", "text/plain");
+    });
+    server.Routes().Get("/empty", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("", "text/plain");
+    });
+    server.Start();
+    const RawSocketServer silent;  // listens, never answers
+    int closedPort = 0;
+    {
+        const RawSocketServer gone;
+        closedPort = gone.Port();
+    }
+    HttpLimits limits;
+    limits.transferTimeoutMs = 300;
+    limits.maxBodyBytes = 4;
+    const std::pair<std::string, FetchOutcome> table[] = {
+        {server.Url("/missing"), FetchOutcome::kNoDocument},
+        {server.Url("/empty"), FetchOutcome::kNoDocument},
+        {server.Url("/doc"), FetchOutcome::kNoDocument},  // over the 4-byte cap
+        {silent.Url("/doc"), FetchOutcome::kUnreachable},
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/doc", FetchOutcome::kUnreachable},
+    };
+    for (const auto& [url, outcome] : table) {
+        const FetchResult result = HttpGet(url, limits);
+        EXPECT_EQ(result.outcome, outcome) << url;
+        EXPECT_EQ(result.body, "") << url;
+    }
+    limits.maxBodyBytes = kHttpMaxBodyBytes;
+    const FetchResult document = HttpGet(server.Url("/doc"), limits);
+    EXPECT_EQ(document.outcome, FetchOutcome::kDocument);
+    EXPECT_EQ(document.body, "document");
+}
+
 TEST_F(HttpFetchTest, RefusedConnectionAndBadAddressesGiveNothing) {
     int closedPort = 0;
     {
