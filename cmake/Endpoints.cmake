@@ -5,6 +5,7 @@ set(PRICELET_NEWS_BASE "http://127.0.0.1:18171" CACHE STRING "News server base a
 set(PRICELET_MTGOX_HOST "127.0.0.1:18172" CACHE STRING "Host of the Mt.Gox ticker service")
 set(PRICELET_BTCCHINA_HOST "127.0.0.1:18173" CACHE STRING "Host of the BTC China ticker service")
 set(PRICELET_COINDESK_HOST "127.0.0.1:18174" CACHE STRING "Host of the CoinDesk price index service")
+set(PRICELET_TICKER_SCHEME "http" CACHE STRING "Scheme of the ticker services' addresses (http or https)")
 set(PRICELET_VENDOR_FOLDER "pricelet-project" CACHE STRING "Vendor folder name of the per-user install location")
 
 foreach(base PRICELET_VENDOR_BASE PRICELET_NEWS_BASE)
@@ -12,6 +13,9 @@ foreach(base PRICELET_VENDOR_BASE PRICELET_NEWS_BASE)
         message(FATAL_ERROR "${base} must not end with '/': ${${base}}")
     endif()
 endforeach()
+if(NOT PRICELET_TICKER_SCHEME MATCHES "^(http|https)$")
+    message(FATAL_ERROR "PRICELET_TICKER_SCHEME must be http or https: ${PRICELET_TICKER_SCHEME}")
+endif()
 # The main page prefix is compared against lower-cased addresses.
 string(TOLOWER "${PRICELET_VENDOR_BASE}" PRICELET_VENDOR_BASE)
 

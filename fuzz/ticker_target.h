@@ -19,8 +19,11 @@
 namespace pricelet::fuzz {
 
 inline Endpoints TickerEndpoints() {
-    return {"http://vendor.invalid", "http://news.invalid", "gox.invalid", "btcc.invalid",
-            "desk.invalid"};
+    // The services' addresses below are https ones.
+    Endpoints endpoints{"http://vendor.invalid", "http://news.invalid", "gox.invalid",
+                        "btcc.invalid", "desk.invalid"};
+    endpoints.tickerScheme = "https";
+    return endpoints;
 }
 
 // The price read from `data`, after the checks every service shares.

@@ -17,6 +17,10 @@
 
 #include "common/text.h"
 
+// Set by the linker: the start of the executable's image and the end of its code.
+extern "C" const char __executable_start[];
+extern "C" const char etext[];
+
 namespace pricelet {
 namespace {
 
@@ -130,9 +134,35 @@ void ForwardToOuter(int signal, siginfo_t* info, void* context) {
     previous.sa_handler(signal);
 }
 
+// Whether the faulting instruction is the program's own code. Only that code is
+// built to be left by a throw from a fault; a library's C code (Qt's, the web
+// engine's, the C library's) may hold a lock or be half-way through a change
+// that no unwinding would undo.
+bool FaultInOwnCode(const void* context) {
+#if defined(__x86_64__)
+    const auto* machine = static_cast<const ucontext_t*>(context);
+    const auto instruction = static_cast<std::uintptr_t>(machine->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    const auto* machine = static_cast<const ucontext_t*>(context);
+    const auto instruction = static_cast<std::uintptr_t>(machine->uc_mcontext.pc);
+#else
+    (void)context;
+    return true;
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+    // The linker marks where the executable's image begins and its code ends.
+    const auto begin = reinterpret_cast<std::uintptr_t>(__executable_start);
+    const auto end = reinterpret_cast<std::uintptr_t>(etext);
+    return instruction >= begin && instruction < end;
+#endif
+}
+
 void OnFault(int signal, siginfo_t* info, void* context) {
-    // Sent by another process, or a fault of another thread: not ours.
-    if (info->si_code <= 0 || !pthread_equal(pthread_self(), outer.thread)) {
+    // Sent by another process, or a fault of another thread: not ours. A fault
+    // in a library's code takes whatever action was there before the guard: by
+    // default a crash with its core dump, which is the honest result.
+    if (info->si_code <= 0 || !pthread_equal(pthread_self(), outer.thread) ||
+        !FaultInOwnCode(context)) {
         ForwardToOuter(signal, info, context);
         return;
     }

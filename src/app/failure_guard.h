@@ -38,7 +38,9 @@ std::string FailureText(std::exception_ptr failure);
 // thrown ExceptionProcessor2Error values; restores what it found (signal
 // handlers, new handler, floating-point state, alternate signal stack) on every
 // way out. Guards nest. Only one thread may use guards; a fault on any other
-// thread is left to whatever handled it before.
+// thread, and a fault whose instruction is not in the executable's own code (in
+// a shared library such as the C library, Qt or the web engine), is left to
+// whatever handled it before: by default a crash with its core dump.
 //
 // Float traps are not switched on: floating-point exceptions stay masked as the
 // program found them, so 1.0 / 0.0 is infinity, as it always was. Should a trap

@@ -93,8 +93,9 @@ constexpr std::size_t kTemporarySuffixLength = 6;  // "XXXXXX"
 
 }  // namespace
 
-FileRead ReadWholeFile(const std::string& path, std::string& contents) {
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+FileRead ReadWholeFile(const std::string& path, std::string& contents, Links links) {
+    const int noFollow = links == Links::kRefuse ? O_NOFOLLOW : 0;
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | noFollow));
     if (file.Get() < 0) {
         return errno == ENOENT ? FileRead::kMissing : FileRead::kFailed;
     }

@@ -8,10 +8,13 @@
 namespace pricelet {
 
 enum class FileRead { kRead, kMissing, kFailed };
+enum class Links { kFollow, kRefuse };
 
 // The file's bytes. kMissing when there is no file at `path`; kFailed when it
-// exists but cannot be read, so that a caller never mistakes it for empty.
-FileRead ReadWholeFile(const std::string& path, std::string& contents);
+// exists but cannot be read, so that a caller never mistakes it for empty, and,
+// with Links::kRefuse, when `path` is a symbolic link.
+FileRead ReadWholeFile(const std::string& path, std::string& contents,
+                       Links links = Links::kFollow);
 
 // Replaces the file at `path` by `contents`: a temporary file in the same folder
 // is written, flushed to disk and renamed over the old one, so a crash or a kill

@@ -9,19 +9,20 @@
 namespace pricelet {
 
 struct Endpoints {
-    std::string vendorBase;  // scheme and host, no trailing "/", lower case
-    std::string newsBase;    // scheme and host, no trailing "/"
-    std::string mtGoxHost;   // host names the ticker address is recognised by
-    std::string btcChinaHost;
+    std::string vendorBase;    // scheme and host, no trailing "/", lower case
+    std::string newsBase;      // scheme and host, no trailing "/"
+    std::string mtGoxHost;     // "host" or "host:port" of each ticker service: the
+    std::string btcChinaHost;  // only ones the program fetches a ticker from
     std::string coinDeskHost;
+    std::string tickerScheme = "http";  // of every ticker address, lower case
 
     // Vendor base + "/software/pricelet/": the prefix of every market page.
     std::string MainPagePrefix() const { return vendorBase + "/software/pricelet/"; }
 
     static Endpoints FromBuild() {
-        return {std::string(build::kVendorBase), std::string(build::kNewsBase),
-                std::string(build::kMtGoxHost), std::string(build::kBtcChinaHost),
-                std::string(build::kCoinDeskHost)};
+        return {std::string(build::kVendorBase),   std::string(build::kNewsBase),
+                std::string(build::kMtGoxHost),    std::string(build::kBtcChinaHost),
+                std::string(build::kCoinDeskHost), std::string(build::kTickerScheme)};
     }
 };
 

@@ -2,9 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 #include "common/text.h"
 
@@ -53,13 +57,66 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* us
     return length;
 }
 
+// A server that did not answer in time or could not be reached at all.
+bool Unreachable(CURLcode result) {
+    switch (result) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_OPERATION_TIMEDOUT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A redirect may lead from http to https, never from https to http: the page
+// that chose a secure address must not be handed an answer anyone could forge.
+const char* RedirectProtocols(const std::string& url) {
+    constexpr std::string_view kSecure = "https://";
+    const bool secure = url.size() >= kSecure.size() &&
+                        std::equal(kSecure.begin(), kSecure.end(), url.begin(), [](char a, char b) {
+                            return a == std::tolower(static_cast<unsigned char>(b));
+                        });
+    return secure ? "https" : "http,https";
+}
+
+// The user's own exceptions (no_proxy) and, always, the loopback addresses: the
+// program's own servers there are never to be seen by a proxy. An exception list
+// of "*" already leaves every address alone.
+std::string HostsNeverProxied() {
+    constexpr const char* kLoopback = "localhost,127.0.0.0/8,::1";
+    const char* user = std::getenv("no_proxy");
+    if (user == nullptr || *user == '\0') {
+        user = std::getenv("NO_PROXY");
+    }
+    if (user == nullptr || *user == '\0') {
+        return kLoopback;
+    }
+    if (std::string_view(user) == "*") {
+        return "*";
+    }
+    return std::string(user) + "," + kLoopback;
+}
+
 }  // namespace
 
 std::string HttpFetch(const std::string& url) {
-    return HttpFetch(url, HttpLimits{});
+    return HttpGet(url, HttpLimits{}).body;
 }
 
 std::string HttpFetch(const std::string& url, const HttpLimits& limits) {
+    return HttpGet(url, limits).body;
+}
+
+HttpLimits LimitsWithin(long timeLimitMs) {
+    HttpLimits limits;
+    limits.transferTimeoutMs = std::clamp(timeLimitMs, 1L, kHttpTransferTimeoutMs);
+    limits.connectTimeoutMs = std::min(kHttpConnectTimeoutMs, limits.transferTimeoutMs);
+    return limits;
+}
+
+FetchResult HttpGet(const std::string& url, const HttpLimits& limits) {
     InitCurlOnce();
     const std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     if (!handle) {
@@ -76,14 +133,15 @@ std::string HttpFetch(const std::string& url, const HttpLimits& limits) {
     }
     Body body{{}, limits.maxBodyBytes};
     CURL* curl = handle.get();
+    const std::string noProxy = HostsNeverProxied();
     // CURLOPT_NOSIGNAL stays off: libcurl then ignores SIGPIPE while it works, so
     // a server that closes a TLS connection under a write cannot end the program.
-    // Proxies come from the environment (http_proxy, https_proxy, no_proxy) as
-    // libcurl reads them by default; certificates are verified by default too.
-    const bool configured =
+    // Certificates are verified by default.
+    bool configured =
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocols(url)) == CURLE_OK &&
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str()) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_USERAGENT, kHttpUserAgent) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
@@ -94,20 +152,30 @@ std::string HttpFetch(const std::string& url, const HttpLimits& limits) {
                          static_cast<curl_off_t>(limits.maxBodyBytes)) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body) == CURLE_OK;
+    curl_blob trusted{const_cast<char*>(limits.trustedCertificates.data()),
+                      limits.trustedCertificates.size(), CURL_BLOB_NOCOPY};
+    if (configured && !limits.trustedCertificates.empty()) {
+        configured = curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &trusted) == CURLE_OK;
+    }
     if (!configured) {
         return {};
     }
     // A cut transfer, a time-out or an oversized body end with an error code; the
     // bytes collected so far are never passed on as if they were the document.
-    if (curl_easy_perform(curl) != CURLE_OK || body.tooLarge) {
-        return {};
+    const CURLcode result = curl_easy_perform(curl);
+    if (result != CURLE_OK || body.tooLarge) {
+        return {{}, Unreachable(result) ? FetchOutcome::kUnreachable : FetchOutcome::kNoDocument};
     }
     long status = 0;
     if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status == 0 ||
         status == 404) {
         return {};
     }
-    return DecodeUtf8Lossy(body.bytes);
+    FetchResult fetched{DecodeUtf8Lossy(body.bytes), FetchOutcome::kDocument};
+    if (fetched.body.empty()) {
+        fetched.outcome = FetchOutcome::kNoDocument;
+    }
+    return fetched;
 }
 
 }  // namespace pricelet

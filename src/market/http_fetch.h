@@ -2,6 +2,7 @@
 // user-interface thread whose every failure is the empty text.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -16,12 +17,25 @@ inline constexpr std::size_t kHttpMaxBodyBytes = 8 * 1024 * 1024;
 inline constexpr const char* kHttpUserAgent =
     "Mozilla/5.0 (compatible; MSIE 10.0; Windows NT 6.2; WOW64; Trident/6.0)";
 
-// GET `url` with its own connection handle. Redirects are followed; a 404 (body
-// or not), a failed or cut transfer, a time-out or a body over the cap give the
-// empty text; any other status gives its body, decoded as UTF-8 up to the first
-// zero byte with invalid sequences replaced by U+FFFD.
+// What a download came to: a document, an answer or a failure that holds none
+// (a 404, a cut transfer, a body over the cap, an empty body), or a server that
+// could not be reached in time (refused, not found, timed out), which asking it
+// again at once would not change.
+enum class FetchOutcome { kDocument, kNoDocument, kUnreachable };
+
+struct FetchResult {
+    std::string body;  // empty unless kDocument
+    FetchOutcome outcome = FetchOutcome::kNoDocument;
+};
+
+// GET `url` with its own connection handle. Redirects are followed, but never
+// from https to http; a 404 (body or not), a failed or cut transfer, a time-out
+// or a body over the cap give the empty text; any other status gives its body,
+// decoded as UTF-8 up to the first zero byte with invalid sequences replaced by
+// U+FFFD.
 // Only http and https addresses are fetched: an address comes from a web page,
-// and must not read local files or reach other protocols.
+// and must not read local files or reach other protocols. Proxies come from the
+// environment, except for loopback addresses, which are always reached directly.
 std::string HttpFetch(const std::string& url);
 
 // The same with other limits, for callers (tests) that cannot wait 15 seconds.
@@ -29,20 +43,31 @@ struct HttpLimits {
     long connectTimeoutMs = kHttpConnectTimeoutMs;
     long transferTimeoutMs = kHttpTransferTimeoutMs;
     std::size_t maxBodyBytes = kHttpMaxBodyBytes;
+    // PEM certificates to trust instead of the system's; for tests' own servers.
+    std::string trustedCertificates;
 };
 std::string HttpFetch(const std::string& url, const HttpLimits& limits);
 
+// The download with how it came to its result.
+FetchResult HttpGet(const std::string& url, const HttpLimits& limits);
+
+// The limits of one download that may take at most `timeLimitMs` in all.
+HttpLimits LimitsWithin(long timeLimitMs);
+
 // The port through which the engine downloads, so that it can be measured or
-// replaced; the program's own one calls HttpFetch.
+// replaced; the program's own one calls HttpGet. A download takes at most
+// `timeLimitMs`, which is never more than kHttpTransferTimeoutMs.
 class HttpClient {
   public:
     virtual ~HttpClient() = default;
-    virtual std::string Fetch(const std::string& url) = 0;
+    virtual FetchResult Fetch(const std::string& url, long timeLimitMs) = 0;
 };
 
 class CurlHttpClient final : public HttpClient {
   public:
-    std::string Fetch(const std::string& url) override { return HttpFetch(url); }
+    FetchResult Fetch(const std::string& url, long timeLimitMs) override {
+        return HttpGet(url, LimitsWithin(timeLimitMs));
+    }
 };
 
 }  // namespace pricelet

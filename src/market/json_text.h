@@ -1,6 +1,7 @@
 // JSON documents from the network, read with picojson.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace picojson {
@@ -9,9 +10,17 @@ class value;
 
 namespace pricelet {
 
-// Parses `text` into `document`. False for a text that is not JSON and for one
+// picojson parses, copies and frees nested values by recursion, and limits the
+// depth of arrays only: a document of nested objects far under the size cap
+// would overflow the stack. None of the documents the program reads comes near
+// this depth.
+inline constexpr std::size_t kMaxJsonNesting = 64;
+
+// Parses `text` into `document`. False for a text that is not JSON, for one
 // holding a number beyond the range of double, which picojson refuses by
-// throwing; anything after the first value is ignored.
+// throwing, and for one whose arrays and objects nest deeper than
+// kMaxJsonNesting anywhere in the text, which is refused before parsing.
+// Anything after the first value is otherwise ignored.
 bool ParseJsonText(std::string_view text, picojson::value& document);
 
 }  // namespace pricelet

@@ -15,8 +15,12 @@ namespace pricelet {
 
 enum class TickerService { kNone, kMtGox, kBtcChina, kCoinDesk };
 
-// Recognised by "://" + the configured host + the service's path, tested in the
-// order Mt.Gox, BTC China, CoinDesk; the first that matches decides.
+// Recognised by the address's own parts as libcurl reads them: exactly the
+// configured scheme, a service's configured host and port (the scheme's default
+// when none is configured) and the start of that service's path, tested in the
+// order Mt.Gox, BTC China, CoinDesk. An address with user information is none.
+// A ticker is fetched only from an address recognised here: the page chooses the
+// address, and must not make the program ask any other host or port.
 TickerService RecogniseTicker(const std::string& apiUrl, const Endpoints& endpoints);
 
 // The last price in a parsed ticker document; none when a member on the path is

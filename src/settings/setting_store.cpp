@@ -29,7 +29,7 @@ bool SettingStore::ReadString(const std::string& section, const std::string& key
     }
     std::string text;
     std::string found;
-    if (ReadWholeFile(filePath, text) == FileRead::kRead) {
+    if (ReadWholeFile(filePath, text, Links::kRefuse) == FileRead::kRead) {
         found = IniDocument(text).Value(section, key).value_or("");
     }
     value = Utf8Prefix(DecodeUtf8Lossy(found), kSettingValueMaxChars);
@@ -61,8 +61,9 @@ bool SettingStore::Write(const SettingChanges& changes) {
     }
     std::string text;
     // A file that exists but cannot be read is never replaced by one that would
-    // hold only these keys.
-    if (ReadWholeFile(filePath, text) == FileRead::kFailed) {
+    // hold only these keys. A link at the settings path is refused: a link planted
+    // there would otherwise make the program read and rewrite another file.
+    if (ReadWholeFile(filePath, text, Links::kRefuse) == FileRead::kFailed) {
         return false;
     }
     IniDocument document(text);

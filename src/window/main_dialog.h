@@ -13,6 +13,7 @@
 #include "common/clock.h"
 #include "desktop/browser_opener.h"
 #include "market/endpoints.h"
+#include "market/fetch_budget.h"
 #include "market/http_fetch.h"
 #include "market/number_format.h"
 #include "window/open_rate_limit.h"
@@ -167,8 +168,12 @@ class MainDialog {
     bool UpdateUnguarded();
     bool CheckNewsUnguarded();
     // The newest of the last ten per-minute documents under `pathPrefix`; empty
-    // when none of them could be had.
+    // when none of them could be had. The search ends at the first server that
+    // cannot be reached in time: the older minutes are on the same server.
     std::string FetchNewestMinuteDocument(const std::string& pathPrefix);
+    // One download within what is left of the running handler's budget; nothing
+    // is asked once the budget is spent.
+    FetchResult Download(const std::string& url);
     // The market-currency worth of a BTC amount; empty when it has no finite value.
     std::string CurrencyForBtc(double btc) const;
 
@@ -189,6 +194,8 @@ class MainDialog {
     OpenRateLimit browserOpens;
     // Tick of the last rate refresh, taken at the first entry into the refresh.
     std::optional<std::uint32_t> lastRateRefreshTick;
+    // The download time of the handler now running, shared by what it calls.
+    std::optional<FetchBudget> fetchBudget;
 
   public:
     // ---- State (read and written by every part of the program) ----

@@ -17,8 +17,9 @@ constexpr long kMaxPriceDecimals = INT_MAX;
 }  // namespace
 
 bool MainDialog::FetchMarketList() {
+    const FetchBudgetScope budget(fetchBudget, clock);
     marketPages.clear();
-    const std::string text = http.Fetch(endpoints.vendorBase + kMarketListPath);
+    const std::string text = Download(endpoints.vendorBase + kMarketListPath).body;
     if (text.empty()) {
         return false;
     }
@@ -69,6 +70,8 @@ void MainDialog::ReadMarketInfo() {
 }
 
 void MainDialog::OnDocumentComplete(const std::string& url) {
+    // The rates and the update below share one budget.
+    const FetchBudgetScope budget(fetchBudget, clock);
     CheckVersion();
     ReadMarketInfo();
     if (ToLowerAscii(url).starts_with(endpoints.MainPagePrefix())) {

@@ -1,5 +1,6 @@
 // The yen rates and the news flash: both read the newest per-minute document of
 // the news server.
+#include <algorithm>
 #include <exception>
 
 #include "app/failure_guard.h"
@@ -20,20 +21,32 @@ constexpr int kNewsBalloonTimeoutMs = 30000;
 constexpr std::size_t kNewsItemMaxChars = 240;
 }  // namespace
 
+FetchResult MainDialog::Download(const std::string& url) {
+    const std::uint32_t left = fetchBudget ? fetchBudget->RemainingMs() : kHandlerFetchBudgetMs;
+    if (left == 0) {
+        return {{}, FetchOutcome::kUnreachable};
+    }
+    return http.Fetch(url, std::min<long>(left, kHttpTransferTimeoutMs));
+}
+
 std::string MainDialog::FetchNewestMinuteDocument(const std::string& pathPrefix) {
     const std::int64_t now = clock.NowSeconds();
     for (int back = 0; back < kMinuteDocumentsSearched; ++back) {
         const std::string url =
             endpoints.newsBase + pathPrefix + std::to_string(MinuteTime(now, back)) + ".js";
-        std::string body = http.Fetch(url);
-        if (!body.empty()) {
-            return body;
+        FetchResult fetched = Download(url);
+        if (fetched.outcome == FetchOutcome::kDocument) {
+            return std::move(fetched.body);
+        }
+        if (fetched.outcome == FetchOutcome::kUnreachable) {
+            break;
         }
     }
     return {};
 }
 
 bool MainDialog::RefreshCurrencyRates(bool force) {
+    const FetchBudgetScope budget(fetchBudget, clock);
     const std::uint32_t tick = clock.TickMs();
     if (!lastRateRefreshTick) {
         lastRateRefreshTick = tick;
@@ -56,6 +69,7 @@ bool MainDialog::RefreshCurrencyRates(bool force) {
 }
 
 bool MainDialog::CheckNews() {
+    const FetchBudgetScope budget(fetchBudget, clock);
     std::exception_ptr failure;
     bool checked = false;
     try {

@@ -28,10 +28,12 @@ bool MainDialog::ScheduleRetry() {
 }
 
 bool MainDialog::FetchPrice() {
-    if (apiUrl.empty()) {
+    // The page names the address: only a configured ticker service is asked.
+    const TickerService service = RecogniseTicker(apiUrl, endpoints);
+    if (service == TickerService::kNone) {
         return false;
     }
-    const std::string text = http.Fetch(apiUrl);
+    const std::string text = Download(apiUrl).body;
     if (text.empty()) {
         ScheduleRetry();
         return false;
@@ -39,10 +41,6 @@ bool MainDialog::FetchPrice() {
     picojson::value document;
     if (!ParseJsonText(text, document)) {
         ScheduleRetry();
-        return false;
-    }
-    const TickerService service = RecogniseTicker(apiUrl, endpoints);
-    if (service == TickerService::kNone) {
         return false;
     }
     // A ticker without the price where its service keeps it (or with another kind
@@ -57,6 +55,7 @@ bool MainDialog::FetchPrice() {
 }
 
 bool MainDialog::Update() {
+    const FetchBudgetScope budget(fetchBudget, clock);
     std::exception_ptr failure;
     bool updated = false;
     try {

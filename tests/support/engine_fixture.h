@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "market/endpoints.h"
 #include "market/http_fetch.h"
@@ -26,15 +27,23 @@
 namespace pricelet::testing {
 
 // Real downloads, with a hook that runs first: a test can make a download fail
-// in ways no server can (a processor fault, an exception).
+// in ways no server can (a processor fault, an exception). `answer`, when set,
+// answers instead of the server, given the download's time limit.
 class ProbeHttpClient final : public HttpClient {
   public:
     std::function<void(const std::string&)> before;
-    std::string Fetch(const std::string& url) override {
+    std::function<FetchResult(const std::string& url, long timeLimitMs)> answer;
+    std::vector<long> timeLimits;  // of every download, in order
+
+    FetchResult Fetch(const std::string& url, long timeLimitMs) override {
+        timeLimits.push_back(timeLimitMs);
         if (before) {
             before(url);
         }
-        return HttpFetch(url);
+        if (answer) {
+            return answer(url, timeLimitMs);
+        }
+        return HttpGet(url, LimitsWithin(timeLimitMs));
     }
 };
 

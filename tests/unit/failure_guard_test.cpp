@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -275,6 +276,32 @@ TEST(FailureGuardDeathTest, FaultOnAnotherThreadIsNotTranslated) {
         EXPECT_DEATH(faultOnAnotherThread(), "AddressSanitizer: SEGV");
     } else {
         EXPECT_EXIT(faultOnAnotherThread(), ::testing::KilledBySignal(SIGSEGV), "");
+    }
+}
+
+// A fault inside a library's code (the C library here; in the program, Qt's or
+// the web engine's) is not turned into an exception: that code cannot be left by
+// a throw without skipping its own clean-up, a held lock say. It gets the default
+// action, a crash with its core dump, while a fault in the program's own code is
+// still translated.
+TEST(FailureGuardDeathTest, FaultInsideALibraryIsNotTranslated) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto faultInTheCLibrary = [] {
+        const std::string own = RunGuarded(WriteThroughNull);
+        if (own != "The memory unlawful computer access error occurred.") {
+            std::_Exit(2);
+        }
+        RunGuarded([] {
+            const char* volatile bad = reinterpret_cast<const char*>(16);
+            volatile std::size_t length = std::strlen(bad);
+            (void)length;
+        });
+        std::_Exit(0);
+    };
+    if (testing::kSanitizerBuild) {
+        EXPECT_DEATH(faultInTheCLibrary(), "AddressSanitizer");
+    } else {
+        EXPECT_EXIT(faultInTheCLibrary(), ::testing::KilledBySignal(SIGSEGV), "");
     }
 }
 

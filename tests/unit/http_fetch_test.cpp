@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <openssl/bio.h>
+#include <openssl/pem.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -157,6 +160,44 @@ TEST_F(HttpFetchTest, ServerThatNeverAnswersTimesOut) {
     EXPECT_LT(waited, std::chrono::seconds(10));
 }
 
+// Whether asking the same server again at once could help: a searcher stops at
+// a server that cannot be reached in time, and goes on past a missing document.
+TEST_F(HttpFetchTest, TellsAnUnreachableServerFromAMissingDocument) {
+    HttpTestServer server;
+    server.Routes().Get("/doc", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("document", "text/plain");
+    });
+    server.Routes().Get("/empty", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("", "text/plain");
+    });
+    server.Start();
+    const RawSocketServer silent;  // listens, never answers
+    int closedPort = 0;
+    {
+        const RawSocketServer gone;
+        closedPort = gone.Port();
+    }
+    HttpLimits limits;
+    limits.transferTimeoutMs = 300;
+    limits.maxBodyBytes = 4;
+    const std::pair<std::string, FetchOutcome> table[] = {
+        {server.Url("/missing"), FetchOutcome::kNoDocument},
+        {server.Url("/empty"), FetchOutcome::kNoDocument},
+        {server.Url("/doc"), FetchOutcome::kNoDocument},  // over the 4-byte cap
+        {silent.Url("/doc"), FetchOutcome::kUnreachable},
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/doc", FetchOutcome::kUnreachable},
+    };
+    for (const auto& [url, outcome] : table) {
+        const FetchResult result = HttpGet(url, limits);
+        EXPECT_EQ(result.outcome, outcome) << url;
+        EXPECT_EQ(result.body, "") << url;
+    }
+    limits.maxBodyBytes = kHttpMaxBodyBytes;
+    const FetchResult document = HttpGet(server.Url("/doc"), limits);
+    EXPECT_EQ(document.outcome, FetchOutcome::kDocument);
+    EXPECT_EQ(document.body, "document");
+}
+
 TEST_F(HttpFetchTest, RefusedConnectionAndBadAddressesGiveNothing) {
     int closedPort = 0;
     {
@@ -180,6 +221,60 @@ TEST_F(HttpFetchTest, OnlyHttpAndHttpsAreFetched) {
     });
     server.Start();
     EXPECT_EQ(HttpFetch(server.Url("/to-file")), "");
+}
+
+std::string Pem(const testing::SelfSignedCertificate& certificate) {
+    BIO* memory = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(memory, certificate.Certificate());
+    char* bytes = nullptr;
+    const long length = BIO_get_mem_data(memory, &bytes);
+    std::string pem(bytes, static_cast<std::size_t>(length));
+    BIO_free(memory);
+    return pem;
+}
+
+// An address the page chose as secure is never answered over plain HTTP, where
+// anyone on the way could forge the answer; the other way round is fine.
+TEST_F(HttpFetchTest, RedirectsNeverLeadFromHttpsToHttp) {
+    const testing::SelfSignedCertificate certificate;
+    httplib::SSLServer secure(certificate.Certificate(), certificate.Key());
+    ASSERT_TRUE(secure.is_valid());
+    const int securePort = secure.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(securePort, 0);
+    const std::string secureBase = "https://127.0.0.1:" + std::to_string(securePort);
+
+    std::atomic<int> plainAnswers = 0;
+    HttpTestServer plain;
+    plain.Routes().Get("/doc", [&](const httplib::Request&, httplib::Response& response) {
+        ++plainAnswers;
+        response.set_content("plain", "text/plain");
+    });
+    plain.Routes().Get("/up", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(secureBase + "/doc");
+    });
+    plain.Start();
+
+    secure.Get("/doc", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("secure", "text/plain");
+    });
+    secure.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/doc");
+    });
+    secure.Get("/down", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(plain.Url("/doc"));
+    });
+    std::thread worker([&] { secure.listen_after_bind(); });
+
+    HttpLimits limits;
+    limits.trustedCertificates = Pem(certificate);
+    EXPECT_EQ(HttpFetch(secureBase + "/moved", limits), "secure");
+    EXPECT_EQ(HttpFetch(plain.Url("/up"), limits), "secure");
+    EXPECT_EQ(HttpFetch(secureBase + "/down", limits), "");
+    EXPECT_EQ(HttpFetch("HTTPS://127.0.0.1:" + std::to_string(securePort) + "/down", limits), "");
+    EXPECT_EQ(plainAnswers, 0);
+
+    secure.stop();
+    worker.join();
 }
 
 TEST_F(HttpFetchTest, CertificateNobodyVouchesForIsRefused) {
@@ -318,6 +413,46 @@ TEST_F(HttpFetchTest, UsesTheProxyFromTheEnvironment) {
     const ScopedEnv viaProxy("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port()));
     EXPECT_EQ(HttpFetch("http://ticker.example.invalid/api/ticker"), "via proxy");
     EXPECT_EQ(requestLine, "GET http://ticker.example.invalid/api/ticker HTTP/1.1");
+}
+
+// The program's own loopback servers are never reached through a proxy: a proxy
+// would see (and could answer for) every address the program asks them. The
+// user's own exceptions still hold.
+TEST_F(HttpFetchTest, LoopbackAddressesBypassTheProxy) {
+    HttpTestServer server;
+    server.Routes().Get("/doc", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("direct", "text/plain");
+    });
+    server.Start();
+    const std::string port = server.Url("").substr(std::string("http://127.0.0.1:").size());
+    for (const std::string host : {"127.0.0.1", "localhost"}) {
+        std::atomic<bool> proxied = false;
+        RawSocketServer proxy([&](int connection) {
+            proxied = true;
+            RawSocketServer::ReadRequestHead(connection);
+            RawSocketServer::Send(connection,
+                                  "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nvia proxy");
+        });
+        const std::string proxyAddress = "http://127.0.0.1:" + std::to_string(proxy.Port());
+        const ScopedEnv viaProxy("http_proxy", proxyAddress);
+        const ScopedEnv viaProxyUpper("HTTP_PROXY", proxyAddress);
+        const ScopedEnv userExceptions("no_proxy", "elsewhere.invalid");
+        EXPECT_EQ(HttpFetch("http://" + host + ":" + port + "/doc"), "direct") << host;
+        EXPECT_FALSE(proxied) << host;
+    }
+}
+
+TEST_F(HttpFetchTest, TheUsersOwnProxyExceptionsStillHold) {
+    std::atomic<bool> proxied = false;
+    RawSocketServer proxy([&](int connection) {
+        proxied = true;
+        RawSocketServer::ReadRequestHead(connection);
+        RawSocketServer::Send(connection, "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nvia proxy");
+    });
+    const ScopedEnv viaProxy("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port()));
+    const ScopedEnv userExceptions("no_proxy", "ticker.example.invalid");
+    EXPECT_EQ(HttpFetch("http://ticker.example.invalid/api/ticker"), "");
+    EXPECT_FALSE(proxied);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "support/engine_fixture.h"
+#include "support/nested_json.h"
 #include "support/sanitizer_build.h"
 
 namespace pricelet {
@@ -168,11 +169,38 @@ INSTANTIATE_TEST_SUITE_P(
                                       false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A ticker the parser could not survive is a failed fetch like any other.
+TEST_F(EngineFixture, TickerNestedBeyondTheLimitIsAFailedFetch) {
+    ASSERT_TRUE(dialog->SetIntervalSeconds(300));
+    dialog->price = 7.0;
+    UseBtcChinaTicker();
+    server.Serve(kTickerPath, R"({"ticker":{"last":"5"},"x":)" +
+                                  testing::NestedObjects(testing::kStackBreakingDepth) + "}");
+    EXPECT_FALSE(dialog->FetchPrice());
+    EXPECT_EQ(dialog->price, 7.0);
+    EXPECT_EQ(dialog->retryAt, clock.NowSeconds() + 60);
+}
+
 TEST_F(EngineFixture, EmptyTickerAddressFetchesNothing) {
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
     EXPECT_FALSE(dialog->FetchPrice());
     EXPECT_FALSE(dialog->retryAt);
     EXPECT_EQ(server.TotalRequests(), 0);
+}
+
+// The page names the ticker's address; only the configured ticker services are
+// ever asked, never another host or port (a service inside the user's network).
+TEST_F(EngineFixture, TickerOfAnotherHostIsNeverFetched) {
+    testing::LoopbackServer elsewhere;
+    elsewhere.Serve(kTickerPath, R"({"ticker":{"last":"5"}})");
+    for (const std::string& address :
+         {elsewhere.Base() + kTickerPath,
+          elsewhere.Base() + kTickerPath + "?via=" + server.Base() + kTickerPath,
+          elsewhere.Base() + "/?" + server.Host() + kTickerPath}) {
+        dialog->apiUrl = address;
+        EXPECT_FALSE(dialog->FetchPrice()) << address;
+    }
+    EXPECT_EQ(elsewhere.TotalRequests(), 0);
 }
 
 TEST_F(EngineFixture, MtGoxAnswerOtherThanSuccessIsAFailedFetch) {

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include "market/json_text.h"
 #include "market/market_list.h"
+#include "support/nested_json.h"
 
 namespace pricelet {
 namespace {
 
 struct ListCase {
     const char* name;
-    const char* document;
+    std::string document;
     bool read;
     MarketPages pages;
 };
+
+void PrintTo(const ListCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ParseMarketListTest : public ::testing::TestWithParam<ListCase> {};
 
@@ -40,7 +46,17 @@ INSTANTIATE_TEST_SUITE_P(
         // picojson throws for a number beyond double's range instead of failing.
         ListCase{"NumberBeyondDouble", "1e44444444444444444444000000000000000000000", false, {}},
         ListCase{"MemberBeyondDouble", R"({"a":"a.php","n":-1e999})", false, {}},
-        ListCase{"NotJson", "<html>busy</html>", false, {}}, ListCase{"Empty", "", false, {}}),
+        ListCase{"NotJson", "<html>busy</html>", false, {}}, ListCase{"Empty", "", false, {}},
+        ListCase{"MemberNestedToTheLimit",
+                 R"({"a":"a.php","b":)" + testing::NestedObjects(kMaxJsonNesting - 1) + "}",
+                 true,
+                 {{"a", "a.php"}}},
+        // Read at every start: a list like this must not end the program.
+        ListCase{
+            "NestedBreakingTheStack",
+            R"({"a":"a.php","b":)" + testing::NestedObjects(testing::kStackBreakingDepth) + "}",
+            false,
+            {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "market/news_document.h"
+#include "support/nested_json.h"
 
 namespace pricelet {
 namespace {
@@ -32,11 +33,17 @@ TEST(ParseNewsDocument, MalformedItemsAreSkippedNotFatal) {
 }
 
 TEST(ParseNewsDocument, UnreadableDocumentsAreNone) {
-    // The last holds a number beyond double's range, which picojson throws for.
-    for (const char* text :
-         {"", "<html/>", "[{\"Title\":\"t\",\"Date\":\"d\"}]", "{\"0\":",
-          R"({"3":{"0": 4444444444444444e444444444444444444}, "4":{"Title": "t", "Date": "d"}})"}) {
-        EXPECT_FALSE(ParseNewsDocument(text)) << text;
+    // One holds a number beyond double's range, which picojson throws for; the
+    // last nests deep enough to overflow the parser's stack.
+    for (
+        const std::string& text :
+        {std::string(), std::string("<html/>"), std::string("[{\"Title\":\"t\",\"Date\":\"d\"}]"),
+         std::string("{\"0\":"),
+         std::string(
+             R"({"3":{"0": 4444444444444444e444444444444444444}, "4":{"Title": "t", "Date": "d"}})"),
+         R"({"4":{"Title": "t", "Date": "d"}, "5":)" +
+             testing::NestedObjects(testing::kStackBreakingDepth) + "}"}) {
+        EXPECT_FALSE(ParseNewsDocument(text)) << text.substr(0, 80);
     }
 }
 

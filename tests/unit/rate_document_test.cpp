@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "market/rate_document.h"
+#include "support/nested_json.h"
 
 namespace pricelet {
 namespace {
@@ -13,12 +14,16 @@ TEST(ParseRateDocument, KeysAreJpyFollowedByTheCodeAndOnlyNumbersCount) {
 }
 
 TEST(ParseRateDocument, UnreadableDocumentsAddNothing) {
-    // The last two hold a number beyond double's range, which picojson throws for.
-    for (const char* text : {"", "not json", "[0.1,0.2]", "{\"usd\":",
-                             R"(  {"eurusd":0.0022222e2222296,"cny":0.05})", "{\"usd\":1e309}"}) {
+    // Two hold a number beyond double's range, which picojson throws for; the
+    // last nests deep enough to overflow the parser's stack.
+    for (const std::string& text :
+         {std::string(), std::string("not json"), std::string("[0.1,0.2]"),
+          std::string("{\"usd\":"), std::string(R"(  {"eurusd":0.0022222e2222296,"cny":0.05})"),
+          std::string("{\"usd\":1e309}"),
+          R"({"usd":0.0096,"x":)" + testing::NestedObjects(testing::kStackBreakingDepth) + "}"}) {
         RateTable rates;
-        EXPECT_FALSE(ParseRateDocument(text, rates)) << text;
-        EXPECT_TRUE(rates.empty()) << text;
+        EXPECT_FALSE(ParseRateDocument(text, rates)) << text.substr(0, 80);
+        EXPECT_TRUE(rates.empty()) << text.substr(0, 80);
     }
 }
 

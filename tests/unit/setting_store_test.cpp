@@ -243,13 +243,19 @@ TEST_F(SettingStoreTest, ReplacementKeepsPermissionsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entries, 1);
 }
 
-TEST_F(SettingStoreTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
-    const std::string target = temp.File("real.ini");
-    Spit(target, "[Setting]\nKey=old\n");
+// A link planted at the settings path must not make the program read or rewrite
+// another file of the user: the link is neither read nor written through.
+TEST_F(SettingStoreTest, NeverReadsOrWritesThroughASymbolicLink) {
+    const std::string target = temp.File("other-file");
+    const std::string original = "[Setting]\nKey=old\nsecret=1\n";
+    Spit(target, original);
     std::filesystem::create_symlink(target, path);
-    ASSERT_TRUE(store.WriteString("Setting", "Key", "new"));
+
+    std::string value;
+    EXPECT_FALSE(store.ReadString("Setting", "Key", value));
+    EXPECT_FALSE(store.WriteString("Setting", "Key", "new"));
+    EXPECT_EQ(Slurp(target), original);
     EXPECT_TRUE(std::filesystem::is_symlink(path));
-    EXPECT_EQ(Slurp(target), "[Setting]\nKey=new\n");
 }
 
 TEST_F(SettingStoreTest, NothingIsCachedBetweenCalls) {

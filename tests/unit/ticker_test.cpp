@@ -21,6 +21,10 @@ struct RecogniseCase {
     TickerService service;
 };
 
+void PrintTo(const RecogniseCase& c, std::ostream* out) {
+    *out << c.url;
+}
+
 class RecogniseTickerTest : public ::testing::TestWithParam<RecogniseCase> {};
 
 TEST_P(RecogniseTickerTest, ByHostAndPath) {
@@ -31,11 +35,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RecogniseTickerTest,
     ::testing::Values(
         RecogniseCase{"http://gox.test:81/api/2/BTCUSD/money/ticker", TickerService::kMtGox},
-        RecogniseCase{"https://btcc.test/data/ticker?market=btccny", TickerService::kBtcChina},
+        RecogniseCase{"http://btcc.test/data/ticker?market=btccny", TickerService::kBtcChina},
         RecogniseCase{"http://desk.test/v1/bpi/currentprice/EUR.json", TickerService::kCoinDesk},
-        // Both the Mt.Gox and the CoinDesk texts: Mt.Gox is tested first.
+        // The address's own host decides, not a service's name elsewhere in it.
         RecogniseCase{"http://desk.test/v1/bpi/currentprice/?via=http://gox.test:81/api/",
-                      TickerService::kMtGox},
+                      TickerService::kCoinDesk},
+        RecogniseCase{"http://elsewhere.test:81/?via=http://gox.test:81/api/",
+                      TickerService::kNone},
+        RecogniseCase{"http://10.0.0.1:6379/x#http://btcc.test/data/", TickerService::kNone},
+        RecogniseCase{"http://gox.test:81@10.0.0.1/api/x", TickerService::kNone},
+        RecogniseCase{"http://user@gox.test:81/api/x", TickerService::kNone},
+        RecogniseCase{"http://gox.test:81.elsewhere.test/api/x", TickerService::kNone},
+        // Only the configured scheme and port.
+        RecogniseCase{"https://btcc.test/data/ticker?market=btccny", TickerService::kNone},
+        RecogniseCase{"ftp://gox.test:81/api/x", TickerService::kNone},
+        RecogniseCase{"http://btcc.test:8080/data/ticker", TickerService::kNone},
+        RecogniseCase{"http://gox.test:82/api/x", TickerService::kNone},
+        RecogniseCase{"http://btcc.test:80/data/ticker", TickerService::kBtcChina},
         RecogniseCase{"http://gox.test/api/2/BTCUSD/money/ticker", TickerService::kNone},
         RecogniseCase{"http://GOX.test:81/api/x", TickerService::kNone},
         RecogniseCase{"gox.test:81/api/x", TickerService::kNone},

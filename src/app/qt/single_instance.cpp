@@ -12,10 +12,12 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "app/instance_folder.h"
 #include "app/instance_match.h"
 #include "app/start_order.h"
 #include "common/paths.h"
@@ -36,29 +38,16 @@ constexpr const char* kCloseRequest = "close\n";
 // A line longer than this is not a request.
 constexpr qint64 kMaxRequestBytes = 64;
 
-// The user's private runtime folder: $XDG_RUNTIME_DIR, or a folder of our own in
-// the temporary folder that only this user can enter.
-QString RuntimeFolder() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
-        return QString::fromLocal8Bit(runtime);
-    }
-    return QStringLiteral("/tmp/pricelet-%1").arg(getuid());
-}
-
-// Creates `path` as a folder of mode 0700, or accepts it when it already is one
-// that belongs to this user and nobody else can enter.
-bool EnsurePrivateFolder(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        return false;
-    }
-    struct stat status {};
-    if (lstat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != getuid() || (status.st_mode & 077) != 0) {
-        return false;
-    }
-    return true;
+// Where this user's instances meet, from the environment: the private runtime
+// folder, a folder of our own in the temporary folder, or one under home.
+QString InstanceFolder() {
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value == nullptr ? std::string() : std::string(value);
+    };
+    const std::string folder =
+        ChooseInstanceFolder({variable("XDG_RUNTIME_DIR"), "/tmp", variable("HOME")});
+    return QFile::decodeName(QByteArray::fromStdString(folder));
 }
 
 // The peer's process, when it runs as this user. For the connecting side the
@@ -146,13 +135,9 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::Start() {
-    const QString runtime = RuntimeFolder();
-    if (!EnsurePrivateFolder(runtime)) {
+    folder = InstanceFolder();
+    if (folder.isEmpty()) {
         // Without a private place there is no safe way to meet other instances.
-        return true;
-    }
-    folder = runtime + QStringLiteral("/pricelet");
-    if (!EnsurePrivateFolder(folder)) {
         return true;
     }
     // Searching and starting to listen are one step for other starts: otherwise
