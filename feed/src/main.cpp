@@ -91,6 +91,9 @@ int Serve(const FeedOptions& options) {
         std::cout << "pricelet-feed: " << RoleName(role) << " " << server.BaseAddress(role) << "\n";
     }
     std::cout << "pricelet-feed: prices " << (isLive ? "live" : "simulated") << "\n";
+    if (options.server.faultControl) {
+        std::cout << "pricelet-feed: fault control token " << server.ControlToken() << "\n";
+    }
     std::cout << "pricelet-feed: ready" << std::endl;
 
     int received = 0;
