@@ -198,7 +198,10 @@ TEST(FeedOptions, FaultsStayOnLoopback) {
     EXPECT_FALSE(local->server.faults.Empty());
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--bind", "0.0.0.0", "--faults", file.string()},
-          std::vector<std::string>{"--bind", "192.168.1.2", "--fault-control"}}) {
+          std::vector<std::string>{"--bind", "192.168.1.2", "--fault-control"},
+          // A name that starts like a loopback number may resolve anywhere.
+          std::vector<std::string>{"--bind", "127.0.0.1.example.com", "--fault-control"},
+          std::vector<std::string>{"--bind", "127.attacker.example", "--faults", file.string()}}) {
         error.clear();
         EXPECT_FALSE(ParseOptions(args, error).has_value()) << args[1];
         EXPECT_NE(error.find("loopback"), std::string::npos) << error;
