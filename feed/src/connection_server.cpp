@@ -9,50 +9,74 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
-#include <memory>
+#include <deque>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace pricelet::feed {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A thread per connection, so that waiting for a head costs no working slot.
-// Their number is bounded by the connections the server admits.
-class ThreadPerConnection final : public httplib::TaskQueue {
+// A thread per open connection, so that waiting for a head costs no working
+// slot. Threads stay for the next connection once theirs has ended: a server
+// that makes a thread for each connection spends more on that than on small
+// answers. At most `most` threads; a connection beyond them waits for one.
+class ConnectionThreads final : public httplib::TaskQueue {
   public:
+    explicit ConnectionThreads(std::size_t most) : most_(most) {}
+
     void enqueue(std::function<void()> task) override {
-        {
-            std::lock_guard lock(state_->mutex);
-            ++state_->running;
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        if (tasks_.size() > idle_ && threads_.size() < most_) {
+            try {
+                threads_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                // The threads there are will take it.
+            }
         }
-        const auto run = [state = state_, task = std::move(task)] {
-            task();
-            std::lock_guard lock(state->mutex);
-            --state->running;
-            state->changed.notify_all();
-        };
-        try {
-            std::thread(run).detach();
-        } catch (const std::system_error&) {
-            run();  // no thread to spare: serve it on the accepting one
-        }
+        queued_.notify_one();
     }
 
     void shutdown() override {
-        std::unique_lock lock(state_->mutex);
-        state_->changed.wait(lock, [this] { return state_->running == 0; });
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        queued_.notify_all();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
     }
 
   private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::size_t running = 0;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
+    void Work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            queued_.wait(lock, [this] { return !tasks_.empty() || stopping_; });
+            --idle_;
+            if (tasks_.empty()) {
+                return;  // stopping, and nothing left to serve
+            }
+            std::function<void()> task = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    const std::size_t most_;
+    std::mutex mutex_;
+    std::condition_variable queued_;
+    std::deque<std::function<void()>> tasks_;
+    std::vector<std::thread> threads_;  // only the accepting thread adds to it
+    std::size_t idle_ = 0;
+    bool stopping_ = false;
 };
 
 // Waits until `sock` is ready for `events` or `deadline` has passed.
@@ -244,11 +268,26 @@ ConnectionServer::ConnectionServer(ConnectionLimits limits, std::function<void(i
     : limits_(limits),
       refused_(std::move(refused)),
       slots_(std::clamp<std::ptrdiff_t>(limits.concurrentRequests, 1, kMostConcurrentRequests)) {
-    new_task_queue = [] { return new ThreadPerConnection(); };
+    // Room for the connections kept open and for those about to be turned away.
+    new_task_queue = [most = limits_.mostConnections * 2] { return new ConnectionThreads(most); };
     // What the Keep-Alive header of each answer announces.
     set_keep_alive_max_count(limits_.requestsPerConnection);
     set_keep_alive_timeout(
         std::chrono::duration_cast<std::chrono::seconds>(limits_.headWait).count());
+}
+
+void ConnectionServer::Slots::Take() {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [this] { return free_ > 0; });
+    --free_;
+}
+
+void ConnectionServer::Slots::Give() {
+    {
+        std::lock_guard lock(mutex_);
+        ++free_;
+    }
+    freed_.notify_one();
 }
 
 void ConnectionServer::WidenAcceptQueue() {
@@ -352,7 +391,7 @@ bool ConnectionServer::process_and_close_socket(socket_t sock) {
         }
         bool last = served + 1 == limits_.requestsPerConnection;
         bool closed = false;
-        slots_.acquire();
+        slots_.Take();
         const bool answered = process_request(connection, last, closed, [&](httplib::Request& req) {
             // A body may be refused unread, and then what follows it is no
             // request: the connection ends with this answer.
@@ -362,7 +401,7 @@ bool ConnectionServer::process_and_close_socket(socket_t sock) {
                 req.set_header("Connection", "close");
             }
         });
-        slots_.release();
+        slots_.Give();
         if (!answered || closed || last) {
             answeredUnread = answered && last;
             break;

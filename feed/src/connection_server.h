@@ -3,12 +3,12 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 
 #include "request_head.h"
 
@@ -69,9 +69,23 @@ class ConnectionServer final : public httplib::Server {
         std::chrono::steady_clock::time_point since;
     };
 
+    // Working slots. Not std::counting_semaphore: libstdc++ 12's can miss a
+    // wake-up and leave a request waiting although a slot is free.
+    class Slots {
+      public:
+        explicit Slots(std::ptrdiff_t count) : free_(count) {}
+        void Take();
+        void Give();
+
+      private:
+        std::mutex mutex_;
+        std::condition_variable freed_;
+        std::ptrdiff_t free_;
+    };
+
     const ConnectionLimits limits_;
     const std::function<void(int)> refused_;
-    std::counting_semaphore<kMostConcurrentRequests> slots_;
+    Slots slots_;
     std::mutex mutex_;
     std::map<std::uint64_t, Open> open_;
     std::uint64_t nextId_ = 0;

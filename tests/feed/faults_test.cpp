@@ -274,6 +274,21 @@ TEST(Faults, ControlAnswersOnlyTheTokenHolderAskingForTheBoundAddress) {
         EXPECT_EQ(feed.Server().Faults().Get().Empty(), c.status != 200) << c.name;
     }
 
+    // Even with the token, a plan comes whole with its length, and not larger
+    // than a plan needs to be: refused before it is read.
+    const std::string head = "PUT /feed-control/faults HTTP/1.1\r\nHost: " + bound +
+                             "\r\nAuthorization: Bearer " + token + "\r\n";
+    for (const auto& [name, request] : std::vector<std::pair<std::string, std::string>>{
+             {"in chunks", head + "Transfer-Encoding: chunked\r\n\r\n5\r\n404 /\r\n0\r\n\r\n"},
+             {"over 64 KiB", head + "Content-Length: 70000\r\n\r\n" + std::string(70000, '#')}}) {
+        feed.Server().Faults().Set(FaultPlan{});
+        testing::RawConnection connection(port);
+        connection.Send(request);
+        const std::string answer = connection.ReadUntilClosed(std::chrono::seconds(5));
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 413 ")) << name << "\n" << answer;
+        EXPECT_TRUE(feed.Server().Faults().Get().Empty()) << name;
+    }
+
     // A token is made for each feed.
     RunningFeed other(settings);
     ASSERT_TRUE(other.Started()) << other.Error();
