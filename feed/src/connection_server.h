@@ -69,8 +69,7 @@ class ConnectionServer final : public httplib::Server {
         std::chrono::steady_clock::time_point since;
     };
 
-    // Working slots. Not std::counting_semaphore: libstdc++ 12's can miss a
-    // wake-up and leave a request waiting although a slot is free.
+    // Working slots: a count under a mutex.
     class Slots {
       public:
         explicit Slots(std::ptrdiff_t count) : free_(count) {}
