@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "exchange_http.h"
@@ -231,6 +232,29 @@ TEST(ExchangeHttp, LoopbackIsReachedDirectlyWhateverProxyIsSet) {
     }
     EXPECT_EQ(exchange.Requests("/v2/ticker"), 2);
     EXPECT_EQ(proxy.AllRequests(), 0);
+}
+
+TEST(ExchangeHttp, ARedirectIsAnAnswerNotAnotherFetch) {
+    testing::ReplayExchange target;
+    target.Answer("/v2/ticker", {200, R"({"price":"2"})"});
+    httplib::Server moved;
+    moved.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", target.Base() + "/v2/ticker");
+    });
+    const int port = moved.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { moved.listen_after_bind(); });
+    while (!moved.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    CurlExchangeHttp http;
+    const ExchangeReply reply =
+        http.Get("http://127.0.0.1:" + std::to_string(port) + "/v2/ticker", 2000);
+    moved.stop();
+    serving.join();
+    EXPECT_EQ(reply.status, 302);
+    EXPECT_EQ(target.AllRequests(), 0);
 }
 
 TEST(ExchangeHttp, CurlGivesStatusBodyRetryAfterAndTimesOut) {
