@@ -1,11 +1,13 @@
 #include "exchange_http.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <charconv>
 #include <memory>
 #include <mutex>
+#include <optional>
+
+#include "request_gate.h"
 
 namespace pricelet::feed {
 namespace {
@@ -51,12 +53,40 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     return size * count;
 }
 
-bool LoopbackHost(std::string_view host) {
-    in_addr address{};
-    if (inet_pton(AF_INET, std::string(host).c_str(), &address) == 1) {
-        return (ntohl(address.s_addr) >> 24) == 127;
+using ParsedUrl = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+// The address as libcurl itself will read it when it fetches, so that what is
+// checked is what is reached: nothing when it does not parse.
+ParsedUrl Parse(const std::string& url) {
+    ParsedUrl parsed(curl_url(), curl_url_cleanup);
+    if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        parsed.reset();
     }
-    return host == "localhost" || host == "[::1]";
+    return parsed;
+}
+
+std::optional<std::string> Part(const ParsedUrl& url, CURLUPart which) {
+    char* text = nullptr;
+    if (curl_url_get(url.get(), which, &text, 0) != CURLUE_OK || text == nullptr) {
+        return std::nullopt;
+    }
+    std::string part(text);
+    curl_free(text);
+    return part;
+}
+
+// The host part as libcurl gives it: IPv6 in brackets, IPv4 in its usual form.
+bool LoopbackHost(std::string host) {
+    if (host.starts_with("[") && host.ends_with("]")) {
+        host = host.substr(1, host.size() - 2);
+    }
+    return host == "localhost" || IsLoopbackAddress(host);
+}
+
+bool LoopbackUrl(const std::string& url) {
+    const ParsedUrl parsed = Parse(url);
+    const auto host = parsed ? Part(parsed, CURLUPART_HOST) : std::nullopt;
+    return host && LoopbackHost(*host);
 }
 
 }  // namespace
@@ -79,6 +109,13 @@ ExchangeReply CurlExchangeHttp::Get(const std::string& url, long timeoutMs) {
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    // Should redirects ever be followed, never from HTTPS down to plain HTTP.
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    // Recorded answers on this machine are reached directly: a proxy from the
+    // environment would see them, or answer in their place.
+    if (LoopbackUrl(url)) {
+        curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    }
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
@@ -126,29 +163,38 @@ std::optional<std::int64_t> RetryAfterSeconds(const std::string& value, std::int
 }
 
 bool AcceptableExchangeUrl(const std::string& url, std::string& error, bool wholeAddress) {
-    std::string_view rest;
-    if (url.starts_with("https://")) {
-        rest = std::string_view(url).substr(8);
-    } else if (url.starts_with("http://")) {
-        rest = std::string_view(url).substr(7);
-        std::string_view host = rest.substr(0, rest.find('/'));
-        if (!host.starts_with("[")) {
-            host = host.substr(0, host.find(':'));
-        } else {
-            host = host.substr(0, host.find(']') + 1);
-        }
-        if (!LoopbackHost(host)) {
-            error = url + ": plain HTTP only on loopback; exchanges are read over HTTPS";
-            return false;
-        }
-    } else {
+    const char* const form = wholeAddress
+                                 ? ": expected scheme, host and path, no blanks"
+                                 : ": expected scheme, host and an optional path, no query";
+    if (url.find_first_of(" \t\r\n") != std::string::npos) {
+        error = url + form;
+        return false;
+    }
+    const ParsedUrl parsed = Parse(url);
+    const auto scheme = parsed ? Part(parsed, CURLUPART_SCHEME) : std::nullopt;
+    if (!scheme || (*scheme != "https" && *scheme != "http")) {
         error = url + ": expected an https:// address";
         return false;
     }
-    if (rest.empty() || rest.front() == '/' ||
-        rest.find_first_of(wholeAddress ? " \t\r\n" : "?# \t\r\n") != std::string::npos) {
-        error = url + (wholeAddress ? ": expected scheme, host and path, no blanks"
-                                    : ": expected scheme, host and an optional path, no query");
+    if (Part(parsed, CURLUPART_USER) || Part(parsed, CURLUPART_PASSWORD) ||
+        Part(parsed, CURLUPART_OPTIONS)) {
+        // Not named in the message: what stands there may be a password.
+        error =
+            "an address with a user name or password is not taken; "
+            "give the exchange's own address";
+        return false;
+    }
+    const auto host = Part(parsed, CURLUPART_HOST);
+    if (!host || host->empty()) {
+        error = url + form;
+        return false;
+    }
+    if (*scheme == "http" && !LoopbackHost(*host)) {
+        error = url + ": plain HTTP only on loopback; exchanges are read over HTTPS";
+        return false;
+    }
+    if (!wholeAddress && (Part(parsed, CURLUPART_QUERY) || Part(parsed, CURLUPART_FRAGMENT))) {
+        error = url + form;
         return false;
     }
     return true;

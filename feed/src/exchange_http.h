@@ -24,7 +24,8 @@ class ExchangeHttp {
 
 // libcurl with the peer's certificate and host name verified against the
 // system's trusted roots, and the proxy the usual environment variables name
-// (https_proxy, http_proxy, all_proxy, no_proxy), as libcurl reads them itself.
+// (https_proxy, http_proxy, all_proxy, no_proxy), as libcurl reads them itself,
+// except for loopback addresses, which are always reached directly.
 class CurlExchangeHttp final : public ExchangeHttp {
   public:
     CurlExchangeHttp();
@@ -36,7 +37,8 @@ class CurlExchangeHttp final : public ExchangeHttp {
 std::optional<std::int64_t> RetryAfterSeconds(const std::string& value, std::int64_t nowSeconds);
 
 // Whether `url` may be polled: HTTPS anywhere, plain HTTP only on loopback,
-// where recorded answers stand in for the exchanges. A base address has no
+// where recorded answers stand in for the exchanges, as libcurl reads the
+// address; never with a user name or password in it. A base address has no
 // query; a whole document's address (a news feed) may.
 bool AcceptableExchangeUrl(const std::string& url, std::string& error, bool wholeAddress = false);
 

@@ -331,8 +331,9 @@ std::optional<FeedOptions> ParseOptions(const std::vector<std::string>& args, st
         }
     }
     // Faults are for tests on this machine: never served to the network.
-    const bool loopback =
-        options.server.bindAddress.starts_with("127.") || options.server.bindAddress == "::1";
+    // A number, not a name: a name that starts like one ("127.0.0.1.example")
+    // may resolve to any address of this machine.
+    const bool loopback = IsLoopbackAddress(options.server.bindAddress);
     if (!loopback && options.server.faultControl) {
         error = "--fault-control is only offered on a loopback address";
         return std::nullopt;
@@ -368,12 +369,13 @@ options (also as "name = value" lines in a --config file):
   --data-dir DIR         templates and styles of the feed
   --node-modules DIR     npm packages of the feed's pages (jqPlot)
   --system-js DIR        Debian's JavaScript folder (default /usr/share/javascript)
-  --threads N            worker threads per service (default 8)
+  --threads N            requests worked on at once per service (default 8)
   --quiet                no request log on standard error
   --faults FILE          serve the fault plan in FILE (see feed/README.md)
   --fault-control        accept fault plans at )"
                                      "/feed-control/faults"
-                                     R"( from loopback
+                                     R"( from loopback,
+                         with the token printed at start
   --source KIND          simulated (default), live: prices of exchanges on the internet,
                          or auto: live when an exchange answers at the start, else simulated
   --period S             live: seconds between polls of one exchange (default 15)

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <stdexcept>
 
-#include "adopting_server.h"
 #include "page_template.h"
 
 namespace pricelet::feed {
@@ -19,8 +19,29 @@ namespace {
 thread_local std::chrono::steady_clock::time_point requestStart;
 thread_local bool requestStarted = false;
 
-bool IsLoopback(const std::string& address) {
-    return address.starts_with("127.") || address == "::1" || address.starts_with("::ffff:127.");
+// 128 bits from the system's entropy, as hex.
+std::string NewToken() {
+    std::random_device entropy;
+    std::string token;
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t word = entropy();
+        for (int shift = 28; shift >= 0; shift -= 4) {
+            token += kHex[(word >> shift) & 0xF];
+        }
+    }
+    return token;
+}
+
+void DeliverRefusal(const Refusal& refusal, httplib::Response& res) {
+    res.status = refusal.status;
+    if (!refusal.allow.empty()) {
+        res.set_header("Allow", refusal.allow);
+    }
+    if (refusal.status == 401) {
+        res.set_header("WWW-Authenticate", "Bearer");
+    }
+    res.set_content(refusal.reason + "\n", "text/plain; charset=UTF-8");
 }
 
 void Deliver(const Answer& answer, httplib::Response& res) {
@@ -111,6 +132,9 @@ FeedServer::FeedServer(ServerSettings settings, const PriceSource& prices, const
       clock_(clock),
       log_(stderr, settings_.requestLog) {
     faults_.Set(settings_.faults);
+    if (settings_.faultControl) {
+        controlToken_ = NewToken();
+    }
 }
 
 FeedServer::~FeedServer() {
@@ -134,10 +158,17 @@ std::string FeedServer::BaseAddress(Role role) const {
     return {};
 }
 
-void FeedServer::Configure(Role role, httplib::Server& server) {
-    const int threads = std::max(1, settings_.threads);
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server.set_payload_max_length(64 * 1024);
+ControlAccess FeedServer::ControlFor(Role role) const {
+    ControlAccess control;
+    control.open = settings_.faultControl && role == Role::kVendor;
+    control.path = std::string(kControlPath);
+    control.host = PublicHost(settings_.bindAddress) + ":" + std::to_string(Port(role));
+    control.token = controlToken_;
+    return control;
+}
+
+void FeedServer::Configure(Role role, ConnectionServer& server) {
+    server.set_payload_max_length(ControlAccess{}.longestBody);
     // Without SO_REUSEPORT, which the library sets by default: with it a second
     // feed would share the port of one still running, and requests would land
     // on either of them at random instead of the start failing.
@@ -149,11 +180,29 @@ void FeedServer::Configure(Role role, httplib::Server& server) {
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
-    server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        requestStart = std::chrono::steady_clock::now();
-        requestStarted = true;
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    // Refusals come before any body is read: a body the feed does not want
+    // costs it neither memory nor time.
+    server.set_expect_100_continue_handler(
+        [this, role](const httplib::Request& req, httplib::Response& res) {
+            const auto refusal =
+                RefuseRequest(req.method, req.path, req.remote_addr, req.headers, ControlFor(role));
+            if (refusal) {
+                DeliverRefusal(*refusal, res);
+                return refusal->status;
+            }
+            return 100;
+        });
+    server.set_pre_routing_handler(
+        [this, role](const httplib::Request& req, httplib::Response& res) {
+            requestStart = std::chrono::steady_clock::now();
+            requestStarted = true;
+            if (const auto refusal = RefuseRequest(req.method, req.path, req.remote_addr,
+                                                   req.headers, ControlFor(role))) {
+                DeliverRefusal(*refusal, res);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
     server.set_logger([this, role](const httplib::Request& req, const httplib::Response& res) {
         std::int64_t micros = 0;
         if (requestStarted) {
@@ -171,20 +220,11 @@ void FeedServer::Configure(Role role, httplib::Server& server) {
 
     if (settings_.faultControl && role == Role::kVendor) {
         const std::string path(kControlPath);
-        const auto guarded = [this](auto action) {
-            return [this, action](const httplib::Request& req, httplib::Response& res) {
-                if (!IsLoopback(req.remote_addr)) {
-                    res.status = 403;
-                    res.set_content("fault control answers loopback clients only\n", "text/plain");
-                    return;
-                }
-                action(req, res);
-            };
-        };
-        server.Get(path, guarded([this](const httplib::Request&, httplib::Response& res) {
-                       res.set_content(faults_.Get().Text(), "text/plain");
-                   }));
-        const auto replace = guarded([this](const httplib::Request& req, httplib::Response& res) {
+        // Who may come this far is settled before routing (RefuseRequest).
+        server.Get(path, [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(faults_.Get().Text(), "text/plain");
+        });
+        const auto replace = [this](const httplib::Request& req, httplib::Response& res) {
             std::string error;
             auto plan = FaultPlan::Parse(req.body, error);
             if (!plan) {
@@ -194,13 +234,13 @@ void FeedServer::Configure(Role role, httplib::Server& server) {
             }
             faults_.Set(std::move(*plan));
             res.set_content(faults_.Get().Text(), "text/plain");
-        });
+        };
         server.Put(path, replace);
         server.Post(path, replace);
-        server.Delete(path, guarded([this](const httplib::Request&, httplib::Response& res) {
-                          faults_.Set(FaultPlan{});
-                          res.set_content("", "text/plain");
-                      }));
+        server.Delete(path, [this](const httplib::Request&, httplib::Response& res) {
+            faults_.Set(FaultPlan{});
+            res.set_content("", "text/plain");
+        });
     }
 
     server.Get(".*", [this, role](const httplib::Request& req, httplib::Response& res) {
@@ -223,7 +263,11 @@ bool FeedServer::Start(std::string& error) {
         return false;
     }
     for (const Role role : kRoles) {
-        auto server = std::make_unique<AdoptingServer>();
+        ConnectionLimits limits;
+        limits.concurrentRequests = std::max(1, settings_.threads);
+        auto server = std::make_unique<ConnectionServer>(limits, [this, role](int status) {
+            log_.Write(RequestLogLine(RoleName(role), "-", "-", status, 0, 0));
+        });
         Configure(role, *server);
         const int wanted = settings_.ports[RoleIndex(role)];
         int port = wanted;
@@ -240,6 +284,7 @@ bool FeedServer::Start(std::string& error) {
             servers_.clear();
             return false;
         }
+        server->WidenAcceptQueue();
         boundPorts_[RoleIndex(role)] = port;
         servers_.push_back(std::move(server));
     }
@@ -273,7 +318,7 @@ void FeedServer::Stop() {
         while (!servers_[i]->is_running() && !finished_[i].load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        servers_[i]->stop();
+        servers_[i]->Shutdown();
     }
     for (auto& thread : threads_) {
         thread.join();

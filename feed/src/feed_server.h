@@ -10,16 +10,14 @@
 #include <vector>
 
 #include "asset_store.h"
+#include "connection_server.h"
 #include "fault_plan.h"
 #include "feed_clock.h"
 #include "feed_content.h"
 #include "price_source.h"
+#include "request_gate.h"
 #include "request_log.h"
 #include "roles.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace pricelet::feed {
 
@@ -33,9 +31,9 @@ struct ServerSettings {
     std::string newestVersion = "1.601";
     WebFolders folders;
     bool requestLog = true;
-    bool faultControl = false;  // the control path, loopback clients only
+    bool faultControl = false;  // the control path, loopback clients with the token only
     FaultPlan faults;
-    int threads = 8;
+    int threads = 8;                   // requests worked on at once per service
     const NewsSource* news = nullptr;  // nothing: the simulated news desk
 };
 
@@ -63,11 +61,15 @@ class FeedServer {
     std::string BaseAddress(Role role) const;
     const FeedContent& Content() const { return *content_; }
     FaultSwitch& Faults() { return faults_; }
+    // What a fault control request must send as "Authorization: Bearer <token>";
+    // made anew at each start of the server.
+    const std::string& ControlToken() const { return controlToken_; }
 
     static constexpr std::string_view kControlPath = "/feed-control/faults";
 
   private:
-    void Configure(Role role, httplib::Server& server);
+    void Configure(Role role, ConnectionServer& server);
+    ControlAccess ControlFor(Role role) const;
 
     ServerSettings settings_;
     const PriceSource& prices_;
@@ -77,7 +79,8 @@ class FeedServer {
     FaultSwitch faults_;
     RequestLog log_;
     std::array<int, 5> boundPorts_{};
-    std::vector<std::unique_ptr<httplib::Server>> servers_;
+    std::string controlToken_;
+    std::vector<std::unique_ptr<ConnectionServer>> servers_;
     std::vector<std::thread> threads_;
     std::unique_ptr<std::atomic<bool>[]> finished_;
     std::atomic<bool> stopping_{false};

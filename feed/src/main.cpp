@@ -130,6 +130,9 @@ int Serve(const FeedOptions& options) {
     }
     const bool servesLive = polls && !fallback.FellBack();
     std::cout << "pricelet-feed: prices " << (servesLive ? "live" : "simulated") << "\n";
+    if (options.server.faultControl) {
+        std::cout << "pricelet-feed: fault control token " << server.ControlToken() << "\n";
+    }
     std::cout << "pricelet-feed: ready" << std::endl;
 
     int received = 0;

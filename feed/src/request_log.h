@@ -9,8 +9,10 @@
 namespace pricelet::feed {
 
 // One line per request: service, method, path, status, bytes, microseconds.
-// Control characters in the path are written as \xNN so that a request can
-// never forge a line of its own.
+// Control characters, blanks and backslashes in the method and the path are
+// written as \xNN, so that a request can neither forge a line of its own nor
+// send escape sequences to the terminal that shows the log. A method is what
+// the request line began with, whether it is a method or not.
 std::string RequestLogLine(std::string_view role, std::string_view method, std::string_view path,
                            int status, std::size_t bytes, std::int64_t micros);
 

@@ -116,6 +116,10 @@ TEST(RequestLogLine, OneLineWhateverThePath) {
               "news GET /json/a.js 200 1234 56us\n");
     EXPECT_EQ(RequestLogLine("vendor", "GET", "/a b\nvendor GET /forged\\", 404, 0, 1),
               "vendor GET /a\\x20b\\x0avendor\\x20GET\\x20/forged\\x5c 404 0 1us\n");
+    // The method is whatever the first word of a malformed request line was:
+    // a terminal escape there must not reach the terminal that shows the log.
+    EXPECT_EQ(RequestLogLine("mtgox", "\x1b[2J\x1b]0;x\x07 G\nET", "/", 400, 0, 1),
+              "mtgox \\x1b[2J\\x1b]0;x\\x07\\x20G\\x0aET / 400 0 1us\n");
 }
 
 TEST(SimulatedMarket, SameSeedSameMarketOtherSeedOtherMarket) {
@@ -222,7 +226,10 @@ TEST(FeedOptions, FaultsStayOnLoopback) {
     EXPECT_FALSE(local->server.faults.Empty());
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--bind", "0.0.0.0", "--faults", file.string()},
-          std::vector<std::string>{"--bind", "192.168.1.2", "--fault-control"}}) {
+          std::vector<std::string>{"--bind", "192.168.1.2", "--fault-control"},
+          // A name that starts like a loopback number may resolve anywhere.
+          std::vector<std::string>{"--bind", "127.0.0.1.example.com", "--fault-control"},
+          std::vector<std::string>{"--bind", "127.attacker.example", "--faults", file.string()}}) {
         error.clear();
         EXPECT_FALSE(ParseOptions(args, error).has_value()) << args[1];
         EXPECT_NE(error.find("loopback"), std::string::npos) << error;

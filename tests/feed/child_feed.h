@@ -92,6 +92,7 @@ class ChildFeed {
     }
 
     void Signal(int signal) const { kill(pid_, signal); }
+    pid_t Pid() const { return pid_; }
 
     // True once the child has ended within `limit`; its status in Status().
     bool Exited(std::chrono::milliseconds limit) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <thread>
+#include <vector>
+
 #include "exchange_http.h"
 #include "replay_exchange.h"
 
@@ -230,12 +235,100 @@ TEST(ExchangeHttp, PlainHttpOnlyOnLoopback) {
         {"file:///etc/passwd", false},
         {"https://", false},
         {"https://api.kraken.com/?x=1", false},
+        // What libcurl reaches is the host after the user information.
+        {"http://127.0.0.1:1@10.9.9.9", false},
+        {"http://127.0.0.1@10.9.9.9/", false},
+        {"http://localhost:x@10.9.9.9:18200", false},
+        {"http://[::1]@10.9.9.9", false},
+        {"http://10.9.9.9#@127.0.0.1", false},
+        {"http://10.9.9.9?@127.0.0.1", false},
+        // and no user information at all, on any host
+        {"https://user:secret@api.coinbase.com", false},
+        {"http://user@127.0.0.1:18200", false},
     };
     for (const auto& c : cases) {
         std::string error;
         EXPECT_EQ(AcceptableExchangeUrl(c.url, error), c.accepted) << c.url << ": " << error;
         EXPECT_EQ(error.empty(), c.accepted) << c.url;
     }
+}
+
+TEST(ExchangeHttp, AUserNameOrPasswordIsRefusedWithoutRepeatingIt) {
+    std::string error;
+    EXPECT_FALSE(AcceptableExchangeUrl("https://trader:hunter2@api.kraken.com", error));
+    EXPECT_NE(error.find("user name or password"), std::string::npos) << error;
+    EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+    EXPECT_FALSE(AcceptableExchangeUrl("https://trader:hunter2@example.com/feed.rss", error, true));
+    EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+}
+
+// The proxy variables of the test's environment, replaced for one test.
+class ProxyEnvironment {
+  public:
+    explicit ProxyEnvironment(const std::string& proxy) {
+        for (const char* name : kNames) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value == nullptr ? std::optional<std::string>()
+                                                       : std::optional<std::string>(value));
+            unsetenv(name);
+        }
+        setenv("http_proxy", proxy.c_str(), 1);
+        setenv("all_proxy", proxy.c_str(), 1);
+    }
+    ~ProxyEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+
+  private:
+    static constexpr const char* kNames[] = {"http_proxy", "https_proxy", "all_proxy",
+                                             "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(ExchangeHttp, LoopbackIsReachedDirectlyWhateverProxyIsSet) {
+    testing::ReplayExchange exchange;
+    testing::ReplayExchange proxy;  // would answer 404 for anything it is asked
+    exchange.Answer("/v2/ticker", {200, R"({"price":"1"})"});
+    const ProxyEnvironment environment(proxy.Base());
+    CurlExchangeHttp http;
+    for (const std::string& host : {std::string("127.0.0.1"), std::string("localhost")}) {
+        const std::string url =
+            exchange.Base().replace(7, std::string("127.0.0.1").size(), host) + "/v2/ticker";
+        const ExchangeReply reply = http.Get(url, 2000);
+        EXPECT_EQ(reply.status, 200) << url << " " << reply.error;
+        EXPECT_EQ(reply.body, R"({"price":"1"})") << url;
+    }
+    EXPECT_EQ(exchange.Requests("/v2/ticker"), 2);
+    EXPECT_EQ(proxy.AllRequests(), 0);
+}
+
+TEST(ExchangeHttp, ARedirectIsAnAnswerNotAnotherFetch) {
+    testing::ReplayExchange target;
+    target.Answer("/v2/ticker", {200, R"({"price":"2"})"});
+    httplib::Server moved;
+    moved.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", target.Base() + "/v2/ticker");
+    });
+    const int port = moved.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { moved.listen_after_bind(); });
+    while (!moved.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    CurlExchangeHttp http;
+    const ExchangeReply reply =
+        http.Get("http://127.0.0.1:" + std::to_string(port) + "/v2/ticker", 2000);
+    moved.stop();
+    serving.join();
+    EXPECT_EQ(reply.status, 302);
+    EXPECT_EQ(target.AllRequests(), 0);
 }
 
 TEST(ExchangeHttp, CurlGivesStatusBodyRetryAfterAndTimesOut) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "feed_content.h"
+#include "raw_client.h"
 #include "running_feed.h"
 #include "time_text.h"
 
@@ -182,6 +183,7 @@ TEST(Faults, ControlPathReplacesThePlanWhileServing) {
     RunningFeed feed(settings);
     ASSERT_TRUE(feed.Started()) << feed.Error();
     httplib::Client control("127.0.0.1", feed.Server().Port(Role::kVendor));
+    control.set_bearer_token_auth(feed.Server().ControlToken().c_str());
 
     auto put =
         control.Put("/feed-control/faults", std::string("404 ") + kTicker + "\n", "text/plain");
@@ -201,6 +203,96 @@ TEST(Faults, ControlPathReplacesThePlanWhileServing) {
     ASSERT_TRUE(cleared);
     EXPECT_EQ(cleared->status, 200);
     EXPECT_EQ(feed.Get(Role::kCoinDesk, kTicker).status, 200);
+}
+
+struct ControlAnswer {
+    int status = 0;
+    std::string text;
+};
+
+// A plan PUT with exactly these headers, as a browser or another program
+// might send it.
+ControlAnswer SendControl(int port, const httplib::Headers& headers, const std::string& plan) {
+    testing::RawConnection connection(port);
+    std::string request = "PUT /feed-control/faults HTTP/1.1\r\n";
+    for (const auto& [name, value] : headers) {
+        request += name + ": " + value + "\r\n";
+    }
+    request += "Content-Type: text/plain\r\nContent-Length: " + std::to_string(plan.size()) +
+               "\r\nConnection: close\r\n\r\n" + plan;
+    ControlAnswer answer;
+    if (connection.Send(request)) {
+        answer.text = connection.ReadUntilClosed(std::chrono::seconds(5));
+    }
+    if (answer.text.starts_with("HTTP/1.1 ") && answer.text.size() >= 12) {
+        answer.status = std::stoi(answer.text.substr(9, 3));
+    }
+    return answer;
+}
+
+struct ControlRequest {
+    std::string name;
+    httplib::Headers headers;
+    int status;
+};
+
+TEST(Faults, ControlAnswersOnlyTheTokenHolderAskingForTheBoundAddress) {
+    auto settings = testing::TestSettings();
+    settings.faultControl = true;
+    RunningFeed feed(settings);
+    ASSERT_TRUE(feed.Started()) << feed.Error();
+    const int port = feed.Server().Port(Role::kVendor);
+    const std::string token = feed.Server().ControlToken();
+    ASSERT_EQ(token.size(), 32u);
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+    const std::string bound = "127.0.0.1:" + std::to_string(port);
+    const std::string plan = std::string("404 ") + kTicker + "\n";
+    const std::vector<ControlRequest> cases{
+        {"no token", {{"Host", bound}}, 401},
+        {"a wrong token",
+         {{"Host", bound}, {"Authorization", "Bearer " + std::string(32, '0')}},
+         401},
+        {"the token without its scheme", {{"Host", bound}, {"Authorization", token}}, 401},
+        {"a web page's request",
+         {{"Host", bound}, {"Authorization", "Bearer " + token}, {"Origin", "http://a.example"}},
+         403},
+        {"a page's request with an empty Origin",
+         {{"Host", bound}, {"Authorization", "Bearer " + token}, {"Origin", "null"}},
+         403},
+        {"another host name (DNS rebinding)",
+         {{"Host", "rebind.example:" + std::to_string(port)}, {"Authorization", "Bearer " + token}},
+         403},
+        {"localhost for the bound address",
+         {{"Host", "localhost:" + std::to_string(port)}, {"Authorization", "Bearer " + token}},
+         403},
+        {"the right one", {{"Host", bound}, {"Authorization", "Bearer " + token}}, 200},
+    };
+    for (const ControlRequest& c : cases) {
+        feed.Server().Faults().Set(FaultPlan{});
+        const ControlAnswer answer = SendControl(port, c.headers, plan);
+        EXPECT_EQ(answer.status, c.status) << c.name << "\n" << answer.text;
+        EXPECT_EQ(feed.Server().Faults().Get().Empty(), c.status != 200) << c.name;
+    }
+
+    // Even with the token, a plan comes whole with its length, and not larger
+    // than a plan needs to be: refused before it is read.
+    const std::string head = "PUT /feed-control/faults HTTP/1.1\r\nHost: " + bound +
+                             "\r\nAuthorization: Bearer " + token + "\r\n";
+    for (const auto& [name, request] : std::vector<std::pair<std::string, std::string>>{
+             {"in chunks", head + "Transfer-Encoding: chunked\r\n\r\n5\r\n404 /\r\n0\r\n\r\n"},
+             {"over 64 KiB", head + "Content-Length: 70000\r\n\r\n" + std::string(70000, '#')}}) {
+        feed.Server().Faults().Set(FaultPlan{});
+        testing::RawConnection connection(port);
+        connection.Send(request);
+        const std::string answer = connection.ReadUntilClosed(std::chrono::seconds(5));
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 413 ")) << name << "\n" << answer;
+        EXPECT_TRUE(feed.Server().Faults().Get().Empty()) << name;
+    }
+
+    // A token is made for each feed.
+    RunningFeed other(settings);
+    ASSERT_TRUE(other.Started()) << other.Error();
+    EXPECT_NE(other.Server().ControlToken(), token);
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ TEST(LiveOptions, WrongValuesAreRefusedWithTheReason) {
         {{"export", "/tmp/out", "--source", "auto"}, "simulated market only"},
         {{"--news-feed", "http://news.example/rss"}, "only on loopback"},
         {{"--news-feed", "https://news.example/a b"}, "no blanks"},
+        {{"--coinbase-url", "http://127.0.0.1:18200@10.9.9.9"}, "user name or password"},
+        {{"--kraken-url", "https://key:secret@api.kraken.com"}, "user name or password"},
+        {{"--news-feed", "https://reader:secret@news.example/rss"}, "user name or password"},
         {{"--news-period", "10"}, "seconds from 60 to 86400"},
         {{"--state-dir", "/nonexistent/pricelet"}, "existing folder"},
     };

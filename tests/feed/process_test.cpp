@@ -95,17 +95,20 @@ TEST(FeedProcess, MalformedRequestsDoNotHurtIt) {
           "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n",
           std::string("GET /api/2/BTCUSD/money/ticker HTTP/1.1\r\nHost: x\r\nContent-Length: "
                       "-5\r\n\r\n"),
-          std::string("GET /%00%ff%0a HTTP/1.1\r\nHost: x\r\n\r\n"), std::string(9000, '\0')}) {
+          std::string("GET /%00%ff%0a HTTP/1.1\r\nHost: x\r\n\r\n"), std::string(9000, '\0'),
+          std::string("\x1b[2J\x1b]0;owned\x07 / HTTP/1.1\r\nHost: x\r\n\r\n")}) {
         SendRaw(port, junk);
     }
     EXPECT_EQ(GetStatus(port, "/api/2/BTCUSD/money/ticker"), 200);
     EXPECT_FALSE(feed.Exited(0ms));
     // Whatever came in, every log line has the one form: a path with a line
-    // feed or other control character in it cannot forge a line of its own.
+    // feed or other control character in it cannot forge a line of its own,
+    // nor can a method that is no method at all.
     std::this_thread::sleep_for(200ms);
     const std::string log = feed.Stderr();
     ASSERT_FALSE(log.empty());
-    const std::regex form(R"(mtgox [A-Z]* \S* \d{3} \d+ \d+us)");
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << "a terminal escape reached the log";
+    const std::regex form(R"(mtgox \S+ \S* \d{3} \d+ \d+us)");
     std::istringstream lines(log);
     int count = 0;
     for (std::string line; std::getline(lines, line); ++count) {
