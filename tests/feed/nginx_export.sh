@@ -63,7 +63,7 @@ CONF
         { e2e_fail "the refresh script failed"; return 1; }
     expect "the export is in place" test -f "$web/current/vendor/software/pricelet/market_list.php"
     nginx -c "$conf/nginx.conf" -p "$conf" >"$E2E_ARTIFACTS/nginx.log" 2>&1 &
-    E2E_PIDS+=($!)
+    NGINX_PID=$!
     e2e_wait_for 10 curl -sf http://127.0.0.1:18170/software/pricelet/market_list.php ||
         { e2e_fail "nginx does not serve the export: $(cat "$E2E_ARTIFACTS/nginx-error.log")"; return 1; }
     expect "a market page is served as HTML" bash -c \
@@ -91,8 +91,18 @@ CONF
     screenshot 01-market-page-from-nginx
 }
 
+# nginx clears its environment and writes its title over it, so the session
+# cannot tell it by its environment: it is this shell's own child, stopped here.
+stop_nginx() {
+    [[ -n "${NGINX_PID:-}" ]] || return 0
+    kill -QUIT "$NGINX_PID" 2>/dev/null
+    wait "$NGINX_PID" 2>/dev/null
+}
+
+NGINX_PID=
 status=0
 run || status=$?
+stop_nginx
 session_end
 if ((E2E_FAILED != 0 || status != 0)); then
     e2e_log "nginx export FAILED (artifacts in $E2E_ARTIFACTS)"

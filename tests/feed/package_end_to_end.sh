@@ -81,7 +81,10 @@ OPTIONS
     for word in $(sed -n 's/^ListenStream=//p' "$unit/pricelet-feed.socket"); do
         listen+=(-l "$word")
     done
-    systemd-socket-activate "${listen[@]}" -- "${args[@]}" >"$E2E_ARTIFACTS/service.log" 2>&1 &
+    # It gives the service a fresh environment, as systemd does; the session
+    # knows its processes by XDG_RUNTIME_DIR, so that one is passed on.
+    systemd-socket-activate -E XDG_RUNTIME_DIR "${listen[@]}" -- "${args[@]}" \
+        >"$E2E_ARTIFACTS/service.log" 2>&1 &
     E2E_PIDS+=($!)
     e2e_wait_for 10 grep -q "Listening on 127.0.0.1:18174" "$E2E_ARTIFACTS/service.log" ||
         { e2e_fail "no sockets: $(cat "$E2E_ARTIFACTS/service.log")"; return 1; }
