@@ -351,9 +351,9 @@ scenario_wayland_with_xwayland() {
     expect "a click on the item shows the window" status_item activate
     expect "as an X window" e2e_wait_for 10 window_visible
     sleep 2
-    # Noted, not yet held to: a window first shown after a start at login is
-    # at times fitted some 28 pixels shorter than its page here (open).
-    window_fits_page || true
+    # Started at login, the page was filled while its window was hidden: the
+    # window is still sized to the page as the program filled it.
+    expect "sized to its page" window_fits_page
     expect "inside the screen" test $((Y + HEIGHT)) -le 800
     screenshot 01-xwayland-window
     expect "another click hides it" status_item activate
@@ -406,9 +406,7 @@ scenario_gnome_shell() {
     expect "a click on the item shows the window" status_item activate
     expect "through XWayland" e2e_wait_for 10 window_visible
     sleep 1
-    # Noted, not yet held to: under the shell's XWayland the program fits its
-    # window some 28 pixels shorter than its page (to be looked into).
-    window_fits_page || true
+    expect "sized to its page" window_fits_page
     xprop -id "$(pricelet_window)" _NET_FRAME_EXTENTS WM_NORMAL_HINTS >>"$E2E_ARTIFACTS/window.txt"
     screenshot 01-gnome-window
     expect "another click hides it" status_item activate
