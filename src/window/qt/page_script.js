@@ -143,24 +143,27 @@
     // moment (a timed update, the exit, a close from a newer start) and must see
     // what the page shows. Taken while the event passes down, so a page that
     // stops it on its way up cannot keep it from the program.
-    var pendingValues = false;
-    function sendValues() {
-        if (pendingValues) {
+    var pending = {};
+    function sendSoon(type) {
+        if (pending[type]) {
             return;
         }
-        pendingValues = true;
+        pending[type] = true;
         // Once the page's own handlers have run, as a formatted amount would.
         setTimeout(function () {
-            pendingValues = false;
-            send({ type: 'values' });
+            pending[type] = false;
+            send({ type: type });
         }, 0);
     }
     ['input', 'change', 'compositionend'].forEach(function (kind) {
-        document.addEventListener(kind, sendValues, true);
+        document.addEventListener(kind, function () { sendSoon('values'); }, true);
     });
-    // The program's own writes of a value send a copy too, so one sent before
-    // the write cannot be the last word.
-    window.__priceletValuesWritten = sendValues;
+    // The program's own writes (a value, a cell's text or markup) send a copy
+    // too, so one sent before the write cannot be the last word. A written price
+    // can change the page's height, and a page written while its window is
+    // hidden renders nothing, so no resize observer would ever report it: this
+    // copy is what the window is sized by when it is next shown.
+    window.__priceletWritten = function () { sendSoon('written'); };
     window.addEventListener('load', function () {
         setTimeout(function () {
             send({ type: 'complete' });

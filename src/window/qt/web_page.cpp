@@ -134,10 +134,7 @@ void WebPage::SetInputValue(const std::string& id, const std::string& text) {
     }
     // Always written: the user may have typed since the copy was taken. The page
     // then sends a fresh copy, so none sent before the write has the last word.
-    RunInPage(QStringLiteral("(function(){var e=document.getElementById(%1);if(e){e.value=%2;}"
-                             "if(window.__priceletValuesWritten){window.__priceletValuesWritten();}"
-                             "})()")
-                  .arg(JsString(id), JsString(text)));
+    WriteInPage(id, QStringLiteral("value"), JsString(text));
     const auto found = snapshot.elements.find(id);
     if (found != snapshot.elements.end() && found->second.count("value") != 0) {
         found->second["value"] = text;
@@ -150,18 +147,14 @@ void WebPage::SetElementText(const std::string& id, const std::string& text) {
     if (!HasDocument()) {
         return;
     }
-    RunInPage(
-        QStringLiteral("(function(){var e=document.getElementById(%1);if(e){e.innerText=%2;}})()")
-            .arg(JsString(id), JsString(text)));
+    WriteInPage(id, QStringLiteral("innerText"), JsString(text));
 }
 
 void WebPage::SetElementHtml(const std::string& id, const std::string& html) {
     if (!HasDocument()) {
         return;
     }
-    RunInPage(
-        QStringLiteral("(function(){var e=document.getElementById(%1);if(e){e.innerHTML=%2;}})()")
-            .arg(JsString(id), JsString(html)));
+    WriteInPage(id, QStringLiteral("innerHTML"), JsString(html));
 }
 
 void WebPage::Navigate(const std::string& url) {
@@ -174,6 +167,14 @@ void WebPage::LoadAgreementPage() {
 
 void WebPage::RunInPage(const QString& script) {
     page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+}
+
+void WebPage::WriteInPage(const std::string& id, const QString& property, const QString& literal) {
+    // Every write asks the page for a fresh copy: the copy answers the program's
+    // reads, its size included, until the page sends the next one.
+    RunInPage(QStringLiteral("(function(){var e=document.getElementById(%1);if(e){e.%2=%3;}"
+                             "if(window.__priceletWritten){window.__priceletWritten();}})()")
+                  .arg(JsString(id), property, literal));
 }
 
 void WebPage::OnNavigationStarting(const QUrl& url, bool isMainFrame) {
@@ -246,12 +247,19 @@ void WebPage::OnReport(const QString& message) {
         // Events reach the program only once their document has completed.
         return;
     }
+    const bool resized = arrived.scrollWidth != snapshot.scrollWidth ||
+                         arrived.scrollHeight != snapshot.scrollHeight;
     snapshot = std::move(arrived);
     if (type == "values") {
         return;
     }
-    if (type == "resize") {
+    // The program's writes land after it has fitted the window at completion;
+    // one that changed the page's size is followed as a late layout is.
+    if (type == "resize" || (type == "written" && resized)) {
         emit lateLayout();
+        return;
+    }
+    if (type == "written") {
         return;
     }
     PageEventReport report;

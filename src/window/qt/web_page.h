@@ -96,7 +96,8 @@ class WebPage final : public QObject, public Page {
     // A document has loaded and its values have arrived.
     void documentComplete(const QString& url);
     void pageEvent(const pricelet::PageEventReport& report);
-    // The completed document's body changed its size shortly after loading.
+    // The completed document's body changed its size shortly after loading, or
+    // when the program wrote into it.
     void lateLayout();
 
   private:
@@ -106,6 +107,8 @@ class WebPage final : public QObject, public Page {
     void CompleteWhenReady();
     void CompleteWithoutSnapshot();
     void RunInPage(const QString& script);
+    // Sets `property` of the element `id` to the JavaScript literal `literal`.
+    void WriteInPage(const std::string& id, const QString& property, const QString& literal);
 
     NavigatingPage* page;
     QWebChannel* channel;
