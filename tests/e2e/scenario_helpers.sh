@@ -8,7 +8,6 @@ MARKET_PAGE='http://127.0.0.1:18170/software/pricelet/*'
 e2e_prepare_scenario() {
     local scenario=$1 tool
     shift
-    : "${PRICELET_BIN:?}" "${PRICELET_FEED_BIN:?}"
     [[ -n "${E2E_IN_NAMESPACE:-}" ]] && return 0
     export E2E_ARTIFACTS=${E2E_ARTIFACTS:-/tmp/pricelet-e2e-artifacts}/$scenario
     for tool in "$@"; do
@@ -103,11 +102,11 @@ agree() {
     e2e_wait_for 20 price_shown || { e2e_fail "no price on the market page"; return 1; }
 }
 
-price_shown() {
-    local text
-    text=$(probe eval 'document.getElementById("last_currency").innerText') || return 1
-    [[ "$text" =~ ^\"[0-9,]+\.[0-9]+\"$ ]]
-}
+# The text of the page element with id $1, as a JSON string.
+page_text() { probe eval "document.getElementById(\"$1\").innerText" 2>/dev/null; }
+page_text_is() { [[ "$(page_text "$1")" == "\"$2\"" ]]; }
+page_text_has() { [[ "$(page_text "$1")" == *"$2"* ]]; }
+price_shown() { [[ "$(page_text last_currency)" =~ ^\"[0-9,]+\.[0-9]+\"$ ]]; }
 
 # Alt+F4 through the window manager: the user's close.
 user_close() {
@@ -143,4 +142,21 @@ IntervalSecond=15.000000
 BaloonForPrice=true
 BaloonForQuickNews=false
 INI
+}
+
+# Runs function $1 as the scenario inside its session and ends the script with
+# its verdict: 0 passed, 1 failed, 77 skipped.
+e2e_run_scenario() {
+    local name=$1 status=0
+    "$name" || status=$?
+    session_end
+    if ((status == 77)); then
+        exit 77
+    fi
+    if ((E2E_FAILED != 0 || status != 0)); then
+        e2e_log "scenario ${name#scenario_} FAILED (artifacts in $E2E_ARTIFACTS)"
+        exit 1
+    fi
+    e2e_log "scenario ${name#scenario_} passed (artifacts in $E2E_ARTIFACTS)"
+    exit 0
 }

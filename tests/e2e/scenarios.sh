@@ -13,6 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/scenario_helpers.sh"
 
 scenario=${1:?scenario name}
+: "${PRICELET_BIN:?}" "${PRICELET_FEED_BIN:?}"
 e2e_prepare_scenario "$scenario" unshare Xvfb trayer xdotool import dbus-daemon openbox python3 curl
 e2e_enter_namespace "$@"
 
@@ -670,14 +671,4 @@ scenario_forged_page_events() {
         bash -c "(( \$(grep -c /v1/bpi/currentprice '$FEED_LOG') > $tickers ))"
 }
 
-status=0
-"scenario_$scenario" || status=$?
-session_end
-if ((status == 77)); then
-    exit 77
-fi
-if ((E2E_FAILED != 0 || status != 0)); then
-    e2e_log "scenario $scenario FAILED (artifacts in $E2E_ARTIFACTS)"
-    exit 1
-fi
-e2e_log "scenario $scenario passed (artifacts in $E2E_ARTIFACTS)"
+e2e_run_scenario "scenario_$scenario"

@@ -9,16 +9,10 @@
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../e2e/session.sh"
+source "$here/../e2e/scenario_helpers.sh"
 
 : "${PRICELET_BIN:?}" "${PRICELET_FEED_BIN:?}"
-if [[ -z "${E2E_IN_NAMESPACE:-}" ]]; then
-    export E2E_ARTIFACTS=${E2E_ARTIFACTS:-/tmp/pricelet-e2e-artifacts}/live_price
-    for tool in unshare Xvfb trayer xdotool import dbus-daemon openbox python3 curl; do
-        command -v "$tool" >/dev/null || { echo "skipped: $tool is missing" >&2; exit 77; }
-    done
-    unshare --net true 2>/dev/null || { echo "skipped: cannot make a network namespace" >&2; exit 77; }
-    rm -rf "$E2E_ARTIFACTS"
-fi
+e2e_prepare_scenario live_price unshare Xvfb trayer xdotool import dbus-daemon openbox python3 curl
 e2e_enter_namespace "$@"
 
 replay_port=18301
@@ -37,16 +31,6 @@ chmod +x "$wrapper_dir/feed"
 real_feed=$PRICELET_FEED_BIN
 PRICELET_FEED_BIN="$wrapper_dir/feed"
 
-page_text() { probe eval "document.getElementById(\"$1\").innerText" 2>/dev/null; }
-page_text_is() { [[ "$(page_text "$1")" == "\"$2\"" ]]; }
-page_text_has() { [[ "$(page_text "$1")" == *"$2"* ]]; }
-
-expect() {
-    local what=$1
-    shift
-    if "$@"; then e2e_log "ok: $what"; else e2e_fail "$what"; fi
-}
-
 run() {
     session_begin xembed || return 1
     # Among the session's processes, so that its end stops this one too.
@@ -57,7 +41,7 @@ run() {
     expect "the feed serves the recorded Coinbase price as CoinDesk's" e2e_wait_for 20 \
         sh -c "curl -sf http://127.0.0.1:18174/v1/bpi/currentprice/USD.json | grep -q '\"rate_float\":101234.5600'"
     start_pricelet
-    e2e_wait_for 60 window_visible_now || { e2e_fail "no window appeared"; return 1; }
+    e2e_wait_for 60 window_visible || { e2e_fail "no window appeared"; return 1; }
     e2e_wait_for 30 page_url_is 'res://*' || { e2e_fail "no agreement page"; return 1; }
     e2e_wait_for 10 click_element agree || { e2e_fail "cannot click agree"; return 1; }
     e2e_wait_for 30 page_url_is 'http://127.0.0.1:18170/software/pricelet/*' ||
@@ -76,8 +60,6 @@ run() {
     sleep 1
     screenshot 02-stale-price
 }
-
-window_visible_now() { [[ -n "$(pricelet_window)" ]]; }
 
 status=0
 run || status=$?

@@ -9,30 +9,14 @@
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../e2e/session.sh"
+source "$here/../e2e/scenario_helpers.sh"
 site_dir=$(cd "$here/../../packaging/nginx" && pwd)
 
 : "${PRICELET_BIN:?}" "${PRICELET_FEED_BIN:?}"
-if [[ -z "${E2E_IN_NAMESPACE:-}" ]]; then
-    export E2E_ARTIFACTS=${E2E_ARTIFACTS:-/tmp/pricelet-e2e-artifacts}/nginx_export
-    for tool in unshare nginx Xvfb trayer xdotool import dbus-daemon openbox python3 curl ss; do
-        command -v "$tool" >/dev/null || { echo "skipped: $tool is missing" >&2; exit 77; }
-    done
-    unshare --net true 2>/dev/null || { echo "skipped: cannot make a network namespace" >&2; exit 77; }
-    rm -rf "$E2E_ARTIFACTS"
-fi
+e2e_prepare_scenario nginx_export unshare nginx Xvfb trayer xdotool import dbus-daemon openbox python3 curl ss
 e2e_enter_namespace "$@"
 
-page_text() { probe eval "document.getElementById(\"$1\").innerText" 2>/dev/null; }
-page_text_is() { [[ "$(page_text "$1")" == "\"$2\"" ]]; }
-price_shown() { [[ "$(page_text last_currency)" =~ ^\"[0-9,]+\.[0-9]+\"$ ]]; }
-window_visible_now() { [[ -n "$(pricelet_window)" ]]; }
 no_feed_process() { ! ss -ltnpH | grep -q pricelet-feed; }
-
-expect() {
-    local what=$1
-    shift
-    if "$@"; then e2e_log "ok: $what"; else e2e_fail "$what"; fi
-}
 
 content_type_of() { curl -s -o /dev/null -w '%{content_type}' "$1"; }
 
@@ -77,7 +61,7 @@ CONF
     expect "and leaves one export behind" test "$(find "$web" -maxdepth 1 -name 'next.*' | wc -l)" = 1
 
     start_pricelet
-    e2e_wait_for 60 window_visible_now || { e2e_fail "no window appeared"; return 1; }
+    e2e_wait_for 60 window_visible || { e2e_fail "no window appeared"; return 1; }
     expect "the program starts no feed when nginx answers" no_feed_process
     e2e_wait_for 30 page_url_is 'res://*' || { e2e_fail "no agreement page"; return 1; }
     e2e_wait_for 10 click_element agree || { e2e_fail "cannot click agree"; return 1; }

@@ -13,29 +13,12 @@
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../e2e/session.sh"
+source "$here/../e2e/scenario_helpers.sh"
 
 deb=$1
 [[ -f $deb ]] || { echo "skipped: no package at $deb (run cpack in the build folder)" >&2; exit 77; }
-if [[ -z "${E2E_IN_NAMESPACE:-}" ]]; then
-    export E2E_ARTIFACTS=${E2E_ARTIFACTS:-/tmp/pricelet-e2e-artifacts}/package_end_to_end
-    for tool in unshare dpkg-deb systemd-socket-activate Xvfb trayer xdotool import dbus-daemon \
-        openbox python3 curl; do
-        command -v "$tool" >/dev/null || { echo "skipped: $tool is missing" >&2; exit 77; }
-    done
-    unshare --net true 2>/dev/null || { echo "skipped: cannot make a network namespace" >&2; exit 77; }
-    rm -rf "$E2E_ARTIFACTS"
-fi
+e2e_prepare_scenario package_end_to_end unshare dpkg-deb systemd-socket-activate Xvfb trayer xdotool import dbus-daemon openbox python3 curl
 e2e_enter_namespace "$@"
-
-page_text() { probe eval "document.getElementById(\"$1\").innerText" 2>/dev/null; }
-page_text_is() { [[ "$(page_text "$1")" == "\"$2\"" ]]; }
-window_visible_now() { [[ -n "$(pricelet_window)" ]]; }
-
-expect() {
-    local what=$1
-    shift
-    if "$@"; then e2e_log "ok: $what"; else e2e_fail "$what"; fi
-}
 
 root=$(mktemp -d /tmp/pricelet-package-XXXXXX)
 dpkg-deb -x "$deb" "$root"
@@ -90,7 +73,7 @@ OPTIONS
         { e2e_fail "no sockets: $(cat "$E2E_ARTIFACTS/service.log")"; return 1; }
 
     start_pricelet
-    e2e_wait_for 60 window_visible_now || { e2e_fail "no window appeared"; return 1; }
+    e2e_wait_for 60 window_visible || { e2e_fail "no window appeared"; return 1; }
     e2e_wait_for 30 page_url_is 'res://*' || { e2e_fail "no agreement page"; return 1; }
     e2e_wait_for 10 click_element agree || { e2e_fail "cannot click agree"; return 1; }
     e2e_wait_for 30 page_url_is 'http://127.0.0.1:18170/software/pricelet/*' ||

@@ -9,31 +9,15 @@
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../e2e/session.sh"
+source "$here/../e2e/scenario_helpers.sh"
 
 : "${PRICELET_BIN:?}" "${PRICELET_FEED_BIN:?}"
-if [[ -z "${E2E_IN_NAMESPACE:-}" ]]; then
-    export E2E_ARTIFACTS=${E2E_ARTIFACTS:-/tmp/pricelet-e2e-artifacts}/program_starts_feed
-    for tool in unshare Xvfb trayer xdotool import dbus-daemon openbox python3 curl ss; do
-        command -v "$tool" >/dev/null || { echo "skipped: $tool is missing" >&2; exit 77; }
-    done
-    unshare --net true 2>/dev/null || { echo "skipped: cannot make a network namespace" >&2; exit 77; }
-    rm -rf "$E2E_ARTIFACTS"
-fi
+e2e_prepare_scenario program_starts_feed unshare Xvfb trayer xdotool import dbus-daemon openbox python3 curl ss
 e2e_enter_namespace "$@"
 
-page_text() { probe eval "document.getElementById(\"$1\").innerText" 2>/dev/null; }
-page_text_is() { [[ "$(page_text "$1")" == "\"$2\"" ]]; }
-price_shown() { [[ "$(page_text last_currency)" =~ ^\"[0-9,]+\.[0-9]+\"$ ]]; }
 vendor_answers() { curl -sf http://127.0.0.1:18170/software/pricelet/market_list.php; }
-window_visible_now() { [[ -n "$(pricelet_window)" ]]; }
 # The feed the program started is detached from it: found by the port it holds.
 started_feed_pid() { ss -ltnpH 'sport = :18170' | sed -n 's/.*pid=\([0-9]*\).*/\1/p' | head -n1; }
-
-expect() {
-    local what=$1
-    shift
-    if "$@"; then e2e_log "ok: $what"; else e2e_fail "$what"; fi
-}
 
 run() {
     session_begin xembed || return 1
@@ -41,7 +25,7 @@ run() {
     kill "$FEED_PID"
     e2e_wait_for 10 bash -c '! curl -sf http://127.0.0.1:18170/ >/dev/null'
     start_pricelet
-    e2e_wait_for 60 window_visible_now || { e2e_fail "no window appeared"; return 1; }
+    e2e_wait_for 60 window_visible || { e2e_fail "no window appeared"; return 1; }
     expect "the program says it started its build's feed" grep -q \
         "no feed answered at http://127.0.0.1:18170; started $PRICELET_FEED_BIN" \
         "$E2E_ARTIFACTS/pricelet.log"
