@@ -1,5 +1,6 @@
 #include "bounded_json.h"
 
+#include <charconv>
 #include <stdexcept>
 
 namespace pricelet::feed {
@@ -51,6 +52,21 @@ bool ParseBoundedJson(std::string_view body, picojson::value& out, std::string& 
         return false;
     }
     return true;
+}
+
+const picojson::value* Member(const picojson::object& object, const std::string& name) {
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &found->second;
+}
+
+std::optional<double> DecimalText(std::string_view text) {
+    double value = 0;
+    const auto result =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace pricelet::feed

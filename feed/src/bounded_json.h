@@ -2,6 +2,7 @@
 
 #include <picojson.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,12 @@ constexpr int kDeepestJson = 32;
 // for which the parser throws, is a refusal too. Says why in `error`.
 bool ParseBoundedJson(std::string_view body, picojson::value& out, std::string& error,
                       int deepest = kDeepestJson);
+
+// The member `name` of `object`, or null.
+const picojson::value* Member(const picojson::object& object, const std::string& name);
+
+// Decimal text as the exchanges write it ("101234.56"), read the same in every
+// locale; nothing for anything else, exponents and signs of a text included.
+std::optional<double> DecimalText(std::string_view text);
 
 }  // namespace pricelet::feed

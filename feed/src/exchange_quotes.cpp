@@ -27,17 +27,6 @@ bool KrakenSaysSlowDown(std::string_view said) {
     return false;
 }
 
-// Decimal text as the exchanges write it, read the same in every locale.
-std::optional<double> DecimalText(std::string_view text) {
-    double value = 0;
-    const auto result =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<picojson::object> ParseObject(std::string_view body, std::string& error) {
     picojson::value root;
     if (!ParseBoundedJson(body, root, error)) {
@@ -48,11 +37,6 @@ std::optional<picojson::object> ParseObject(std::string_view body, std::string& 
         return std::nullopt;
     }
     return root.get<picojson::object>();
-}
-
-const picojson::value* Member(const picojson::object& object, const std::string& name) {
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &found->second;
 }
 
 std::optional<ExchangeQuote> Coinbase(std::string_view currency, const picojson::object& root,

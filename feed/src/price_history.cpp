@@ -16,21 +16,6 @@ constexpr int kCandleSeconds = 300;
 // kilobytes. Anything far larger is not one.
 constexpr std::size_t kLargestHistoryText = 4 * 1024 * 1024;
 
-std::optional<double> DecimalText(const std::string& text) {
-    double value = 0;
-    const auto result =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-const picojson::value* Member(const picojson::object& object, const std::string& name) {
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &found->second;
-}
-
 }  // namespace
 
 std::optional<std::string> KrakenCandlesPathFor(std::string_view currency) {
