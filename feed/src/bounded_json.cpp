@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <utility>
 
 namespace pricelet::feed {
 namespace {
@@ -52,6 +53,18 @@ bool ParseBoundedJson(std::string_view body, picojson::value& out, std::string& 
         return false;
     }
     return true;
+}
+
+std::optional<picojson::object> ParseBoundedObject(std::string_view body, std::string& error) {
+    picojson::value root;
+    if (!ParseBoundedJson(body, root, error)) {
+        return std::nullopt;
+    }
+    if (!root.is<picojson::object>()) {
+        error = "the answer is not a JSON object";
+        return std::nullopt;
+    }
+    return std::move(root.get<picojson::object>());
 }
 
 const picojson::value* Member(const picojson::object& object, const std::string& name) {

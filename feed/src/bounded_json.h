@@ -18,6 +18,9 @@ constexpr int kDeepestJson = 32;
 bool ParseBoundedJson(std::string_view body, picojson::value& out, std::string& error,
                       int deepest = kDeepestJson);
 
+// The same for an answer that must be a JSON object.
+std::optional<picojson::object> ParseBoundedObject(std::string_view body, std::string& error);
+
 // The member `name` of `object`, or null.
 const picojson::value* Member(const picojson::object& object, const std::string& name);
 

@@ -27,18 +27,6 @@ bool KrakenSaysSlowDown(std::string_view said) {
     return false;
 }
 
-std::optional<picojson::object> ParseObject(std::string_view body, std::string& error) {
-    picojson::value root;
-    if (!ParseBoundedJson(body, root, error)) {
-        return std::nullopt;
-    }
-    if (!root.is<picojson::object>()) {
-        error = "the answer is not a JSON object";
-        return std::nullopt;
-    }
-    return root.get<picojson::object>();
-}
-
 std::optional<ExchangeQuote> Coinbase(std::string_view currency, const picojson::object& root,
                                       std::string& error, bool& slowDown) {
     if (const picojson::value* errors = Member(root, "errors");
@@ -258,7 +246,7 @@ std::optional<ExchangeQuote> ReadExchangeQuote(ExchangeApi api, std::string_view
                                                std::string_view body, std::string& error,
                                                bool& slowDown) {
     slowDown = false;
-    const auto root = ParseObject(body, error);
+    const auto root = ParseBoundedObject(body, error);
     if (!root) {
         return std::nullopt;
     }

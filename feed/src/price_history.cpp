@@ -28,15 +28,11 @@ std::optional<std::string> KrakenCandlesPathFor(std::string_view currency) {
 std::optional<std::vector<PricePoint>> ReadKrakenCandles(std::string_view currency,
                                                          std::string_view body,
                                                          std::string& error) {
-    picojson::value root;
-    if (!ParseBoundedJson(body, root, error)) {
+    const auto parsed = ParseBoundedObject(body, error);
+    if (!parsed) {
         return std::nullopt;
     }
-    if (!root.is<picojson::object>()) {
-        error = "the answer is not a JSON object";
-        return std::nullopt;
-    }
-    const picojson::object& top = root.get<picojson::object>();
+    const picojson::object& top = *parsed;
     if (const picojson::value* errors = Member(top, "error");
         errors != nullptr && errors->is<picojson::array>() &&
         !errors->get<picojson::array>().empty()) {

@@ -34,19 +34,6 @@ no_item_registered() { ! item_registered; }
 menu_entry_checked() { status_item menu | grep -qP "^\d+\titem\t\Q$1\E\tcheckmark\t1$"; }
 menu_entry_unchecked() { status_item menu | grep -qP "^\d+\titem\t\Q$1\E\t\t$"; }
 
-# The program registered to start at login, as its own menu command leaves it:
-# the installed copy and its login entry. The program is then started as the
-# session would start it.
-install_for_login() {
-    local installed="$XDG_DATA_HOME/pricelet-project/Pricelet"
-    mkdir -p "$installed" "$XDG_CONFIG_HOME/autostart"
-    cp "$APP" "$installed/pricelet"
-    printf '[Desktop Entry]\nType=Application\nName=Pricelet\nExec=%s\n' "$installed/pricelet" \
-        >"$XDG_CONFIG_HOME/autostart/pricelet.desktop"
-    APP="$installed/pricelet"
-    INI="$installed/Pricelet.ini"
-}
-
 # The menu as xfce4-panel reads it over DBusMenu: every entry with its check
 # mark, a command chosen through it, and "exit" ending the program with its
 # settings written. A right click on the item in the panel shows that menu.

@@ -160,3 +160,16 @@ e2e_run_scenario() {
     e2e_log "scenario ${name#scenario_} passed (artifacts in $E2E_ARTIFACTS)"
     exit 0
 }
+
+# The program registered to start at login, as its own menu command leaves it:
+# the installed copy and its login entry. The program is then started as the
+# session would start it.
+install_for_login() {
+    local installed="$XDG_DATA_HOME/pricelet-project/Pricelet"
+    mkdir -p "$installed" "$XDG_CONFIG_HOME/autostart"
+    cp "$APP" "$installed/pricelet"
+    printf '[Desktop Entry]\nType=Application\nName=Pricelet\nExec=%s\n' "$installed/pricelet" \
+        >"$XDG_CONFIG_HOME/autostart/pricelet.desktop"
+    APP="$installed/pricelet"
+    INI="$installed/Pricelet.ini"
+}

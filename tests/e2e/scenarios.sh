@@ -279,13 +279,7 @@ PY
 # no agreement, only the tray icon once the market page has loaded.
 scenario_silent_start() {
     session_begin xembed || return 1
-    local installed="$XDG_DATA_HOME/pricelet-project/Pricelet"
-    mkdir -p "$installed" "$XDG_CONFIG_HOME/autostart"
-    cp "$APP" "$installed/pricelet"
-    printf '[Desktop Entry]\nType=Application\nName=Pricelet\nExec=%s\n' "$installed/pricelet" \
-        >"$XDG_CONFIG_HOME/autostart/pricelet.desktop"
-    APP="$installed/pricelet"
-    INI="$installed/Pricelet.ini"
+    install_for_login
     start_pricelet
     PRICELET_PID=$LAST_PRICELET_PID
     expect "the tray icon appears" e2e_wait_for 60 tray_icon_embedded
