@@ -23,6 +23,18 @@ e2e_prepare_scenario() {
     rm -rf "$E2E_ARTIFACTS"
 }
 
+# The start of a topic's scenario script, run as `SCRIPT NAME`: the scenario
+# scenario_NAME of that script, its artifacts folder, and the script again inside
+# the namespace. Needs root (for the namespace) and the desktop packages of
+# scripts/install-deps; without them the scenario is "skipped" (status 77).
+e2e_begin_scenario_script() {
+    E2E_SCENARIO=${1:?scenario name}
+    : "${PRICELET_BIN:?}" "${PRICELET_FEED_BIN:?}"
+    e2e_prepare_scenario "$E2E_SCENARIO" unshare Xvfb trayer xdotool import dbus-daemon openbox \
+        python3 curl
+    e2e_enter_namespace "$@"
+}
+
 expect() {
     local what=$1
     shift
@@ -172,4 +184,43 @@ install_for_login() {
         >"$XDG_CONFIG_HOME/autostart/pricelet.desktop"
     APP="$installed/pricelet"
     INI="$installed/Pricelet.ini"
+}
+
+# Shows the tray icon's tooltip; true when it appeared.
+hover_tray_icon() {
+    local position before
+    position=$(tray_icon_position)
+    [[ -n "$position" ]] || return 1
+    before=$(popup_windows)
+    # shellcheck disable=SC2086
+    xdotool mousemove --sync $position
+    sleep 0.3
+    # shellcheck disable=SC2086
+    xdotool mousemove --sync $(awk '{print $1 + 1, $2}' <<<"$position")
+    e2e_wait_for 8 new_popup "$before" TOOLTIP
+}
+
+# No process of $@ is alive.
+none_alive() {
+    local pid
+    for pid in "$@"; do
+        process_alive "$pid" && return 1
+    done
+    return 0
+}
+
+# Settings the user chose that differ from every default, with a long interval so
+# no timed update runs while a scenario counts requests.
+write_chosen_settings() {
+    cat >"$INI" <<'INI'
+[Setting]
+IntervalSecond=3600.000000
+BaloonForPrice=false
+BaloonForQuickNews=false
+LastMarket=cdbpi_btcusd
+
+[cdbpi_btcusd]
+LastPrice=12345.000000
+currencybtc_currency1=300
+INI
 }

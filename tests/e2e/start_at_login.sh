@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# End-to-end scenarios of start at login: the menu's command installs a copy and
+# its login entry, and the copy started at login shows only its tray icon.
+#
+#   start_at_login.sh NAME     runs scenario_NAME below (see e2e_begin_scenario_script)
+
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/scenario_helpers.sh"
+e2e_begin_scenario_script "$@"
+
+# Registered to start at login and started as the installed copy: no window and
+# no agreement, only the tray icon once the market page has loaded.
+scenario_silent_start() {
+    session_begin xembed || return 1
+    install_for_login
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the tray icon appears" e2e_wait_for 60 tray_icon_embedded
+    expect "the market list was fetched at once" grep -q 'market_list.php' "$FEED_LOG"
+    expect "and a price" e2e_wait_for 20 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    expect "no window shows" window_hidden
+    screenshot 01-silent
+    click_tray_icon 1
+    expect "a tray click shows the window" e2e_wait_for 10 window_visible
+    expect "on the market page, not the agreement" page_url_is "$MARKET_PAGE"
+    expect "with the price" e2e_wait_for 10 price_shown
+    sleep 1
+    screenshot 02-shown
+}
+
+market_list_requests() { grep -c 'market_list.php' "$FEED_LOG"; }
+
+# The newest ticker request came after the newest market list request.
+ticker_after_market_list() {
+    local list ticker
+    list=$(grep -n 'market_list.php' "$FEED_LOG" | tail -n1 | cut -d: -f1)
+    ticker=$(grep -n '/v1/bpi/currentprice' "$FEED_LOG" | tail -n1 | cut -d: -f1)
+    [[ -n "$list" && -n "$ticker" ]] && ((ticker > list))
+}
+
+# Start at login from a portable copy: the menu's command asks, installs a copy and
+# a login entry, and the installed copy takes over silently; in the installed
+# copy the same command removes the login entry without asking.
+scenario_registration() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    agree || return 1
+    e2e_wait_for 30 tray_icon_embedded || { e2e_fail "no tray icon"; return 1; }
+    local installed="$XDG_DATA_HOME/pricelet-project/Pricelet/pricelet"
+    local entry="$XDG_CONFIG_HOME/autostart/pricelet.desktop"
+    local first=$PRICELET_PID before
+
+    open_tray_menu
+    screenshot 01-menu-unregistered
+    xdotool key r
+    expect "the command asks first" e2e_wait_for 10 popup_shown DIALOG
+    sleep 0.5
+    screenshot 02-question
+    xdotool key Return
+    expect "the installed copy is made" e2e_wait_for 20 test -x "$installed"
+    expect "the login entry is written" e2e_wait_for 20 test -s "$entry"
+    expect "the login entry is valid" desktop-file-validate "$entry"
+    expect "it starts the installed copy" grep -qx "Exec=$installed" "$entry"
+    expect "the first instance ends" e2e_wait_for 30 bash -c "! kill -0 $first 2>/dev/null"
+    expect "saving its settings" test -s "$INI"
+    e2e_wait_for 20 pgrep -f -x "$installed" >/dev/null
+    PRICELET_PID=$(pgrep -f -x "$installed" | head -n1)
+    if [[ -z "$PRICELET_PID" ]]; then
+        e2e_fail "the installed copy is not running"
+        return 1
+    fi
+    E2E_PIDS+=("$PRICELET_PID")
+    expect "the installed copy shows its tray icon" e2e_wait_for 60 tray_icon_embedded
+    expect "fetches the market list again" e2e_wait_for 30 test "$(market_list_requests)" -ge 2
+    expect "and a price after it" e2e_wait_for 30 ticker_after_market_list
+    expect "but no window" window_hidden
+    expect "its tooltip shows" hover_tray_icon
+    screenshot 03-installed-copy
+
+    open_tray_menu
+    screenshot 04-menu-registered
+    xdotool key r
+    expect "the installed copy unregisters" e2e_wait_for 10 test ! -e "$entry"
+    expect "without asking" no_popup_shown DIALOG
+    expect "the installed copy stays" test -x "$installed"
+    expect "and keeps running" process_alive "$PRICELET_PID"
+}
+
+e2e_run_scenario "scenario_$E2E_SCENARIO"
