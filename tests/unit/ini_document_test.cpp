@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/ini_document.h"
+#include "support/test_document.h"
 
 namespace pricelet {
 namespace {
@@ -59,17 +60,9 @@ TEST(IniDocument, RefusesWhatALineCannotHold) {
 }
 
 TEST(IniDocument, KeepsEverythingElseByteForByte) {
-    const std::string original =
-        "\xEF\xBB\xBF; written by hand\r\n"
-        "stray line without equals\n"
-        "[Setting]\n"
-        "IntervalSecond = 60.000000\n"
-        "LastMarket=cdbpi\n"
-        "\n"
-        "[cdbpi_btcusd]\n"
-        "# a comment\n"
-        "LastPrice=123.450000\n";
-    IniDocument document(original);
+    // A byte order mark, a Windows line end, a line without "=", blanks around
+    // "=" and comments.
+    IniDocument document(testing::FixtureText("ini_document/written_by_hand.ini"));
     ASSERT_TRUE(document.Set("setting", "lastmarket", "mtgox"));
     EXPECT_EQ(document.Text(),
               "\xEF\xBB\xBF; written by hand\r\n"

@@ -3,13 +3,14 @@
 #include "market/json_text.h"
 #include "market/market_list.h"
 #include "support/nested_json.h"
+#include "support/test_document.h"
 
 namespace pricelet {
 namespace {
 
 struct ListCase {
     const char* name;
-    std::string document;
+    testing::TestDocument document;
     bool read;
     MarketPages pages;
 };
@@ -23,7 +24,7 @@ class ParseMarketListTest : public ::testing::TestWithParam<ListCase> {};
 TEST_P(ParseMarketListTest, KeepsOnlyStringPageNames) {
     const ListCase& c = GetParam();
     MarketPages pages{{"stale", "old.php"}};
-    EXPECT_EQ(ParseMarketList(c.document, pages), c.read);
+    EXPECT_EQ(ParseMarketList(c.document.Text(), pages), c.read);
     EXPECT_EQ(pages, c.pages);
 }
 
@@ -31,18 +32,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParseMarketListTest,
     ::testing::Values(
         ListCase{"TwoMarkets",
-                 R"({"cdbpi_btcusd":"cdbpi_btcusd_1501.php","mtgox_btcjpy":"mtgox_btcjpy.php"})",
+                 testing::FixtureFile("market_list/two_markets.json"),
                  true,
                  {{"cdbpi_btcusd", "cdbpi_btcusd_1501.php"}, {"mtgox_btcjpy", "mtgox_btcjpy.php"}}},
         ListCase{"EmptyObject", "{}", true, {}},
         ListCase{"LaterEqualNameWins", R"({"a":"1.php","a":"2.php"})", true, {{"a", "2.php"}}},
         ListCase{"NonStringMembersSkipped",
-                 R"({"a":"a.php","b":3,"c":{"d":"e"},"f":null})",
+                 testing::FixtureFile("market_list/mixed_members.json"),
                  true,
                  {{"a", "a.php"}}},
         ListCase{"ArrayTopLevel", R"(["a.php"])", false, {}},
         ListCase{"StringTopLevel", R"("a.php")", false, {}},
-        ListCase{"CutShort", R"({"a":"a.p)", false, {}},
+        ListCase{"CutShort", testing::FixtureFile("market_list/cut_short.json"), false, {}},
         // picojson throws for a number beyond double's range instead of failing.
         ListCase{"NumberBeyondDouble", "1e44444444444444444444000000000000000000000", false, {}},
         ListCase{"MemberBeyondDouble", R"({"a":"a.php","n":-1e999})", false, {}},

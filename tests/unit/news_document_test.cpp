@@ -2,18 +2,13 @@
 
 #include "market/news_document.h"
 #include "support/nested_json.h"
+#include "support/test_document.h"
 
 namespace pricelet {
 namespace {
 
 TEST(ParseNewsDocument, DigitNamedItemsInByteOrderOfTheirNames) {
-    const auto items = ParseNewsDocument(R"({
-        "2": {"Title": "two", "Date": "2014/01/02 03:02"},
-        "10": {"Title": "ten", "Date": "2014/01/02 03:10", "Url": "x"},
-        "": {"Title": "unnamed", "Date": "d0"},
-        "count": 3, "status": {"Title": "no", "Date": "no"},
-        "1a": {"Title": "no", "Date": "no"}
-    })");
+    const auto items = ParseNewsDocument(testing::FixtureText("news_document/ordered.json"));
     ASSERT_TRUE(items);
     EXPECT_EQ(*items,
               (std::vector<NewsItem>{
@@ -21,13 +16,8 @@ TEST(ParseNewsDocument, DigitNamedItemsInByteOrderOfTheirNames) {
 }
 
 TEST(ParseNewsDocument, MalformedItemsAreSkippedNotFatal) {
-    const auto items = ParseNewsDocument(R"({
-        "0": "just text",
-        "1": {"Title": "no date"},
-        "2": {"Title": 5, "Date": "d2"},
-        "3": {"Title": "t3", "Date": ["d3"]},
-        "4": {"Title": "\u901f\u5831", "Date": "d4"}
-    })");
+    const auto items =
+        ParseNewsDocument(testing::FixtureText("news_document/malformed_items.json"));
     ASSERT_TRUE(items);
     EXPECT_EQ(*items, (std::vector<NewsItem>{{"d4", "速報"}}));
 }

@@ -2,14 +2,15 @@
 
 #include "market/rate_document.h"
 #include "support/nested_json.h"
+#include "support/test_document.h"
 
 namespace pricelet {
 namespace {
 
 TEST(ParseRateDocument, KeysAreJpyFollowedByTheCodeAndOnlyNumbersCount) {
     RateTable rates;
-    ASSERT_TRUE(ParseRateDocument(
-        R"(  {"usd":0.0096,"cny":0.0585,"eur":"0.007","gbp":null,"zero":0} trailing)", rates));
+    // Blanks before the object and text after it, as the news server has sent.
+    ASSERT_TRUE(ParseRateDocument(testing::FixtureText("rate_document/mixed.json"), rates));
     EXPECT_EQ(rates, (RateTable{{"jpyusd", 0.0096}, {"jpycny", 0.0585}, {"jpyzero", 0.0}}));
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "market/ticker.h"
+#include "support/test_document.h"
 
 namespace pricelet {
 namespace {
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct PriceCase {
     const char* name;
     TickerService service;
-    const char* document;
+    testing::TestDocument document;
     std::optional<double> price;
 };
 
@@ -71,43 +72,41 @@ class ReadTickerPriceTest : public ::testing::TestWithParam<PriceCase> {};
 TEST_P(ReadTickerPriceTest, ReadsThePriceOnlyFromTheRightKindOfValue) {
     const PriceCase& c = GetParam();
     picojson::value document;
-    ASSERT_TRUE(picojson::parse(document, c.document).empty()) << c.document;
+    ASSERT_TRUE(picojson::parse(document, c.document.Text()).empty()) << c.document.Label();
     EXPECT_EQ(ReadTickerPrice(c.service, document), c.price);
 }
 
 constexpr TickerService kGox = TickerService::kMtGox;
 constexpr TickerService kBtcc = TickerService::kBtcChina;
 constexpr TickerService kDesk = TickerService::kCoinDesk;
+using testing::FixtureFile;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadTickerPriceTest,
     ::testing::Values(
-        PriceCase{
-            "GoxSuccess", kGox,
-            R"({"result":"success","data":{"last":{"value":"156.70000","display":"$156.70"}}})",
-            156.7},
-        PriceCase{"GoxNotSuccess", kGox, R"({"result":"error","data":{"last":{"value":"156.7"}}})",
-                  std::nullopt},
+        PriceCase{"GoxSuccess", kGox, FixtureFile("ticker_mtgox/success.json"), 156.7},
+        PriceCase{"GoxNotSuccess", kGox, FixtureFile("ticker_mtgox/error.json"), std::nullopt},
         PriceCase{"GoxSuccessInOtherCase", kGox,
                   R"({"result":"Success","data":{"last":{"value":"156.7"}}})", std::nullopt},
         PriceCase{"GoxResultMissing", kGox, R"({"data":{"last":{"value":"156.7"}}})", std::nullopt},
-        PriceCase{"GoxValueIsANumber", kGox,
-                  R"({"result":"success","data":{"last":{"value":156.7}}})", std::nullopt},
+        PriceCase{"GoxValueIsANumber", kGox, FixtureFile("ticker_mtgox/number_value.json"),
+                  std::nullopt},
         PriceCase{"GoxLastIsAString", kGox, R"({"result":"success","data":{"last":"156.7"}})",
                   std::nullopt},
-        PriceCase{"BtccWithCurrencyAfterNumber", kBtcc, R"({"ticker":{"last":"345.10 CNY"}})",
-                  345.10},
-        PriceCase{"BtccLeadingBlanks", kBtcc, R"({"ticker":{"last":"  123.5"}})", 123.5},
+        PriceCase{"BtccWithCurrencyAfterNumber", kBtcc,
+                  FixtureFile("ticker_btcchina/with_currency.json"), 345.10},
+        PriceCase{"BtccLeadingBlanks", kBtcc, FixtureFile("ticker_btcchina/leading_blanks.json"),
+                  123.5},
         // Text with no number is read as 0, like the C library does.
         PriceCase{"BtccNoNumber", kBtcc, R"({"ticker":{"last":"n/a"}})", 0.0},
-        PriceCase{"BtccNotFinite", kBtcc, R"({"ticker":{"last":"1e999"}})", std::nullopt},
+        PriceCase{"BtccNotFinite", kBtcc, FixtureFile("ticker_btcchina/not_finite.json"),
+                  std::nullopt},
         PriceCase{"BtccTickerMissing", kBtcc, R"({"last":"345.1"})", std::nullopt},
         PriceCase{"BtccArrayTopLevel", kBtcc, R"([{"ticker":{"last":"345.1"}}])", std::nullopt},
-        PriceCase{"DeskUsdWhateverElse", kDesk,
-                  R"({"bpi":{"EUR":{"rate_float":1.5},"USD":{"rate_float":99009.2596}}})",
+        PriceCase{"DeskUsdWhateverElse", kDesk, FixtureFile("ticker_coindesk/usd_and_eur.json"),
                   99009.2596},
         PriceCase{"DeskEuroOnly", kDesk, R"({"bpi":{"EUR":{"rate_float":1.5}}})", std::nullopt},
-        PriceCase{"DeskRateIsAString", kDesk, R"({"bpi":{"USD":{"rate_float":"99009.26"}}})",
+        PriceCase{"DeskRateIsAString", kDesk, FixtureFile("ticker_coindesk/rate_string.json"),
                   std::nullopt},
         PriceCase{"DeskRateIsNull", kDesk, R"({"bpi":{"USD":{"rate_float":null}}})", std::nullopt},
         PriceCase{"NoService", TickerService::kNone, R"({"ticker":{"last":"1"}})", std::nullopt}),
