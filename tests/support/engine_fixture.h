@@ -1,6 +1,7 @@
 // A MainDialog wired to fakes: a page of elements, a recording tray, a window, a
-// clock the test drives, a capturing browser, and real HTTP to a loopback server
-// that plays the vendor server, the news server and the three ticker services.
+// clock the test drives, a capturing browser, and downloads answered by a server
+// in memory that plays the vendor server, the news server and the three ticker
+// services (the download itself is tested against real servers on its own).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,18 +20,21 @@
 #include "support/fake_page.h"
 #include "support/fake_tray_backend.h"
 #include "support/fake_window_host.h"
-#include "support/loopback_server.h"
+#include "support/in_memory_server.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "window/main_dialog.h"
 
 namespace pricelet::testing {
 
-// Real downloads, with a hook that runs first: a test can make a download fail
-// in ways no server can (a processor fault, an exception). `answer`, when set,
-// answers instead of the server, given the download's time limit.
+// Downloads from the server in memory, with a hook that runs first: a test can
+// make a download fail in ways no server can (a processor fault, an exception).
+// `answer`, when set, answers instead of the server, given the download's time
+// limit.
 class ProbeHttpClient final : public HttpClient {
   public:
+    explicit ProbeHttpClient(InMemoryServer& server) : server(server) {}
+
     std::function<void(const std::string&)> before;
     std::function<FetchResult(const std::string& url, long timeLimitMs)> answer;
     std::vector<long> timeLimits;  // of every download, in order
@@ -43,8 +47,11 @@ class ProbeHttpClient final : public HttpClient {
         if (answer) {
             return answer(url, timeLimitMs);
         }
-        return HttpGet(url, LimitsWithin(timeLimitMs));
+        return server.Get(url, timeLimitMs);
     }
+
+  private:
+    InMemoryServer& server;
 };
 
 class EngineFixture : public ::testing::Test {
@@ -87,7 +94,7 @@ class EngineFixture : public ::testing::Test {
 
     // Minute times and update stamps are local time: a fixed zone keeps them known.
     ScopedEnv zone{"TZ", "JST-9"};
-    LoopbackServer server;
+    InMemoryServer server;
     TempDir folder;
     std::string settingsFile = folder.File("Pricelet.ini");
     Endpoints endpoints;
@@ -96,7 +103,7 @@ class EngineFixture : public ::testing::Test {
     FakeWindowHost window;
     FakeClock clock;
     CapturingBrowserOpener browser;
-    ProbeHttpClient http;
+    ProbeHttpClient http{server};
     std::unique_ptr<MainDialog> dialog;
 };
 

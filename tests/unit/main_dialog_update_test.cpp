@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "support/engine_fixture.h"
+#include "support/loopback_server.h"
 #include "support/nested_json.h"
 #include "support/sanitizer_build.h"
 
