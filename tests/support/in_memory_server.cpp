@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -51,34 +50,6 @@ std::optional<Target> TargetOf(const std::string& address) {
 
 }  // namespace
 
-void InMemoryServer::Serve(const std::string& path, const std::string& body, int status) {
-    documents[path] = Document{body, status};
-}
-
-void InMemoryServer::Remove(const std::string& path) {
-    documents.erase(path);
-}
-
-void InMemoryServer::RemoveAll() {
-    documents.clear();
-}
-
-int InMemoryServer::Requests(const std::string& path) const {
-    return static_cast<int>(std::count(log.begin(), log.end(), path));
-}
-
-int InMemoryServer::TotalRequests() const {
-    return static_cast<int>(log.size());
-}
-
-std::vector<std::string> InMemoryServer::RequestLog() const {
-    return log;
-}
-
-void InMemoryServer::ClearLog() {
-    log.clear();
-}
-
 std::string InMemoryServer::Host() const {
     return "127.0.0.1:" + std::to_string(kPort);
 }
@@ -97,13 +68,11 @@ FetchResult InMemoryServer::Get(const std::string& url, long timeLimitMs) {
         // and no other scheme is downloaded at all.
         return {};
     }
-    log.push_back(target->path);
-    const auto found = documents.find(target->path);
-    if (found == documents.end() || found->second.status == 404 ||
-        found->second.body.size() > kHttpMaxBodyBytes) {
+    const std::optional<Document> document = Request(target->path);
+    if (!document || document->status == 404 || document->body.size() > kHttpMaxBodyBytes) {
         return {};
     }
-    FetchResult fetched{DecodeUtf8Lossy(found->second.body), FetchOutcome::kDocument};
+    FetchResult fetched{DecodeUtf8Lossy(document->body), FetchOutcome::kDocument};
     if (fetched.body.empty()) {
         fetched.outcome = FetchOutcome::kNoDocument;
     }

@@ -6,28 +6,15 @@
 // never made to another host still sees it if it happens.
 #pragma once
 
-#include <map>
 #include <string>
-#include <vector>
 
 #include "market/http_fetch.h"
+#include "support/served_documents.h"
 
 namespace pricelet::testing {
 
-class InMemoryServer {
+class InMemoryServer : public ServedDocuments {
   public:
-    // Serves `body` with `status` at `path` (the part of the address before any
-    // "?"), replacing what was served there.
-    void Serve(const std::string& path, const std::string& body, int status = 200);
-    void Remove(const std::string& path);
-    void RemoveAll();
-
-    int Requests(const std::string& path) const;
-    int TotalRequests() const;
-    // Every requested path, in the order the requests came.
-    std::vector<std::string> RequestLog() const;
-    void ClearLog();
-
     // A loopback address where nothing listens, so that an address this server
     // fails to recognise as its own is refused, never answered by chance.
     int Port() const { return kPort; }
@@ -40,14 +27,6 @@ class InMemoryServer {
 
   private:
     static constexpr int kPort = 1;
-
-    struct Document {
-        std::string body;
-        int status = 200;
-    };
-
-    std::map<std::string, Document> documents;
-    std::vector<std::string> log;
 };
 
 }  // namespace pricelet::testing

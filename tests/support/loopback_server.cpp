@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -15,23 +16,14 @@ struct LoopbackServer::Impl {
 
 LoopbackServer::LoopbackServer() : impl(std::make_unique<Impl>()) {
     impl->server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        Document document;
-        bool found = false;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            log.push_back(request.path);
-            if (const auto it = documents.find(request.path); it != documents.end()) {
-                document = it->second;
-                found = true;
-            }
-        }
-        if (!found) {
+        const std::optional<Document> document = Request(request.path);
+        if (!document) {
             response.status = 404;
             response.set_content("not here", "text/plain");
             return;
         }
-        response.status = document.status;
-        response.set_content(document.body, "application/json; charset=utf-8");
+        response.status = document->status;
+        response.set_content(document->body, "application/json; charset=utf-8");
     });
     port = impl->server.bind_to_any_port("127.0.0.1");
     if (port <= 0) {
@@ -50,45 +42,6 @@ LoopbackServer::~LoopbackServer() {
     if (impl->thread.joinable()) {
         impl->thread.join();
     }
-}
-
-void LoopbackServer::Serve(const std::string& path, const std::string& body, int status) {
-    std::lock_guard<std::mutex> guard(lock);
-    documents[path] = Document{body, status};
-}
-
-void LoopbackServer::Remove(const std::string& path) {
-    std::lock_guard<std::mutex> guard(lock);
-    documents.erase(path);
-}
-
-void LoopbackServer::RemoveAll() {
-    std::lock_guard<std::mutex> guard(lock);
-    documents.clear();
-}
-
-int LoopbackServer::Requests(const std::string& path) const {
-    std::lock_guard<std::mutex> guard(lock);
-    int count = 0;
-    for (const std::string& requested : log) {
-        count += requested == path ? 1 : 0;
-    }
-    return count;
-}
-
-int LoopbackServer::TotalRequests() const {
-    std::lock_guard<std::mutex> guard(lock);
-    return static_cast<int>(log.size());
-}
-
-std::vector<std::string> LoopbackServer::RequestLog() const {
-    std::lock_guard<std::mutex> guard(lock);
-    return log;
-}
-
-void LoopbackServer::ClearLog() {
-    std::lock_guard<std::mutex> guard(lock);
-    log.clear();
 }
 
 std::string LoopbackServer::Host() const {
