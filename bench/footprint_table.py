@@ -7,7 +7,8 @@ start of both programs phase by phase.
 
 RESULTS holds one line of key=value words per measured run of either program
 ("program" is "pricelet" or "reference", the floor); "timeline" names the file
-in which that run noted the phases of its start ("phase epoch-seconds" lines).
+in which that run noted the phases of its start ("phase epoch-seconds
+main-thread-CPU-seconds" lines).
 Ranges are min-max over the runs."""
 
 import argparse
@@ -54,15 +55,18 @@ def read_results(path):
 
 
 def read_timeline(run):
-    """Seconds from launch to each phase of this run."""
+    """Seconds from launch to each phase of this run, and the main thread's CPU
+    seconds up to each phase the program noted itself."""
     launched = float(run["launched"])
     phases = {}
+    work = {}
     try:
         with open(run.get("timeline", "")) as notes:
             for line in notes:
-                parts = line.rsplit(None, 1)
-                if len(parts) == 2:
+                parts = line.rsplit(None, 2)
+                if len(parts) == 3:
                     phases.setdefault(parts[0], float(parts[1]) - launched)
+                    work.setdefault(parts[0], float(parts[2]))
     except OSError:
         pass
     for key in ("page_navigation_start", "page_load_event_end"):
@@ -70,7 +74,7 @@ def read_timeline(run):
         if value > 0:
             phases[key.replace("_", " ")] = value - launched
     phases["loaded"] = float(run["loaded"]) - launched
-    return phases
+    return phases, work
 
 
 def span(values, form):
@@ -226,23 +230,28 @@ def main():
               "line only)")
 
     print()
-    print("Start, seconds from launch to each phase (min-max over the runs; "
-          "difference of the medians)")
-    steps = "{:<40} {:<13} {:<13} {}"
-    print(steps.format("phase", "pricelet", "floor", "pricelet - floor"))
-    our_phases = [read_timeline(r) for r in ours]
-    floor_phases = [read_timeline(r) for r in floor]
+    print("Start, seconds from launch to each phase (min-max over the runs; difference "
+          "of the medians), and the main thread's CPU time up to it (ms, median)")
+    steps = "{:<40} {:<13} {:<13} {:<9} {:>8} {:>8}"
+    print(steps.format("phase", "pricelet", "floor", "p - f", "CPU p", "CPU f"))
+    our_timelines = [read_timeline(r) for r in ours]
+    floor_timelines = [read_timeline(r) for r in floor]
     for key, label in PHASES:
-        mine = [p[key] for p in our_phases if key in p]
-        theirs = [p[key] for p in floor_phases if key in p]
+        mine = [p[key] for p, _ in our_timelines if key in p]
+        theirs = [p[key] for p, _ in floor_timelines if key in p]
         if not mine and not theirs:
             continue
         difference = ""
         if mine and theirs:
             difference = "%+.3f" % (statistics.median(mine) - statistics.median(theirs))
-        print(steps.format(label, span(mine, "%.3f"), span(theirs, "%.3f"), difference))
+        my_work = [w[key] * 1000 for _, w in our_timelines if key in w]
+        their_work = [w[key] * 1000 for _, w in floor_timelines if key in w]
+        print(steps.format(label, span(mine, "%.3f"), span(theirs, "%.3f"), difference,
+                           "%.0f" % statistics.median(my_work) if my_work else "",
+                           "%.0f" % statistics.median(their_work) if their_work else ""))
     print("launch: the benchmark's clock as it starts the program; page clock: "
-          "performance.timing in the page")
+          "performance.timing in the page. Wall-clock phases depend on the machine's load; "
+          "the CPU time does much less.")
 
 
 if __name__ == "__main__":

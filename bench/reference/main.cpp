@@ -11,7 +11,10 @@
 // second after it has loaded, to tell what the web engine gives back. When the
 // page has loaded, the tray icon appears and one line goes to standard output:
 // "loaded <ok> <wall-clock seconds>". With PRICELET_START_TIMELINE naming a file,
-// it appends the phases of its start there as the program does, "phase seconds".
+// it appends the phases of its start there as the program does ("phase
+// wall-clock-seconds main-thread-CPU-seconds").
+#include <time.h>
+
 #include <QApplication>
 #include <QColor>
 #include <QIcon>
@@ -49,7 +52,11 @@ class Timeline {
     Timeline& operator=(const Timeline&) = delete;
     void Note(const char* phase) {
         if (file != nullptr) {
-            std::fprintf(file, "%s %.6f\n", phase, EpochSeconds());
+            timespec work{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &work);
+            std::fprintf(
+                file, "%s %.6f %.6f\n", phase, EpochSeconds(),
+                static_cast<double>(work.tv_sec) + static_cast<double>(work.tv_nsec) / 1e9);
             std::fflush(file);
         }
     }

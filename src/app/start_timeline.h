@@ -1,5 +1,6 @@
 // The moments a start passes (application made, engine created, navigation
-// started, ...), each as a line "phase seconds-since-the-epoch" in a file, for
+// started, ...), each as a line "phase seconds-since-the-epoch
+// thread-CPU-seconds" in a file, for
 // the start-up benchmark to set beside the floor's. Only a start asked to note
 // them (a path given) opens anything; otherwise each note is one test.
 #pragma once
