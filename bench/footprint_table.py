@@ -119,9 +119,15 @@ def feed_ratios(path):
         return []
     ratios = []
     for line in lines:
-        words = line.split()
-        if len(words) >= 4 and re.fullmatch(r"[0-9.]+", words[-1]) and "(" in line:
-            ratios.append((line.rsplit(None, 3)[0].strip(), float(words[-1])))
+        # "document (kind)   feed-req/s   nginx-req/s   ratio"; a side that did not
+        # answer leaves its column empty, and the ratio then means nothing.
+        found = re.fullmatch(r"(.*\))\s+([0-9.]+)\s+([0-9.]+)\s+([0-9.]+)\s*", line)
+        if found:
+            document = found.group(1).strip()
+            measured = float(found.group(2)) > 0 and float(found.group(3)) > 0
+            ratios.append((document, float(found.group(4)) if measured else None))
+        elif "(" in line and re.search(r"\s0\.00\s*$", line):
+            ratios.append((line.split(")")[0] + ")", None))
     return ratios
 
 
@@ -218,9 +224,10 @@ def main():
     if arguments.feed_load:
         ratios = feed_ratios(arguments.feed_load)
         for document, ratio in ratios:
-            print(row.format(f"feed / nginx req/s, {document}"[:44], "", "", "%.2f" % ratio,
-                             f">= {FEED_GOAL_RATIO}",
-                             verdict([ratio], lambda v: v >= FEED_GOAL_RATIO)))
+            print(row.format(f"feed / nginx req/s, {document}"[:44], "", "",
+                             "-" if ratio is None else "%.2f" % ratio, f">= {FEED_GOAL_RATIO}",
+                             verdict([] if ratio is None else [ratio],
+                                     lambda v: v >= FEED_GOAL_RATIO)))
         if not ratios:
             print(row.format("feed / nginx req/s", "", "", "-", f">= {FEED_GOAL_RATIO}",
                              "not measured"))
