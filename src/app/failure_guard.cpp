@@ -48,6 +48,8 @@ struct UntranslatedFault {
 // to translate (sent by another process, or raised on another thread).
 struct Outer {
     int depth = 0;
+    // The handlers stay installed between guards (StandingFaultHandlers).
+    bool standing = false;
     pthread_t thread{};
     struct sigaction actions[kSignalCount] {};
     bool ownStack = false;
@@ -161,7 +163,8 @@ void OnFault(int signal, siginfo_t* info, void* context) {
     // Sent by another process, or a fault of another thread: not ours. A fault
     // in a library's code takes whatever action was there before the guard: by
     // default a crash with its core dump, which is the honest result.
-    if (info->si_code <= 0 || !pthread_equal(pthread_self(), outer.thread) ||
+    // Between guards, standing handlers see the fault as no guard would.
+    if (info->si_code <= 0 || outer.depth == 0 || !pthread_equal(pthread_self(), outer.thread) ||
         !FaultInOwnCode(context)) {
         ForwardToOuter(signal, info, context);
         return;
@@ -256,39 +259,71 @@ std::string FailureText(std::exception_ptr failure) {
     }
 }
 
-struct FailureGuard::Saved {
-    struct sigaction actions[kSignalCount] {};
-    std::new_handler newHandler = nullptr;
-    fenv_t floatEnvironment{};
-};
+namespace {
 
-FailureGuard::FailureGuard() : saved(nullptr) {
-    auto state = std::make_unique<Saved>();
-    if (outer.depth == 0) {
-        if (!alternateStack) {
-            alternateStack = std::make_unique<char[]>(kAlternateStackBytes);
-        }
-        outer.thread = pthread_self();
-        stack_t current{};
-        sigaltstack(nullptr, &current);
-        outer.ownStack = (current.ss_flags & SS_DISABLE) != 0;
-        if (outer.ownStack) {
-            outer.previousStack = current;
-            stack_t ours{};
-            ours.ss_sp = alternateStack.get();
-            ours.ss_size = kAlternateStackBytes;
-            sigaltstack(&ours, nullptr);
-        }
+// Installs the alternate stack when the thread has none and the translating
+// actions, keeping what was there before as the outer state.
+void InstallOuterHandlers() {
+    if (!alternateStack) {
+        alternateStack = std::make_unique<char[]>(kAlternateStackBytes);
     }
-    fegetenv(&state->floatEnvironment);
+    outer.thread = pthread_self();
+    stack_t current{};
+    sigaltstack(nullptr, &current);
+    outer.ownStack = (current.ss_flags & SS_DISABLE) != 0;
+    if (outer.ownStack) {
+        outer.previousStack = current;
+        stack_t ours{};
+        ours.ss_sp = alternateStack.get();
+        ours.ss_size = kAlternateStackBytes;
+        sigaltstack(&ours, nullptr);
+    }
+}
+
+struct sigaction TranslatingAction() {
     struct sigaction action {};
     action.sa_sigaction = OnFault;
     action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < kSignalCount; ++i) {
-        sigaction(kFaultSignals[i], &action, &state->actions[i]);
+    return action;
+}
+
+void RestoreOuterStack() {
+    if (outer.ownStack) {
+        sigaltstack(&outer.previousStack, nullptr);
+        outer.ownStack = false;
+    }
+}
+
+// Standing handlers serve guards on their own thread; a guard elsewhere swaps
+// handlers as usual (and is not translated there, being on another thread).
+bool StandingOnThisThread() {
+    return outer.standing && pthread_equal(pthread_self(), outer.thread);
+}
+
+}  // namespace
+
+struct FailureGuard::Saved {
+    struct sigaction actions[kSignalCount] {};
+    std::new_handler newHandler = nullptr;
+    fenv_t floatEnvironment{};
+    bool swapped = false;
+};
+
+FailureGuard::FailureGuard() : saved(nullptr) {
+    auto state = std::make_unique<Saved>();
+    fegetenv(&state->floatEnvironment);
+    state->swapped = !StandingOnThisThread();
+    if (state->swapped) {
         if (outer.depth == 0) {
-            outer.actions[i] = state->actions[i];
+            InstallOuterHandlers();
+        }
+        const struct sigaction action = TranslatingAction();
+        for (std::size_t i = 0; i < kSignalCount; ++i) {
+            sigaction(kFaultSignals[i], &action, &state->actions[i]);
+            if (outer.depth == 0) {
+                outer.actions[i] = state->actions[i];
+            }
         }
     }
     state->newHandler = std::set_new_handler(OnAllocationFailure);
@@ -299,17 +334,42 @@ FailureGuard::FailureGuard() : saved(nullptr) {
 FailureGuard::~FailureGuard() {
     --outer.depth;
     std::set_new_handler(saved->newHandler);
-    for (std::size_t i = 0; i < kSignalCount; ++i) {
-        sigaction(kFaultSignals[i], &saved->actions[i], nullptr);
+    if (saved->swapped) {
+        for (std::size_t i = 0; i < kSignalCount; ++i) {
+            sigaction(kFaultSignals[i], &saved->actions[i], nullptr);
+        }
     }
     // A fault handler starts with a fresh floating-point state and is left by a
     // throw, so the state the work ran with is put back here.
     fesetenv(&saved->floatEnvironment);
-    if (outer.depth == 0 && outer.ownStack) {
-        sigaltstack(&outer.previousStack, nullptr);
-        outer.ownStack = false;
+    if (saved->swapped && outer.depth == 0) {
+        RestoreOuterStack();
     }
     delete saved;
+}
+
+StandingFaultHandlers::StandingFaultHandlers() {
+    if (outer.standing || outer.depth != 0) {
+        // Inside a guard, or standing already: the guards swap as before.
+        return;
+    }
+    InstallOuterHandlers();
+    const struct sigaction action = TranslatingAction();
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+        sigaction(kFaultSignals[i], &action, &outer.actions[i]);
+    }
+    outer.standing = true;
+}
+
+StandingFaultHandlers::~StandingFaultHandlers() {
+    if (!outer.standing || !pthread_equal(pthread_self(), outer.thread)) {
+        return;
+    }
+    outer.standing = false;
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+        sigaction(kFaultSignals[i], &outer.actions[i], nullptr);
+    }
+    RestoreOuterStack();
 }
 
 }  // namespace pricelet

@@ -45,6 +45,10 @@ std::string FailureText(std::exception_ptr failure);
 // Float traps are not switched on: floating-point exceptions stay masked as the
 // program found them, so 1.0 / 0.0 is infinity, as it always was. Should a trap
 // be unmasked, its fault is translated like any other.
+//
+// Entering and leaving a guard swaps the fault handlers, the alternate stack and
+// the new handler: about ten system calls. Where guards come and go with every
+// event, StandingFaultHandlers keeps the handlers installed between them instead.
 class FailureGuard {
   public:
     FailureGuard();
@@ -55,6 +59,22 @@ class FailureGuard {
   private:
     struct Saved;
     Saved* saved;
+};
+
+// For its lifetime, the fault handlers and the alternate signal stack stay
+// installed on the thread that made it, so that a guard on that thread only
+// counts itself in and keeps the new handler and the floating-point state: no
+// system call. A fault while no guard is open is passed on to what handled it
+// before, as without any guard. Made and ended outside every guard; restores the
+// actions and the stack it found when it ends. Something that replaces the
+// handlers meanwhile (a library's own set-up) wins: make it once such set-up is
+// done.
+class StandingFaultHandlers {
+  public:
+    StandingFaultHandlers();
+    ~StandingFaultHandlers();
+    StandingFaultHandlers(const StandingFaultHandlers&) = delete;
+    StandingFaultHandlers& operator=(const StandingFaultHandlers&) = delete;
 };
 
 }  // namespace pricelet

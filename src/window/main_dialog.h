@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/start_timeline.h"
 #include "common/clock.h"
 #include "desktop/browser_opener.h"
 #include "market/endpoints.h"
@@ -108,6 +109,8 @@ class MainDialog {
     bool FitWindowToPage(bool force);
     bool ShowLicenceTip();
     void SetDesktopServices(DesktopServices* services) { desktop = services; }
+    // Where the start notes the phases it passes; none by default.
+    void SetStartTimeline(StartTimeline* notes) { timeline = notes; }
 
     // ---- Engine ----
 
@@ -165,6 +168,11 @@ class MainDialog {
     const Endpoints& RemoteEndpoints() const { return endpoints; }
 
   private:
+    void NoteStartPhase(std::string_view phase) {
+        if (timeline != nullptr) {
+            timeline->Note(phase);
+        }
+    }
     bool UpdateUnguarded();
     bool CheckNewsUnguarded();
     // The newest of the last ten per-minute documents under `pathPrefix`; empty
@@ -185,6 +193,7 @@ class MainDialog {
     BrowserOpener& browser;
     Endpoints endpoints;
     DesktopServices* desktop = nullptr;
+    StartTimeline* timeline = nullptr;
 
     // Set until the first market page has completed: that one starts the tray icon,
     // the timer and the updates. One dialog per process, so it lives here.

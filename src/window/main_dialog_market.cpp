@@ -84,6 +84,7 @@ void MainDialog::OnDocumentComplete(const std::string& url) {
         }
         LoadSettings();
         Update();
+        NoteStartPhase("first update");
     }
     if (window.IsVisible()) {
         FitWindowToPage(false);

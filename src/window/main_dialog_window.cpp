@@ -19,9 +19,11 @@ bool MainDialog::OnInitDialog() {
         store.SetFilePath(settingsPath);
     }
     store.RemoveAbandonedWrites();
+    NoteStartPhase("settings");
     if (desktop != nullptr && desktop->StartupRegistered()) {
         // A start at login shows no agreement: the market page loads at once.
         FetchMarketList();
+        NoteStartPhase("market list");
         page.Navigate(MainPageUrl());
     } else {
         page.LoadAgreementPage();

@@ -10,17 +10,40 @@ void TrayIcon::Add() {
     const bool accepted = backend->Add(kIconTrayUnchanged, kTrayStartTip);
     iconId = kTrayIconId;
     added = accepted;
+    shownTip.reset();
+    shownPicture.reset();
+    if (accepted) {
+        shownTip = kTrayStartTip;
+        shownPicture = kIconTrayUnchanged;
+    }
 }
 
 bool TrayIcon::SetTip(const std::string& text) {
-    return backend->SetTip(Utf8Prefix(text, kTrayTipMaxChars));
+    std::string tip = Utf8Prefix(text, kTrayTipMaxChars);
+    if (shownTip == tip) {
+        return true;
+    }
+    const bool accepted = backend->SetTip(tip);
+    shownTip.reset();
+    if (accepted) {
+        shownTip = std::move(tip);
+    }
+    return accepted;
 }
 
 bool TrayIcon::SetIcon(int id) {
     if (!added) {
         return false;
     }
-    return backend->SetIcon(id);
+    if (shownPicture == id) {
+        return true;
+    }
+    const bool accepted = backend->SetIcon(id);
+    shownPicture.reset();
+    if (accepted) {
+        shownPicture = id;
+    }
+    return accepted;
 }
 
 bool TrayIcon::ShowBalloon(const std::string& title, const std::string& text, int timeoutMs,
@@ -39,6 +62,8 @@ void TrayIcon::Remove() {
     }
     backend->Remove();
     added = false;
+    shownTip.reset();
+    shownPicture.reset();
 }
 
 }  // namespace pricelet

@@ -3,6 +3,7 @@
 // page or while the first market page loads.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "window/tray_backend.h"
@@ -26,7 +27,8 @@ class TrayIcon {
     // Shows the icon with the start picture and tooltip. Nothing checks whether it
     // was added before; `added` becomes the desktop's answer.
     void Add();
-    // Sent even before the icon exists (the desktop then refuses it).
+    // Sent even before the icon exists (the desktop then refuses it). A tip or
+    // picture the desktop already shows is not sent again: every update sets both.
     bool SetTip(const std::string& text);
     bool SetIcon(int iconId);
     // A negative `iconId` asks for the standard information icon.
@@ -38,6 +40,9 @@ class TrayIcon {
 
   private:
     TrayBackend* backend;
+    // What the desktop accepted last; empty when unknown.
+    std::optional<std::string> shownTip;
+    std::optional<int> shownPicture;
 };
 
 }  // namespace pricelet

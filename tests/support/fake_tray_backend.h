@@ -56,6 +56,23 @@ class FakeTrayBackend final : public TrayBackend {
         }
         return found;
     }
+    // What the desktop shows now: the picture and tip of the latest Add or change.
+    int ShownPicture() const {
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+            if (it->kind == TrayRequest::kAdd || it->kind == TrayRequest::kSetIcon) {
+                return it->iconId;
+            }
+        }
+        return -1;
+    }
+    std::string ShownTip() const {
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+            if (it->kind == TrayRequest::kAdd || it->kind == TrayRequest::kSetTip) {
+                return it->tip;
+            }
+        }
+        return {};
+    }
     // The latest request of that kind; a test that expects one and finds none fails.
     const TrayRequest* Last(TrayRequest::Kind kind) const {
         for (auto it = requests.rbegin(); it != requests.rend(); ++it) {

@@ -109,6 +109,23 @@ TEST_P(FailureGuardFaultTest, FaultBecomesItsTextAndTheNextWorkRunsNormally) {
     EXPECT_EQ(RunGuarded(c.work), c.text);
 }
 
+// Guards inside standing handlers swap nothing, and still give every fault its text.
+TEST_P(FailureGuardFaultTest, SameTextWithStandingHandlers) {
+    const FaultCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.work == AllocateTooMuch) {
+        GTEST_SKIP() << "AddressSanitizer ends the program on an impossible allocation";
+    }
+#endif
+    StandingFaultHandlers standing;
+    EXPECT_EQ(RunGuarded(c.work), c.text);
+    int sum = 0;
+    EXPECT_EQ(RunGuarded([&] { sum = 2 + 3; }), "");
+    EXPECT_EQ(sum, 5);
+    EXPECT_EQ(RunGuarded([&] { RunGuarded(c.work); }), "");
+    EXPECT_EQ(RunGuarded(c.work), c.text);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailureGuardFaultTest,
     ::testing::Values(
@@ -238,6 +255,47 @@ TEST(FailureGuard, SignalSentByAnotherProcessGoesToTheHandlerBefore) {
     sigaction(SIGSEGV, &previous, nullptr);
 }
 
+TEST(StandingFaultHandlers, StayBetweenGuardsAndRestoreWhatTheyFoundWhenTheyEnd) {
+    struct sigaction before {};
+    sigaction(SIGSEGV, nullptr, &before);
+    std::set_new_handler(NoteAllocationFailure);
+    {
+        StandingFaultHandlers standing;
+        struct sigaction installed {};
+        sigaction(SIGSEGV, nullptr, &installed);
+        EXPECT_FALSE(SameAction(before, installed));
+        EXPECT_EQ(RunGuarded(WriteThroughNull),
+                  "The memory unlawful computer access error occurred.");
+        struct sigaction between {};
+        sigaction(SIGSEGV, nullptr, &between);
+        EXPECT_TRUE(SameAction(installed, between));
+        // Only inside a guard does an allocation failure throw the guard's value.
+        EXPECT_EQ(std::set_new_handler(NoteAllocationFailure), NoteAllocationFailure);
+    }
+    struct sigaction after {};
+    sigaction(SIGSEGV, nullptr, &after);
+    EXPECT_TRUE(SameAction(before, after));
+    EXPECT_EQ(std::set_new_handler(nullptr), NoteAllocationFailure);
+}
+
+TEST(StandingFaultHandlers, SignalSentWhileNoGuardIsOpenGoesToTheHandlerBefore) {
+    struct sigaction previous {};
+    struct sigaction noting {};
+    noting.sa_sigaction = NoteForwardedSignal;
+    noting.sa_flags = SA_SIGINFO;
+    sigaction(SIGSEGV, &noting, &previous);
+    {
+        StandingFaultHandlers standing;
+        forwarded = 0;
+        raise(SIGSEGV);
+        EXPECT_EQ(forwarded, 1);
+        forwarded = 0;
+        EXPECT_EQ(RunGuarded([] { raise(SIGSEGV); }), "");
+        EXPECT_EQ(forwarded, 1);
+    }
+    sigaction(SIGSEGV, &previous, nullptr);
+}
+
 int Recurse(int depth) {
     static volatile int stopAt = -1;
     volatile char frame[512];
@@ -302,6 +360,25 @@ TEST(FailureGuardDeathTest, FaultInsideALibraryIsNotTranslated) {
         EXPECT_DEATH(faultInTheCLibrary(), "AddressSanitizer");
     } else {
         EXPECT_EXIT(faultInTheCLibrary(), ::testing::KilledBySignal(SIGSEGV), "");
+    }
+}
+
+// Standing handlers change nothing for a fault outside every guard: it gets the
+// action that was there before, here the default crash.
+TEST(FailureGuardDeathTest, WithStandingHandlersAFaultOutsideAGuardIsNotTranslated) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto faultBetweenGuards = [] {
+        StandingFaultHandlers standing;
+        if (RunGuarded(WriteThroughNull) != "The memory unlawful computer access error occurred.") {
+            std::_Exit(2);
+        }
+        WriteThroughNull();
+        std::_Exit(0);
+    };
+    if (testing::kSanitizerBuild) {
+        EXPECT_DEATH(faultBetweenGuards(), "AddressSanitizer: SEGV");
+    } else {
+        EXPECT_EXIT(faultBetweenGuards(), ::testing::KilledBySignal(SIGSEGV), "");
     }
 }
 

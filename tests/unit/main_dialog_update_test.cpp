@@ -40,10 +40,8 @@ TEST_P(PriceMoveTest, PictureBalloonAndTooltipFollowTheMove) {
 
     EXPECT_TRUE(dialog->Update());
 
-    ASSERT_NE(tray.Last(TrayRequest::kSetIcon), nullptr);
-    EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, c.picture);
-    ASSERT_NE(tray.Last(TrayRequest::kSetTip), nullptr);
-    EXPECT_EQ(tray.Last(TrayRequest::kSetTip)->tip, c.tip);
+    EXPECT_EQ(tray.ShownPicture(), c.picture);
+    EXPECT_EQ(tray.ShownTip(), c.tip);
     const TrayRequest* balloon = tray.Last(TrayRequest::kBalloon);
     if (c.balloonTitle == nullptr) {
         EXPECT_EQ(balloon, nullptr);

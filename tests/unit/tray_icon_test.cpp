@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/fake_tray_backend.h"
 #include "window/tracking_tip.h"
@@ -49,6 +50,49 @@ TEST(TrayIcon, AddShowsTheStartPictureAndTipThenEverythingGoesThrough) {
     EXPECT_FALSE(icon.added);
     icon.Remove();
     EXPECT_EQ(backend.Of(TrayRequest::kRemove).size(), 1u) << "a second Remove sends nothing";
+}
+
+// Every update sets the picture and the tip; the desktop is only told of a change.
+TEST(TrayIcon, UnchangedPictureAndTipAreNotSentAgain) {
+    FakeTrayBackend backend;
+    TrayIcon icon(backend);
+    EXPECT_FALSE(icon.SetTip("Pricelet\n1円"));
+    icon.Add();
+    EXPECT_TRUE(icon.SetIcon(kIconTrayUnchanged));
+    EXPECT_TRUE(icon.SetTip("Pricelet"));
+    EXPECT_TRUE(icon.SetTip("Pricelet\n1円"));
+    EXPECT_TRUE(icon.SetTip("Pricelet\n1円"));
+    EXPECT_TRUE(icon.SetIcon(kIconTrayRose));
+    EXPECT_TRUE(icon.SetIcon(kIconTrayRose));
+    EXPECT_TRUE(icon.SetIcon(kIconTrayUnchanged));
+    icon.Remove();
+    icon.Add();
+    EXPECT_TRUE(icon.SetTip("Pricelet\n1円"));
+    EXPECT_TRUE(icon.SetIcon(kIconTrayRose));
+
+    std::vector<std::string> sent;
+    for (const TrayRequest& request : backend.requests) {
+        switch (request.kind) {
+            case TrayRequest::kAdd:
+                sent.push_back("add " + std::to_string(request.iconId) + " " + request.tip);
+                break;
+            case TrayRequest::kSetTip:
+                sent.push_back("tip " + request.tip);
+                break;
+            case TrayRequest::kSetIcon:
+                sent.push_back("icon " + std::to_string(request.iconId));
+                break;
+            default:
+                sent.push_back("other");
+                break;
+        }
+    }
+    const std::string add = "add " + std::to_string(kIconTrayUnchanged) + " Pricelet";
+    EXPECT_EQ(sent, (std::vector<std::string>{
+                        "tip Pricelet\n1円",  // refused before the icon existed
+                        add, "tip Pricelet\n1円", "icon " + std::to_string(kIconTrayRose),
+                        "icon " + std::to_string(kIconTrayUnchanged), "other", add,
+                        "tip Pricelet\n1円", "icon " + std::to_string(kIconTrayRose)}));
 }
 
 TEST(TrayIcon, AnyNegativeIconIdAsksForTheStandardInformationIcon) {

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "app/failure_guard.h"
 
 namespace pricelet {
 
@@ -18,10 +21,16 @@ class GuardedApplication final : public QApplication {
     // only swallowed.
     void SetFailureHandler(FailureHandler handler) { failureHandler = std::move(handler); }
 
+    // From now on the guard of each event swaps no signal handlers: they stay
+    // installed between events. Called once the web engine has set itself up,
+    // since that set-up may replace the handlers of the whole process.
+    void KeepFaultHandlersStanding() { standingHandlers.emplace(); }
+
     bool notify(QObject* receiver, QEvent* event) override;
 
   private:
     FailureHandler failureHandler;
+    std::optional<StandingFaultHandlers> standingHandlers;
 };
 
 }  // namespace pricelet

@@ -8,6 +8,7 @@
 #include <QWebEngineProfile>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "app/qt/single_instance.h"
 #include "app/qt/standard_texts.h"
 #include "app/qt/termination_request.h"
+#include "app/start_timeline.h"
 #include "common/clock.h"
 #include "common/paths.h"
 #include "desktop/browser_opener.h"
@@ -103,6 +105,8 @@ int EventFor(pricelet::PageEventReport::Kind kind) {
 
 int main(int argc, char* argv[]) {
     using namespace pricelet;
+    StartTimeline timeline(std::getenv(kStartTimelineVariable));
+    timeline.Note("main entered");
     const PlatformChoice platform = ChoosePlatform(ProbeDisplayEnvironment());
     if (!platform.error.empty()) {
         std::fprintf(stderr, "pricelet: %s\n", platform.error.c_str());
@@ -115,6 +119,7 @@ int main(int argc, char* argv[]) {
     RegisterAgreementScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     GuardedApplication app(argc, argv);
+    timeline.Note("Qt application");
     if (!platform.platform.empty()) {
         // The choice is this program's: programs it starts (the browser) make their own.
         qunsetenv("QT_QPA_PLATFORM");
@@ -132,26 +137,38 @@ int main(int argc, char* argv[]) {
         // A start made after this one already runs.
         return 0;
     }
+    timeline.Note("single-instance turn");
     StartFeedIfNoneAnswers();
+    timeline.Note("feed probe");
     QDir::setCurrent(QString::fromStdString(FolderOf("")));
 
     // Nothing of the web engine is kept on disk between runs.
     QWebEngineProfile profile;
+    timeline.Note("web engine profile");
     AgreementSchemeHandler agreementPages;
     profile.installUrlSchemeHandler(kAgreementScheme, &agreementPages);
     auto* page = new NavigatingPage(&profile, nullptr);
     MainWindow window(page);
     page->setParent(&window);
     mainWindow = &window;
+    timeline.Note("window made");
     WebPage webPage(page, AgreementPageUrl());
     QtTrayBackend tray;
     SystemClock clock;
     CurlHttpClient http;
     XdgBrowserOpener browser;
     QtDesktopServices desktop(window, window, webPage);
+    timeline.Note("web engine created");
+    if (timeline.Noting()) {
+        QObject::connect(page, &QWebEnginePage::loadStarted, &window,
+                         [&timeline] { timeline.Note("load started"); });
+        QObject::connect(page, &QWebEnginePage::loadFinished, &window,
+                         [&timeline] { timeline.Note("load end"); });
+    }
 
     MainDialog dialog({webPage, tray, window, clock, http, browser}, Endpoints::FromBuild());
     dialog.SetDesktopServices(&desktop);
+    dialog.SetStartTimeline(&timeline);
     window.SetDialog(&dialog);
     app.SetFailureHandler([&dialog](const std::string& text) { dialog.ReportError(text); });
 
@@ -211,11 +228,13 @@ int main(int argc, char* argv[]) {
                      unlessEnding([&dialog] { dialog.OnCloseRequest(); }));
 
     dialog.OnInitDialog();
+    timeline.Note("navigation asked");
     // A start at login shows only the tray icon, once the market page has loaded.
     if (!desktop.StartupRegistered()) {
         window.Show();
     }
     single.AcceptRequests();
+    app.KeepFaultHandlersStanding();
     const int status = QApplication::exec();
     app.SetFailureHandler(nullptr);
     return status;

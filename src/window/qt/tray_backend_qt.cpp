@@ -172,9 +172,17 @@ void QtTrayBackend::OnMessageClicked() {
     balloonClickDelay->start();
 }
 
+const QIcon& QtTrayBackend::Picture(int iconId) {
+    const auto found = pictures.find(iconId);
+    if (found != pictures.end()) {
+        return found->second;
+    }
+    return pictures.emplace(iconId, LoadIcon(iconId)).first->second;
+}
+
 bool QtTrayBackend::Add(int iconId, const std::string& text) {
     wanted = true;
-    icon = LoadIcon(iconId);
+    icon = Picture(iconId);
     tip = QString::fromStdString(text);
     if (tray != nullptr) {
         tray->setIcon(icon);
@@ -201,7 +209,7 @@ bool QtTrayBackend::SetTip(const std::string& text) {
 }
 
 bool QtTrayBackend::SetIcon(int iconId) {
-    const QIcon picture = LoadIcon(iconId);
+    const QIcon picture = Picture(iconId);
     if (picture.isNull() || !wanted) {
         return false;
     }
@@ -226,7 +234,7 @@ bool QtTrayBackend::ShowBalloon(const std::string& title, const std::string& tex
     if (iconId < 0) {
         tray->showMessage(qtTitle, qtText, QSystemTrayIcon::Information, timeoutMs);
     } else {
-        tray->showMessage(qtTitle, qtText, LoadIcon(iconId), timeoutMs);
+        tray->showMessage(qtTitle, qtText, Picture(iconId), timeoutMs);
     }
     return true;
 }

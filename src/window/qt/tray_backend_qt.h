@@ -15,6 +15,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <functional>
+#include <map>
 
 #include "window/popup_menu.h"
 #include "window/tray_backend.h"
@@ -83,6 +84,9 @@ class QtTrayBackend final : public QObject, public TrayBackend {
     int xembedLooks = 0;
     bool wanted = false;
     QIcon icon;
+    // Each picture is rendered from its drawing once; balloons and updates reuse it.
+    const QIcon& Picture(int iconId);
+    std::map<int, QIcon> pictures;
     QString tip;
 };
 

@@ -158,10 +158,13 @@ void WebPage::SetElementHtml(const std::string& id, const std::string& html) {
 }
 
 void WebPage::Navigate(const std::string& url) {
+    // Writes made before the navigation belong to the page being left.
+    SendWrites();
     page->load(QUrl(QString::fromStdString(url)));
 }
 
 void WebPage::LoadAgreementPage() {
+    SendWrites();
     page->load(agreementUrl);
 }
 
@@ -170,11 +173,28 @@ void WebPage::RunInPage(const QString& script) {
 }
 
 void WebPage::WriteInPage(const std::string& id, const QString& property, const QString& literal) {
-    // Every write asks the page for a fresh copy: the copy answers the program's
-    // reads, its size included, until the page sends the next one.
-    RunInPage(QStringLiteral("(function(){var e=document.getElementById(%1);if(e){e.%2=%3;}"
-                             "if(window.__priceletWritten){window.__priceletWritten();}})()")
-                  .arg(JsString(id), property, literal));
+    if (pendingWrites.isEmpty()) {
+        QTimer::singleShot(0, this, &WebPage::SendWrites);
+    }
+    pendingWrites.append(QStringLiteral("[%1,\"%2\",%3]").arg(JsString(id), property, literal));
+}
+
+void WebPage::SendWrites() {
+    if (pendingWrites.isEmpty()) {
+        return;
+    }
+    // A cell that already shows what is written is left alone, and only a write
+    // that changed something asks the page for a fresh copy: the copy answers the
+    // program's reads, its size included, until the page sends the next one.
+    // Texts are compared with textContent, which needs no layout; a text that
+    // innerText would split into lines never matches it and is always written.
+    RunInPage(QStringLiteral("(function(w){var c=false;w.forEach(function(x){"
+                             "var e=document.getElementById(x[0]);if(!e){return;}"
+                             "var now=x[1]==='innerText'?e.textContent:e[x[1]];"
+                             "if(now!==x[2]){e[x[1]]=x[2];c=true;}});"
+                             "if(c&&window.__priceletWritten){window.__priceletWritten();}})([%1])")
+                  .arg(pendingWrites.join(QLatin1Char(','))));
+    pendingWrites.clear();
 }
 
 void WebPage::OnNavigationStarting(const QUrl& url, bool isMainFrame) {
@@ -182,6 +202,7 @@ void WebPage::OnNavigationStarting(const QUrl& url, bool isMainFrame) {
     if (!isMainFrame) {
         return;
     }
+    SendWrites();
     // The page being left is gone for the program from here on: no events, no
     // reads, until the next document has completed.
     oldDocuments.insert(documentToken);

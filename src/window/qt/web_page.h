@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <map>
@@ -108,10 +109,15 @@ class WebPage final : public QObject, public Page {
     void CompleteWithoutSnapshot();
     void RunInPage(const QString& script);
     // Sets `property` of the element `id` to the JavaScript literal `literal`.
+    // Writes are gathered and sent to the page together once the handler that
+    // made them has returned, or before the page is left.
     void WriteInPage(const std::string& id, const QString& property, const QString& literal);
+    void SendWrites();
 
     NavigatingPage* page;
     QWebChannel* channel;
+    // "[id,property,value]" array elements, in the order they were written.
+    QStringList pendingWrites;
     PageBridge* bridge;
     QUrl agreementUrl;
     std::string currentUrl;
