@@ -10,10 +10,10 @@
 
 #include "desktop/install_location.h"
 #include "desktop/process_launcher.h"
-#include "desktop/startup_registration.h"
 #include "window/qt/licence_tip_window.h"
 #include "window/qt/popup_menu_qt.h"
 #include "window/qt/web_page.h"
+#include "window/startup_command.h"
 
 namespace pricelet {
 
