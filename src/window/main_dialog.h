@@ -32,11 +32,6 @@ namespace pricelet {
 // and implemented with the window-side operations; the engine never uses it.
 class DesktopServices;
 
-// Page events the program reacts to, by the browser's event numbers.
-inline constexpr int kPageEventClick = -600;
-inline constexpr int kPageEventKeyDown = -602;
-inline constexpr int kPageEventMouseMove = -606;
-
 // What a click on the balloon now showing does.
 enum BalloonAction : int {
     kBalloonNothing = 0,
@@ -61,6 +56,7 @@ struct MainDialogPorts {
     Clock& clock;
     HttpClient& http;
     BrowserOpener& browser;
+    DesktopServices& desktop;
 };
 
 class MainDialog {
@@ -98,7 +94,7 @@ class MainDialog {
     void RunTrayMenuCommand(int position);
     // A click, key down or mouse move on the shown page; `parent` is the source's
     // parent element when it has one; `enterDown` whether Enter is held down now.
-    bool HandlePageEvent(int dispid, const PageElement& source, const PageElement* parent,
+    bool HandlePageEvent(PageEvent event, const PageElement& source, const PageElement* parent,
                          bool enterDown);
     bool HandleLinkClick(const PageElement* element);
     // The market page to show after the agreement or at a silent start.
@@ -107,7 +103,6 @@ class MainDialog {
     void OnBeforeNavigate(const std::string& url);
     bool FitWindowToPage(bool force);
     bool ShowLicenceTip();
-    void SetDesktopServices(DesktopServices* services) { desktop = services; }
 
     // ---- Engine ----
 
@@ -151,18 +146,8 @@ class MainDialog {
     std::string FormatPrice(double value, bool withUnit) const;
     double ConvertToHome(double value) const;
 
-    // Element access on the shown page.
-    bool GetInputValue(const std::string& id, std::string& text) const;
-    void SetInputValue(const std::string& id, const std::string& text);
-    void SetElementText(const std::string& id, const std::string& text);
-    void SetElementHtml(const std::string& id, const std::string& html);
-    bool GetNamedProperty(const std::string& id, const std::string& name, std::string& text) const;
-    bool GetPropertyOf(const PageElement* element, const std::string& name,
-                       std::string& text) const;
-
     // The address of the shown page (empty while a navigation is under way).
     std::string CurrentUrl() const { return page.CurrentUrl(); }
-    const Endpoints& RemoteEndpoints() const { return endpoints; }
 
   private:
     bool UpdateUnguarded();
@@ -183,8 +168,8 @@ class MainDialog {
     Clock& clock;
     HttpClient& http;
     BrowserOpener& browser;
+    DesktopServices& desktop;
     Endpoints endpoints;
-    DesktopServices* desktop = nullptr;
 
     // Set until the first market page has completed: that one starts the tray icon,
     // the timer and the updates. One dialog per process, so it lives here.
@@ -214,7 +199,6 @@ class MainDialog {
     std::string currency;
     std::string homeCurrency;
     std::string lastErrorText;
-    int appIcon = kIconApp;
     int priceDecimals = 0;
     double price = 0.0;
     double intervalSeconds = 60.0;

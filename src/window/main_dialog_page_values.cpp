@@ -29,33 +29,33 @@ std::string MainDialog::CurrencyForBtc(double btc) const {
 }
 
 bool MainDialog::RefreshPageValues() {
-    SetElementText("last_currency", FormatPrice(price, false));
-    SetElementText("last_home_currency", FormatPrice(ConvertToHome(price), false));
+    page.SetElementText("last_currency", FormatPrice(price, false));
+    page.SetElementText("last_home_currency", FormatPrice(ConvertToHome(price), false));
 
     const auto amountOf = [this](const std::string& id) {
         std::string text;
-        GetInputValue(id, text);
+        page.GetInputValue(id, text);
         return ParseLeadingDouble(text);
     };
 
-    SetElementText("currencybtc_exchange_btc",
-                   BtcFor(amountOf("currencybtc_exchange_currency"), price));
+    page.SetElementText("currencybtc_exchange_btc",
+                        BtcFor(amountOf("currencybtc_exchange_currency"), price));
     for (int n = 1; n <= 5; ++n) {
         const std::string row = std::to_string(n);
-        SetElementText("currencybtc_btc" + row,
-                       BtcFor(amountOf("currencybtc_currency" + row), price));
+        page.SetElementText("currencybtc_btc" + row,
+                            BtcFor(amountOf("currencybtc_currency" + row), price));
     }
 
-    SetElementText("btccurrency_exchange_currency",
-                   CurrencyForBtc(amountOf("btccurrency_exchange_btc")));
+    page.SetElementText("btccurrency_exchange_currency",
+                        CurrencyForBtc(amountOf("btccurrency_exchange_btc")));
     for (int n = 1; n <= 5; ++n) {
         const std::string row = std::to_string(n);
-        SetElementText("btccurrency_currency" + row,
-                       CurrencyForBtc(amountOf("btccurrency_btc" + row)));
+        page.SetElementText("btccurrency_currency" + row,
+                            CurrencyForBtc(amountOf("btccurrency_btc" + row)));
     }
 
     const std::int64_t now = clock.NowSeconds();
-    SetElementHtml("update_date", price < 0.0 ? std::string() : FormatUpdateStamp(now));
+    page.SetElementHtml("update_date", price < 0.0 ? std::string() : FormatUpdateStamp(now));
     return true;
 }
 

@@ -1,9 +1,8 @@
 // The yen rates and the news flash: both read the newest per-minute document of
 // the news server.
 #include <algorithm>
-#include <exception>
 
-#include "app/failure_guard.h"
+#include "app/guarded_call.h"
 #include "common/text.h"
 #include "market/minute_time.h"
 #include "market/news_document.h"
@@ -70,20 +69,12 @@ bool MainDialog::RefreshCurrencyRates(bool force) {
 
 bool MainDialog::CheckNews() {
     const FetchBudgetScope budget(fetchBudget, clock);
-    std::exception_ptr failure;
-    bool checked = false;
-    try {
-        FailureGuard guard;
-        checked = CheckNewsUnguarded();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        ReportError(FailureText(failure));
-        newsJob.Stamp();
-        return false;
-    }
-    return checked;
+    return RunGuarded([this] { return CheckNewsUnguarded(); },
+                      [this](const std::string& failure) {
+                          ReportError(failure);
+                          newsJob.Stamp();
+                          return false;
+                      });
 }
 
 bool MainDialog::CheckNewsUnguarded() {

@@ -15,7 +15,7 @@ bool MainDialog::LoadSettings() {
     for (const char* key : kConversionKeys) {
         std::string text;
         if (store.ReadString(iniSection, key, text)) {
-            SetInputValue(key, text);
+            page.SetInputValue(key, text);
         }
     }
     // The program only ever saves finite prices; "nan" or "inf" typed into the
@@ -42,7 +42,7 @@ bool MainDialog::SaveSettings() {
     SettingChanges changes;
     for (const char* key : kConversionKeys) {
         std::string text;
-        if (GetInputValue(key, text)) {
+        if (page.GetInputValue(key, text)) {
             changes.SetString(iniSection, key, text);
         }
     }

@@ -2,9 +2,7 @@
 // in the tray, the balloon and the page.
 #include <picojson.h>
 
-#include <exception>
-
-#include "app/failure_guard.h"
+#include "app/guarded_call.h"
 #include "common/c_number.h"
 #include "market/json_text.h"
 #include "market/ticker.h"
@@ -56,21 +54,13 @@ bool MainDialog::FetchPrice() {
 
 bool MainDialog::Update() {
     const FetchBudgetScope budget(fetchBudget, clock);
-    std::exception_ptr failure;
-    bool updated = false;
-    try {
-        FailureGuard guard;
-        updated = UpdateUnguarded();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        ReportError(FailureText(failure));
-        price = 0.0;
-        priceJob.Stamp();
-        return false;
-    }
-    return updated;
+    return RunGuarded([this] { return UpdateUnguarded(); },
+                      [this](const std::string& failure) {
+                          ReportError(failure);
+                          price = 0.0;
+                          priceJob.Stamp();
+                          return false;
+                      });
 }
 
 bool MainDialog::UpdateUnguarded() {

@@ -19,7 +19,7 @@ bool MainDialog::OnInitDialog() {
         store.SetFilePath(settingsPath);
     }
     store.RemoveAbandonedWrites();
-    if (desktop != nullptr && desktop->StartupRegistered()) {
+    if (desktop.StartupRegistered()) {
         // A start at login shows no agreement: the market page loads at once.
         FetchMarketList();
         page.Navigate(MainPageUrl());

@@ -87,18 +87,6 @@ void StartFeedIfNoneAnswers() {
     }
 }
 
-int EventFor(pricelet::PageEventReport::Kind kind) {
-    switch (kind) {
-        case pricelet::PageEventReport::Kind::kKeyDown:
-            return pricelet::kPageEventKeyDown;
-        case pricelet::PageEventReport::Kind::kMouseMove:
-            return pricelet::kPageEventMouseMove;
-        case pricelet::PageEventReport::Kind::kClick:
-            break;
-    }
-    return pricelet::kPageEventClick;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -150,8 +138,8 @@ int main(int argc, char* argv[]) {
     XdgBrowserOpener browser;
     QtDesktopServices desktop(window, window, webPage);
 
-    MainDialog dialog({webPage, tray, window, clock, http, browser}, Endpoints::FromBuild());
-    dialog.SetDesktopServices(&desktop);
+    MainDialog dialog({webPage, tray, window, clock, http, browser, desktop},
+                      Endpoints::FromBuild());
     window.SetDialog(&dialog);
     app.SetFailureHandler([&dialog](const std::string& text) { dialog.ReportError(text); });
 
@@ -171,7 +159,7 @@ int main(int argc, char* argv[]) {
             if (!report.source || window.Ending()) {
                 return;
             }
-            dialog.HandlePageEvent(EventFor(report.kind), *report.source,
+            dialog.HandlePageEvent(report.kind, *report.source,
                                    report.parent ? &*report.parent : nullptr, report.enterDown);
         });
     // Once the program is ending, nothing more reaches the dialog.

@@ -130,8 +130,7 @@ bool QtDesktopServices::StartupRegistered() {
     return IsStartupRegistered() && IsRunningInstalledCopy();
 }
 
-void QtDesktopServices::ToggleStartupRegistration(bool) {
-    // The registration decides from the files themselves which way to go.
+void QtDesktopServices::ToggleStartupRegistration() {
     PosixProcessLauncher launcher;
     pricelet::ToggleStartupRegistration(host, launcher, InstallPathsFor());
 }
