@@ -16,6 +16,7 @@
 #include "market/fetch_budget.h"
 #include "market/http_fetch.h"
 #include "market/number_format.h"
+#include "market/price_move.h"
 #include "window/open_rate_limit.h"
 #include "window/page.h"
 #include "window/periodic_job.h"
@@ -152,13 +153,14 @@ class MainDialog {
   private:
     bool UpdateUnguarded();
     bool CheckNewsUnguarded();
-    // The newest of the last ten per-minute documents under `pathPrefix`; empty
-    // when none of them could be had. The search ends at the first server that
-    // cannot be reached in time: the older minutes are on the same server.
+    // The newest minute document of the news server under `pathPrefix`, searched
+    // with this handler's downloads.
     std::string FetchNewestMinuteDocument(const std::string& pathPrefix);
     // One download within what is left of the running handler's budget; nothing
     // is asked once the budget is spent.
     FetchResult Download(const std::string& url);
+    // `value` with the unit, and its home-currency figure, as the market formats them.
+    PriceTexts PriceTextsOf(double value) const;
     // The market-currency worth of a BTC amount; empty when it has no finite value.
     std::string CurrencyForBtc(double btc) const;
 
