@@ -161,8 +161,6 @@ class MainDialog {
     FetchResult Download(const std::string& url);
     // `value` with the unit, and its home-currency figure, as the market formats them.
     PriceTexts PriceTextsOf(double value) const;
-    // The market-currency worth of a BTC amount; empty when it has no finite value.
-    std::string CurrencyForBtc(double btc) const;
 
     Page& page;
     TrayBackend& trayBackend;
