@@ -8,25 +8,14 @@
 
 #include "settings/setting_store.h"
 #include "settings/settings_keys.h"
-#include "support/temp_dir.h"
+#include "support/settings_file_test.h"
 
 namespace pricelet {
 namespace {
 
-// The one store of the process, pointed at a file of the test's own text.
-class SavedSettingsTest : public ::testing::Test {
+class SavedSettingsTest : public testing::SettingsFileTest {
   protected:
-    SavedSettingsTest() : path(temp.File("Pricelet.ini")) {
-        previousPath = store.FilePath();
-        store.SetFilePath(path);
-    }
-    ~SavedSettingsTest() override { store.SetFilePath(previousPath); }
     void FileHolds(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-    testing::TempDir temp;
-    SettingStore& store = SettingStore::Instance();
-    std::string path;
-    std::string previousPath;
 };
 
 TEST_F(SavedSettingsTest, AMarketGetsBackOnlyTheInputsItsSectionHas) {
