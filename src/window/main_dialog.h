@@ -28,9 +28,10 @@
 
 namespace pricelet {
 
-// What the window side needs from the desktop beyond the ports below (pointer
-// position, screens, the popup menu, the tooltip window, ...). It is declared
-// and implemented with the window-side operations; the engine never uses it.
+// What the window side needs from the desktop beyond the engine's ports (pointer
+// position, screens, the popup menu, the tooltip window, start at login, ...);
+// declared in window/desktop_services.h, where only the window-side operations
+// reach for it.
 class DesktopServices;
 
 // What a click on the balloon now showing does.
