@@ -19,6 +19,7 @@
 #include "settings/setting_store.h"
 #include "support/capturing_browser_opener.h"
 #include "support/fake_clock.h"
+#include "support/fake_desktop_services.h"
 #include "support/fake_page.h"
 #include "support/fake_tray_backend.h"
 #include "support/fake_window_host.h"
@@ -69,6 +70,7 @@ struct UpdateRig {
     FakeClock clock;
     CapturingBrowserOpener browser;
     CurlHttpClient http;
+    FakeDesktopServices desktop;
     Endpoints endpoints;
     std::unique_ptr<MainDialog> dialog;
 
@@ -91,7 +93,7 @@ struct UpdateRig {
             page.AddCell("btccurrency_currency" + std::to_string(n));
         }
         dialog = std::make_unique<MainDialog>(
-            MainDialogPorts{page, tray, window, clock, http, browser}, endpoints);
+            MainDialogPorts{page, tray, window, clock, http, browser, desktop}, endpoints);
         dialog->apiUrl = server.Base() + "/data/ticker?market=btccny";
         dialog->currencyUnit = "元";
         dialog->priceDecimals = 2;

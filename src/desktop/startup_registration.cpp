@@ -3,21 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/folder.h"
 #include "common/paths.h"
 #include "common/whole_file.h"
 #include "desktop/desktop_entry.h"
 #include "desktop/process_launcher.h"
-#include "window/window_host.h"
 
 namespace pricelet {
-namespace {
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
 
 std::string RegistrationQuestion(const std::string& installedExecutable) {
     return "スタートアップ登録を行いますか？\nファイルは" + installedExecutable +
@@ -30,21 +22,6 @@ std::string RegistrationQuestion(const InstallPaths& paths) {
                "を起動します。\n完了後アプリケーションを再起動します。";
     }
     return RegistrationQuestion(paths.installedExecutable);
-}
-
-bool EnsureFolder(const std::string& path) {
-    if (path.empty() || IsFolder(path)) {
-        return true;
-    }
-    const auto separator = path.find_last_of("/\\");
-    if (separator == std::string::npos) {
-        return false;
-    }
-    if (!EnsureFolder(path.substr(0, separator))) {
-        return false;
-    }
-    ::mkdir(path.c_str(), 0755);
-    return IsFolder(path);
 }
 
 bool CopyFileSilently(const std::string& source, const std::string& destination) {
@@ -72,15 +49,7 @@ bool CreateShortcut(const std::string& shortcutPath, const std::string& target,
     return ReplaceWholeFile(shortcutPath, LoginEntryText(target, argumentList, description));
 }
 
-bool ToggleStartupRegistration(WindowHost& host, ProcessLauncher& launcher,
-                               const InstallPaths& paths) {
-    if (IsStartupRegistered(paths) && IsRunningInstalledCopy(paths)) {
-        DeleteFileSilently(paths.shortcutPath);
-        return true;
-    }
-    if (!host.AskYesNo(RegistrationQuestion(paths))) {
-        return false;
-    }
+bool RegisterStartup(ProcessLauncher& launcher, const InstallPaths& paths) {
     // A packaged program is its own installed copy; a portable one is copied
     // from the image it runs, which an upgrade of its file cannot change.
     if (!PathsEqual(paths.installedExecutable, paths.executable, true)) {
@@ -94,6 +63,10 @@ bool ToggleStartupRegistration(WindowHost& host, ProcessLauncher& launcher,
     }
     launcher.StartDetached({paths.installedExecutable});
     return true;
+}
+
+bool UnregisterStartup(const InstallPaths& paths) {
+    return DeleteFileSilently(paths.shortcutPath);
 }
 
 }  // namespace pricelet

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/folder.h"
 #include "common/paths.h"
-#include "desktop/startup_registration.h"
 
 namespace pricelet {
 

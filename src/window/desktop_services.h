@@ -39,8 +39,9 @@ class DesktopServices : public MenuPresenter {
 
     // Registered to start at login, and this is the installed copy that starts.
     virtual bool StartupRegistered() = 0;
-    // Unregisters when `registered`, otherwise asks and registers.
-    virtual void ToggleStartupRegistration(bool registered) = 0;
+    // Unregisters when registered and running the installed copy, otherwise asks
+    // and registers: the registration's files decide the way.
+    virtual void ToggleStartupRegistration() = 0;
 };
 
 }  // namespace pricelet

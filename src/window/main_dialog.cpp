@@ -19,6 +19,7 @@ MainDialog::MainDialog(const MainDialogPorts& ports, Endpoints endpoints)
       clock(ports.clock),
       http(ports.http),
       browser(ports.browser),
+      desktop(ports.desktop),
       endpoints(std::move(endpoints)),
       browserOpens(ports.clock, kMaxBrowserOpensPerSecond, 1000),
       priceJob(ports.clock, kDefaultPeriodMs, [this] { return Update(); }),
@@ -81,32 +82,6 @@ std::string MainDialog::FormatPrice(double value, bool withUnit) const {
 
 double MainDialog::ConvertToHome(double value) const {
     return pricelet::ConvertToHome(value, currency, homeCurrency, currencyRates);
-}
-
-bool MainDialog::GetInputValue(const std::string& id, std::string& text) const {
-    return page.GetInputValue(id, text);
-}
-
-void MainDialog::SetInputValue(const std::string& id, const std::string& text) {
-    page.SetInputValue(id, text);
-}
-
-void MainDialog::SetElementText(const std::string& id, const std::string& text) {
-    page.SetElementText(id, text);
-}
-
-void MainDialog::SetElementHtml(const std::string& id, const std::string& html) {
-    page.SetElementHtml(id, html);
-}
-
-bool MainDialog::GetNamedProperty(const std::string& id, const std::string& name,
-                                  std::string& text) const {
-    return page.GetNamedProperty(id, name, text);
-}
-
-bool MainDialog::GetPropertyOf(const PageElement* element, const std::string& name,
-                               std::string& text) const {
-    return pricelet::GetPropertyOf(element, name, text);
 }
 
 }  // namespace pricelet

@@ -17,6 +17,7 @@
 #include "market/fetch_budget.h"
 #include "market/http_fetch.h"
 #include "market/number_format.h"
+#include "market/price_move.h"
 #include "window/open_rate_limit.h"
 #include "window/page.h"
 #include "window/periodic_job.h"
@@ -28,15 +29,11 @@
 
 namespace pricelet {
 
-// What the window side needs from the desktop beyond the ports below (pointer
-// position, screens, the popup menu, the tooltip window, ...). It is declared
-// and implemented with the window-side operations; the engine never uses it.
+// What the window side needs from the desktop beyond the engine's ports (pointer
+// position, screens, the popup menu, the tooltip window, start at login, ...);
+// declared in window/desktop_services.h, where only the window-side operations
+// reach for it.
 class DesktopServices;
-
-// Page events the program reacts to, by the browser's event numbers.
-inline constexpr int kPageEventClick = -600;
-inline constexpr int kPageEventKeyDown = -602;
-inline constexpr int kPageEventMouseMove = -606;
 
 // What a click on the balloon now showing does.
 enum BalloonAction : int {
@@ -62,6 +59,7 @@ struct MainDialogPorts {
     Clock& clock;
     HttpClient& http;
     BrowserOpener& browser;
+    DesktopServices& desktop;
 };
 
 class MainDialog {
@@ -99,7 +97,7 @@ class MainDialog {
     void RunTrayMenuCommand(int position);
     // A click, key down or mouse move on the shown page; `parent` is the source's
     // parent element when it has one; `enterDown` whether Enter is held down now.
-    bool HandlePageEvent(int dispid, const PageElement& source, const PageElement* parent,
+    bool HandlePageEvent(PageEvent event, const PageElement& source, const PageElement* parent,
                          bool enterDown);
     bool HandleLinkClick(const PageElement* element);
     // The market page to show after the agreement or at a silent start.
@@ -108,7 +106,6 @@ class MainDialog {
     void OnBeforeNavigate(const std::string& url);
     bool FitWindowToPage(bool force);
     bool ShowLicenceTip();
-    void SetDesktopServices(DesktopServices* services) { desktop = services; }
     // Where the start notes the phases it passes; none by default.
     void SetStartTimeline(StartTimeline* notes) { timeline = notes; }
 
@@ -154,18 +151,8 @@ class MainDialog {
     std::string FormatPrice(double value, bool withUnit) const;
     double ConvertToHome(double value) const;
 
-    // Element access on the shown page.
-    bool GetInputValue(const std::string& id, std::string& text) const;
-    void SetInputValue(const std::string& id, const std::string& text);
-    void SetElementText(const std::string& id, const std::string& text);
-    void SetElementHtml(const std::string& id, const std::string& html);
-    bool GetNamedProperty(const std::string& id, const std::string& name, std::string& text) const;
-    bool GetPropertyOf(const PageElement* element, const std::string& name,
-                       std::string& text) const;
-
     // The address of the shown page (empty while a navigation is under way).
     std::string CurrentUrl() const { return page.CurrentUrl(); }
-    const Endpoints& RemoteEndpoints() const { return endpoints; }
 
   private:
     void NoteStartPhase(std::string_view phase) {
@@ -175,15 +162,14 @@ class MainDialog {
     }
     bool UpdateUnguarded();
     bool CheckNewsUnguarded();
-    // The newest of the last ten per-minute documents under `pathPrefix`; empty
-    // when none of them could be had. The search ends at the first server that
-    // cannot be reached in time: the older minutes are on the same server.
+    // The newest minute document of the news server under `pathPrefix`, searched
+    // with this handler's downloads.
     std::string FetchNewestMinuteDocument(const std::string& pathPrefix);
     // One download within what is left of the running handler's budget; nothing
     // is asked once the budget is spent.
     FetchResult Download(const std::string& url);
-    // The market-currency worth of a BTC amount; empty when it has no finite value.
-    std::string CurrencyForBtc(double btc) const;
+    // `value` with the unit, and its home-currency figure, as the market formats them.
+    PriceTexts PriceTextsOf(double value) const;
 
     Page& page;
     TrayBackend& trayBackend;
@@ -191,8 +177,8 @@ class MainDialog {
     Clock& clock;
     HttpClient& http;
     BrowserOpener& browser;
+    DesktopServices& desktop;
     Endpoints endpoints;
-    DesktopServices* desktop = nullptr;
     StartTimeline* timeline = nullptr;
 
     // Set until the first market page has completed: that one starts the tray icon,
@@ -223,7 +209,6 @@ class MainDialog {
     std::string currency;
     std::string homeCurrency;
     std::string lastErrorText;
-    int appIcon = kIconApp;
     int priceDecimals = 0;
     double price = 0.0;
     double intervalSeconds = 60.0;

@@ -28,7 +28,7 @@ bool MainDialog::FetchMarketList() {
 
 bool MainDialog::CheckVersion() {
     std::string pageVersion;
-    if (!GetNamedProperty("version", "value", pageVersion)) {
+    if (!page.GetNamedProperty("version", "value", pageVersion)) {
         return false;
     }
     VersionInfo version;
@@ -48,23 +48,23 @@ bool MainDialog::CheckVersion() {
 
 void MainDialog::ReadMarketInfo() {
     std::string text;
-    if (GetNamedProperty("api_url", "value", text)) {
+    if (page.GetNamedProperty("api_url", "value", text)) {
         apiUrl = text;
     }
-    if (GetNamedProperty("currency_unit", "value", text)) {
+    if (page.GetNamedProperty("currency_unit", "value", text)) {
         currencyUnit = text;
     }
-    if (GetNamedProperty("currency_format", "value", text)) {
+    if (page.GetNamedProperty("currency_format", "value", text)) {
         const long decimals = ParseLeadingInteger(text);
         priceDecimals = decimals >= 1 ? static_cast<int>(std::min(decimals, kMaxPriceDecimals)) : 0;
     }
-    if (GetNamedProperty("ini_index", "value", text)) {
+    if (page.GetNamedProperty("ini_index", "value", text)) {
         iniSection = text;
     }
-    if (GetNamedProperty("currency", "value", text)) {
+    if (page.GetNamedProperty("currency", "value", text)) {
         currency = text;
     }
-    if (GetNamedProperty("home_currency", "value", text)) {
+    if (page.GetNamedProperty("home_currency", "value", text)) {
         homeCurrency = text;
     }
 }

@@ -1,9 +1,7 @@
 // The settings file: the current market's conversion inputs and last price, and
-// the program's own switches.
-#include <cmath>
-
+// the program's own switches, between the file and the dialog's state.
 #include "common/paths.h"
-#include "settings/setting_changes.h"
+#include "settings/saved_settings.h"
 #include "settings/setting_store.h"
 #include "settings/settings_keys.h"
 #include "window/main_dialog.h"
@@ -11,24 +9,18 @@
 namespace pricelet {
 
 bool MainDialog::LoadSettings() {
-    SettingStore& store = SettingStore::Instance();
-    for (const char* key : kConversionKeys) {
-        std::string text;
-        if (store.ReadString(iniSection, key, text)) {
-            SetInputValue(key, text);
-        }
+    const SettingStore& store = SettingStore::Instance();
+    const SavedMarket market = ReadSavedMarket(store, iniSection);
+    for (const auto& [key, text] : market.inputs) {
+        page.SetInputValue(key, text);
     }
-    // The program only ever saves finite prices; "nan" or "inf" typed into the
-    // file count as no price rather than poisoning every comparison.
-    if (!store.ReadDouble(iniSection, kKeyLastPrice, price) || !std::isfinite(price)) {
-        price = 0.0;
+    price = market.lastPrice;
+    const SavedSwitches switches = ReadSavedSwitches(store);
+    if (switches.intervalSeconds) {
+        SetIntervalSeconds(*switches.intervalSeconds);
     }
-    double seconds = 0.0;
-    if (store.ReadDouble(kSettingSection, kKeyIntervalSecond, seconds)) {
-        SetIntervalSeconds(seconds);
-    }
-    store.ReadBool(kSettingSection, kKeyBalloonForPrice, balloonForPrice);
-    store.ReadBool(kSettingSection, kKeyBalloonForNews, balloonForNews);
+    balloonForPrice = switches.balloonForPrice.value_or(balloonForPrice);
+    balloonForNews = switches.balloonForNews.value_or(balloonForNews);
     settingsLoaded = true;
     return true;
 }
@@ -39,33 +31,20 @@ bool MainDialog::SaveSettings() {
     if (!settingsLoaded) {
         return false;
     }
-    SettingChanges changes;
+    SettingsToSave settings;
+    settings.section = iniSection;
     for (const char* key : kConversionKeys) {
         std::string text;
-        if (GetInputValue(key, text)) {
-            changes.SetString(iniSection, key, text);
+        if (page.GetInputValue(key, text)) {
+            settings.inputs.emplace_back(key, std::move(text));
         }
     }
-    changes.SetDouble(iniSection, kKeyLastPrice, price);
-    changes.SetDouble(kSettingSection, kKeyIntervalSecond, intervalSeconds);
-    changes.SetBool(kSettingSection, kKeyBalloonForPrice, balloonForPrice);
-    changes.SetBool(kSettingSection, kKeyBalloonForNews, balloonForNews);
-
-    // When several markets share the page, the smallest key is taken, so the
-    // choice does not depend on the map's order.
-    const std::string pageFile = FileNameOf(CurrentUrl());
-    const std::string* market = nullptr;
-    for (const auto& [key, file] : marketPages) {
-        if (file == pageFile && (market == nullptr || key < *market)) {
-            market = &key;
-        }
-    }
-    if (market != nullptr) {
-        changes.SetString(kSettingSection, kKeyLastMarket, *market);
-    }
-    // One replacement of the file: a kill while saving never leaves the
-    // conversion inputs of one save beside the price of another.
-    SettingStore::Instance().Write(changes);
+    settings.lastPrice = price;
+    settings.intervalSeconds = intervalSeconds;
+    settings.balloonForPrice = balloonForPrice;
+    settings.balloonForNews = balloonForNews;
+    settings.lastMarket = MarketOfPage(marketPages, FileNameOf(CurrentUrl()));
+    SettingStore::Instance().Write(ChangesToSave(settings));
     return true;
 }
 

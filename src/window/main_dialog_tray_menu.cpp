@@ -8,17 +8,14 @@
 namespace pricelet {
 
 void MainDialog::OnTrayMenu() {
-    if (desktop == nullptr) {
-        return;
-    }
     int x = 0;
     int y = 0;
-    desktop->CursorPosition(x, y);
+    desktop.CursorPosition(x, y);
     PopupMenu menu;
     BuildCurrentTrayMenu(menu);
     // The menu runs its own event loop: timer ticks go on while it is open, and
     // the command acts on the state at the moment it closes.
-    RunTrayMenuCommand(menu.Track(*desktop, x, y));
+    RunTrayMenuCommand(menu.Track(desktop, x, y));
 }
 
 void MainDialog::BuildCurrentTrayMenu(PopupMenu& menu) {
@@ -26,7 +23,7 @@ void MainDialog::BuildCurrentTrayMenu(PopupMenu& menu) {
     state.intervalSeconds = intervalSeconds;
     state.balloonForPrice = balloonForPrice;
     state.balloonForNews = balloonForNews;
-    state.startupRegistered = desktop != nullptr && desktop->StartupRegistered();
+    state.startupRegistered = desktop.StartupRegistered();
     BuildTrayMenu(menu, state);
 }
 
@@ -43,9 +40,7 @@ void MainDialog::RunTrayMenuCommand(int position) {
             balloonForNews = !balloonForNews;
             break;
         case TrayCommand::Kind::kToggleStartup:
-            if (desktop != nullptr) {
-                desktop->ToggleStartupRegistration(desktop->StartupRegistered());
-            }
+            desktop.ToggleStartupRegistration();
             break;
         case TrayCommand::Kind::kOpenSoftwarePage:
             OpenPage(endpoints.MainPagePrefix());

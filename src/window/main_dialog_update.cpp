@@ -2,11 +2,9 @@
 // in the tray, the balloon and the page.
 #include <picojson.h>
 
-#include <exception>
-
-#include "app/failure_guard.h"
-#include "common/c_number.h"
+#include "app/guarded_call.h"
 #include "market/json_text.h"
+#include "market/price_move.h"
 #include "market/ticker.h"
 #include "window/main_dialog.h"
 
@@ -16,6 +14,18 @@ namespace {
 constexpr std::uint32_t kRetryOnlyAboveMs = 60000;
 constexpr std::int64_t kRetryDelaySeconds = 60;
 constexpr int kPriceBalloonTimeoutMs = 15000;
+
+int TrayPictureOf(PriceMove move) {
+    switch (move) {
+        case PriceMove::kRose:
+            return kIconTrayRose;
+        case PriceMove::kFell:
+            return kIconTrayFell;
+        case PriceMove::kUnchanged:
+            break;
+    }
+    return kIconTrayUnchanged;
+}
 }  // namespace
 
 bool MainDialog::ScheduleRetry() {
@@ -56,21 +66,13 @@ bool MainDialog::FetchPrice() {
 
 bool MainDialog::Update() {
     const FetchBudgetScope budget(fetchBudget, clock);
-    std::exception_ptr failure;
-    bool updated = false;
-    try {
-        FailureGuard guard;
-        updated = UpdateUnguarded();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        ReportError(FailureText(failure));
-        price = 0.0;
-        priceJob.Stamp();
-        return false;
-    }
-    return updated;
+    return RunGuarded([this] { return UpdateUnguarded(); },
+                      [this](const std::string& failure) {
+                          ReportError(failure);
+                          price = 0.0;
+                          priceJob.Stamp();
+                          return false;
+                      });
 }
 
 bool MainDialog::UpdateUnguarded() {
@@ -81,42 +83,33 @@ bool MainDialog::UpdateUnguarded() {
     }
     RefreshCurrencyRates(false);
 
-    int picture = kIconTrayUnchanged;
-    if (price != previousPrice) {
+    const PriceMove move = MoveBetween(previousPrice, price);
+    if (move != PriceMove::kUnchanged) {
         ShowPriceBalloon(previousPrice);
-        picture = price > previousPrice ? kIconTrayRose : kIconTrayFell;
     }
-    trayIcon.SetIcon(picture);
+    trayIcon.SetIcon(TrayPictureOf(move));
     RefreshPageValues();
-
-    std::string tip = "Pricelet\n" + FormatPrice(price, true);
-    const std::string home = FormatPrice(ConvertToHome(price), false);
-    if (!home.empty()) {
-        tip += "\n(" + home + "円)";
-    }
-    trayIcon.SetTip(tip);
+    trayIcon.SetTip(PriceTip(PriceTextsOf(price)));
     priceJob.Stamp();
     return true;
 }
 
 bool MainDialog::ShowPriceBalloon(double previousPrice) {
-    if (!balloonForPrice || previousPrice == 0.0) {
+    if (!balloonForPrice) {
         return false;
     }
-    const bool rising = price > previousPrice;
-    std::string text = rising ? "Bitconが値上がりしました。" : "Bitconが値下がりしました。";
-    const double percent = (price - previousPrice) / previousPrice * 100.0;
-    const std::string change =
-        rising ? "[+" + FormatFixed(percent, 2) + "%]" : "[" + FormatFixed(percent, 2) + "%]";
-    const std::string home = FormatPrice(ConvertToHome(price), false);
-    if (!home.empty()) {
-        text += " (" + home + "円)";
+    const auto balloon = PriceMoveBalloon(previousPrice, price, PriceTextsOf(price));
+    if (!balloon) {
+        return false;
     }
     balloonAction = kBalloonShowWindow;
-    const std::string title = FormatPrice(price, true) + " " + change;
-    trayIcon.ShowBalloon(title, text, kPriceBalloonTimeoutMs,
-                         rising ? kIconBalloonRose : kIconBalloonFell);
+    trayIcon.ShowBalloon(balloon->title, balloon->text, kPriceBalloonTimeoutMs,
+                         price > previousPrice ? kIconBalloonRose : kIconBalloonFell);
     return true;
+}
+
+PriceTexts MainDialog::PriceTextsOf(double value) const {
+    return {FormatPrice(value, true), FormatPrice(ConvertToHome(value), false)};
 }
 
 }  // namespace pricelet

@@ -20,7 +20,7 @@ bool MainDialog::OnInitDialog() {
     }
     store.RemoveAbandonedWrites();
     NoteStartPhase("settings");
-    if (desktop != nullptr && desktop->StartupRegistered()) {
+    if (desktop.StartupRegistered()) {
         // A start at login shows no agreement: the market page loads at once.
         FetchMarketList();
         NoteStartPhase("market list");

@@ -8,6 +8,11 @@
 
 namespace pricelet {
 
+// What the user did on the page. The page script reports them by name ("click",
+// "keydown", "mousemove"); the browser's own event numbers for them are -600,
+// -602 and -606.
+enum class PageEvent { kClick, kKeyDown, kMouseMove };
+
 // An element that an event came from, as the page reported it.
 struct PageElement {
     std::string id;                   // empty when the element has none

@@ -27,10 +27,10 @@ bool IsPresetInput(const std::string& id) {
 
 }  // namespace
 
-bool MainDialog::HandlePageEvent(int dispid, const PageElement& source, const PageElement* parent,
-                                 bool enterDown) {
+bool MainDialog::HandlePageEvent(PageEvent event, const PageElement& source,
+                                 const PageElement* parent, bool enterDown) {
     const std::string& id = source.id;
-    if (dispid == kPageEventMouseMove) {
+    if (event == PageEvent::kMouseMove) {
         if (!StartsWith(CurrentUrl(), kAgreementPrefix)) {
             return false;
         }
@@ -41,7 +41,7 @@ bool MainDialog::HandlePageEvent(int dispid, const PageElement& source, const Pa
         }
         return false;
     }
-    if (dispid == kPageEventKeyDown) {
+    if (event == PageEvent::kKeyDown) {
         if (IsFreeInput(id) && enterDown) {
             Update();
             return true;
@@ -53,7 +53,7 @@ bool MainDialog::HandlePageEvent(int dispid, const PageElement& source, const Pa
         }
         return false;
     }
-    if (dispid != kPageEventClick) {
+    if (event != PageEvent::kClick) {
         return false;
     }
     if (StartsWith(id, "ui-id-")) {
@@ -87,18 +87,18 @@ bool MainDialog::HandlePageEvent(int dispid, const PageElement& source, const Pa
     static constexpr std::string_view kBtcRow = "btccurrency_currency";
     if (StartsWith(id, kCurrencyRow)) {
         std::string amount;
-        GetInputValue(
+        page.GetInputValue(
             "currencybtc_currency" + std::to_string(TrailingNumber(id, kCurrencyRow.size())),
             amount);
-        SetInputValue("currencybtc_exchange_currency", amount);
+        page.SetInputValue("currencybtc_exchange_currency", amount);
         Update();
         return false;
     }
     if (StartsWith(id, kBtcRow)) {
         std::string amount;
-        GetInputValue("btccurrency_btc" + std::to_string(TrailingNumber(id, kBtcRow.size())),
-                      amount);
-        SetInputValue("btccurrency_exchange_btc", amount);
+        page.GetInputValue("btccurrency_btc" + std::to_string(TrailingNumber(id, kBtcRow.size())),
+                           amount);
+        page.SetInputValue("btccurrency_exchange_btc", amount);
         Update();
         return false;
     }

@@ -1,55 +1,115 @@
 #include "window/tray_menu.h"
 
+#include <array>
+
 namespace pricelet {
 
 namespace {
-constexpr std::array<const char*, 7> kIntervalTexts = {"15秒", "30秒", "1分",  "5分",
-                                                       "10分", "30分", "1時間"};
+
+using Kind = TrayCommand::Kind;
+
+// Where an item's check mark comes from.
+enum class Mark { kNone, kInterval, kBalloonForPrice, kBalloonForNews, kStartupRegistered };
+
+struct MenuLine {
+    enum class Shape { kItem, kSeparator, kSubmenu, kSubmenuEnd };
+    Shape shape = Shape::kItem;
+    const char* text = "";
+    TrayCommand command;
+    Mark mark = Mark::kNone;
+};
+
+constexpr MenuLine Item(const char* text, TrayCommand command, Mark mark = Mark::kNone) {
+    return {MenuLine::Shape::kItem, text, command, mark};
 }
+constexpr MenuLine Interval(const char* text, double seconds) {
+    return Item(text, {Kind::kSetInterval, seconds}, Mark::kInterval);
+}
+constexpr MenuLine Submenu(const char* text) {
+    return {MenuLine::Shape::kSubmenu, text, {}, Mark::kNone};
+}
+constexpr MenuLine SubmenuEnd() {
+    return {MenuLine::Shape::kSubmenuEnd, "", {}, Mark::kNone};
+}
+constexpr MenuLine Separator() {
+    return {MenuLine::Shape::kSeparator, "", {}, Mark::kNone};
+}
+
+// The menu from top to bottom. An item's position (what the menu answers) is
+// its count among the items above it, submenus included.
+constexpr std::array kTrayMenu = {
+    Submenu("更新頻度(&U)"),
+    Interval("15秒", 15),
+    Interval("30秒", 30),
+    Interval("1分", 60),
+    Interval("5分", 300),
+    Interval("10分", 600),
+    Interval("30分", 1800),
+    Interval("1時間", 3600),
+    SubmenuEnd(),
+    Separator(),
+    Item("バルーン通知(価格)(&B)", {Kind::kToggleBalloonForPrice}, Mark::kBalloonForPrice),
+    Item("バルーン通知(速報)(&Q)", {Kind::kToggleBalloonForNews}, Mark::kBalloonForNews),
+    Item("スタートアップ登録(&R)", {Kind::kToggleStartup}, Mark::kStartupRegistered),
+    Separator(),
+    Item("Priceletについて(&I)", {Kind::kOpenSoftwarePage}),
+    Item("ビットコイン速報(&T)", {Kind::kOpenNewsPage}),
+    Item("バージョン情報(&V)", {Kind::kOpenReleaseNotes}),
+    Separator(),
+    Item("終了(&X)", {Kind::kExit}),
+};
+
+bool IsChecked(const MenuLine& line, const TrayMenuState& state) {
+    switch (line.mark) {
+        case Mark::kInterval:
+            // Exact comparison: an interval written by hand marks no item.
+            return state.intervalSeconds == line.command.seconds;
+        case Mark::kBalloonForPrice:
+            return state.balloonForPrice;
+        case Mark::kBalloonForNews:
+            return state.balloonForNews;
+        case Mark::kStartupRegistered:
+            return state.startupRegistered;
+        case Mark::kNone:
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
 
 void BuildTrayMenu(PopupMenu& menu, const TrayMenuState& state) {
     menu.Reset();
-    menu.BeginSubmenu("更新頻度(&U)");
-    for (std::size_t i = 0; i < kMenuIntervals.size(); ++i) {
-        // Exact comparison: an interval written by hand marks no item.
-        menu.AddItem(kIntervalTexts[i], state.intervalSeconds == kMenuIntervals[i]);
+    for (const MenuLine& line : kTrayMenu) {
+        switch (line.shape) {
+            case MenuLine::Shape::kItem:
+                menu.AddItem(line.text, IsChecked(line, state));
+                break;
+            case MenuLine::Shape::kSeparator:
+                menu.AddSeparator();
+                break;
+            case MenuLine::Shape::kSubmenu:
+                menu.BeginSubmenu(line.text);
+                break;
+            case MenuLine::Shape::kSubmenuEnd:
+                menu.EndSubmenu();
+                break;
+        }
     }
-    menu.EndSubmenu();
-    menu.AddSeparator();
-    menu.AddItem("バルーン通知(価格)(&B)", state.balloonForPrice);
-    menu.AddItem("バルーン通知(速報)(&Q)", state.balloonForNews);
-    menu.AddItem("スタートアップ登録(&R)", state.startupRegistered);
-    menu.AddSeparator();
-    menu.AddItem("Priceletについて(&I)", false);
-    menu.AddItem("ビットコイン速報(&T)", false);
-    menu.AddItem("バージョン情報(&V)", false);
-    menu.AddSeparator();
-    menu.AddItem("終了(&X)", false);
 }
 
 TrayCommand TrayCommandAt(int position) {
-    using Kind = TrayCommand::Kind;
-    if (position >= 0 && position < static_cast<int>(kMenuIntervals.size())) {
-        return {Kind::kSetInterval, kMenuIntervals[static_cast<std::size_t>(position)]};
+    int itemPosition = 0;
+    for (const MenuLine& line : kTrayMenu) {
+        if (line.shape != MenuLine::Shape::kItem) {
+            continue;
+        }
+        if (itemPosition == position) {
+            return line.command;
+        }
+        ++itemPosition;
     }
-    switch (position) {
-        case 7:
-            return {Kind::kToggleBalloonForPrice, 0};
-        case 8:
-            return {Kind::kToggleBalloonForNews, 0};
-        case 9:
-            return {Kind::kToggleStartup, 0};
-        case 10:
-            return {Kind::kOpenSoftwarePage, 0};
-        case 11:
-            return {Kind::kOpenNewsPage, 0};
-        case 12:
-            return {Kind::kOpenReleaseNotes, 0};
-        case 13:
-            return {Kind::kExit, 0};
-        default:
-            return {};
-    }
+    return {};
 }
 
 }  // namespace pricelet

@@ -1,15 +1,11 @@
-// The tray menu's items and the command behind each position. Built fresh at
-// every right click, so the marks always show the present state.
+// The tray menu's items and the command behind each position, both read from
+// one table. Built fresh at every right click, so the marks always show the
+// present state.
 #pragma once
-
-#include <array>
 
 #include "window/popup_menu.h"
 
 namespace pricelet {
-
-// The update intervals the menu offers, in the order of its first seven items.
-inline constexpr std::array<double, 7> kMenuIntervals = {15, 30, 60, 300, 600, 1800, 3600};
 
 struct TrayMenuState {
     double intervalSeconds = 60.0;

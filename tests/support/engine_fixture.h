@@ -17,6 +17,7 @@
 #include "settings/setting_store.h"
 #include "support/capturing_browser_opener.h"
 #include "support/fake_clock.h"
+#include "support/fake_desktop_services.h"
 #include "support/fake_page.h"
 #include "support/fake_tray_backend.h"
 #include "support/fake_window_host.h"
@@ -64,7 +65,7 @@ class EngineFixture : public ::testing::Test {
         endpoints.coinDeskHost = server.Host();
         SettingStore::Instance().SetFilePath(settingsFile);
         dialog = std::make_unique<MainDialog>(
-            MainDialogPorts{page, tray, window, clock, http, browser}, endpoints);
+            MainDialogPorts{page, tray, window, clock, http, browser, desktop}, endpoints);
     }
     ~EngineFixture() override {
         dialog.reset();
@@ -104,6 +105,7 @@ class EngineFixture : public ::testing::Test {
     FakeClock clock;
     CapturingBrowserOpener browser;
     ProbeHttpClient http{server};
+    FakeDesktopServices desktop;
     std::unique_ptr<MainDialog> dialog;
 };
 

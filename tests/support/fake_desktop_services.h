@@ -47,7 +47,7 @@ class FakeDesktopServices final : public DesktopServices {
     std::string tipTitle;
     std::string licence = "Copyright 2009-2010 Cybozu Labs, Inc.\r\n";
     bool registered = false;
-    std::vector<bool> toggles;  // the `registered` argument of each toggle
+    std::vector<bool> toggles;  // what `registered` was at each toggle
     int menuAnswer = 0;         // identifier the user picks; 0 dismisses
     std::vector<PopupMenu> menusShown;
     std::vector<std::pair<int, int>> menuPoints;
@@ -100,9 +100,7 @@ class FakeDesktopServices final : public DesktopServices {
     }
     std::string LicenceText() override { return licence; }
     bool StartupRegistered() override { return registered; }
-    void ToggleStartupRegistration(bool wasRegistered) override {
-        toggles.push_back(wasRegistered);
-    }
+    void ToggleStartupRegistration() override { toggles.push_back(registered); }
 };
 
 }  // namespace pricelet::testing

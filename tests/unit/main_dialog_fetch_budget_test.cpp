@@ -87,8 +87,8 @@ TEST_F(EngineFixture, MinuteSearchEndsAtTheFirstRefusedConnection) {
     http.before = [&](const std::string& url) { newsFetches += url.starts_with(refusing) ? 1 : 0; };
     Endpoints refusingNews = endpoints;
     refusingNews.newsBase = refusing;
-    dialog = std::make_unique<MainDialog>(MainDialogPorts{page, tray, window, clock, http, browser},
-                                          refusingNews);
+    dialog = std::make_unique<MainDialog>(
+        MainDialogPorts{page, tray, window, clock, http, browser, desktop}, refusingNews);
     EXPECT_FALSE(dialog->RefreshCurrencyRates(true));
     EXPECT_EQ(newsFetches, 1);
     newsFetches = 0;

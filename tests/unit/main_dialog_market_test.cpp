@@ -75,8 +75,8 @@ TEST_F(MarketPageTest, ClosingTheDialogTakesTheIconAwayOnlyWhenItWasAdded) {
     dialog.reset();
     EXPECT_TRUE(tray.requests.empty());
 
-    dialog = std::make_unique<MainDialog>(MainDialogPorts{page, tray, window, clock, http, browser},
-                                          endpoints);
+    dialog = std::make_unique<MainDialog>(
+        MainDialogPorts{page, tray, window, clock, http, browser, desktop}, endpoints);
     LoadMarketPage(MainPage());
     ServeLast("1");
     dialog->OnDocumentComplete(page.url);
@@ -106,8 +106,6 @@ TEST_F(MarketPageTest, LaterMarketPagesReloadSettingsAndUpdateButStartNothingAga
 }
 
 TEST_F(MarketPageTest, EveryCompletedPageIsFittedOnlyWhileTheWindowIsVisible) {
-    testing::FakeDesktopServices desktop;
-    dialog->SetDesktopServices(&desktop);
     LoadMarketPage(MainPage());
     ServeLast("1");
 
@@ -118,7 +116,6 @@ TEST_F(MarketPageTest, EveryCompletedPageIsFittedOnlyWhileTheWindowIsVisible) {
     page.url = "res:///opt/pricelet/131";
     dialog->OnDocumentComplete(page.url);
     EXPECT_EQ(desktop.windowRects.size(), 1u) << "any page, market or not";
-    dialog->SetDesktopServices(nullptr);
 }
 
 TEST_F(MarketPageTest, AddressInOtherLetterCaseIsStillAMarketPage) {

@@ -58,7 +58,8 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     for (const char* key : kConversionKeys) {
         freshPage.AddInput(key, "page default");
     }
-    MainDialog fresh(MainDialogPorts{freshPage, tray, window, clock, http, browser}, endpoints);
+    MainDialog fresh(MainDialogPorts{freshPage, tray, window, clock, http, browser, desktop},
+                     endpoints);
     fresh.iniSection = "btcc_btccny";
     ASSERT_TRUE(fresh.LoadSettings());
     for (const char* key : kConversionKeys) {

@@ -19,7 +19,6 @@ constexpr const char* kTickerPath = "/ticker";
 class WindowSide : public EngineFixture {
   protected:
     WindowSide() {
-        dialog->SetDesktopServices(&desktop);
         dialog->apiUrl = server.Base() + kTickerPath;
         server.Serve(kTickerPath, R"({"bpi":{"USD":{"rate_float":1000.5}}})");
     }
@@ -30,22 +29,20 @@ class WindowSide : public EngineFixture {
     int Updates() const { return server.Requests(kTickerPath); }
 
     bool Click(const std::string& id, const PageElement* parent = nullptr) {
-        return dialog->HandlePageEvent(kPageEventClick, PageElement{id, "TD", std::nullopt}, parent,
-                                       false);
+        return dialog->HandlePageEvent(PageEvent::kClick, PageElement{id, "TD", std::nullopt},
+                                       parent, false);
     }
     bool ClickElement(const PageElement& element, const PageElement* parent = nullptr) {
-        return dialog->HandlePageEvent(kPageEventClick, element, parent, false);
+        return dialog->HandlePageEvent(PageEvent::kClick, element, parent, false);
     }
     bool KeyDown(const std::string& id, bool enter) {
-        return dialog->HandlePageEvent(kPageEventKeyDown, PageElement{id, "INPUT", std::nullopt},
+        return dialog->HandlePageEvent(PageEvent::kKeyDown, PageElement{id, "INPUT", std::nullopt},
                                        nullptr, enter);
     }
     bool MouseMove(const std::string& id) {
-        return dialog->HandlePageEvent(kPageEventMouseMove, PageElement{id, "A", std::nullopt},
+        return dialog->HandlePageEvent(PageEvent::kMouseMove, PageElement{id, "A", std::nullopt},
                                        nullptr, false);
     }
-
-    FakeDesktopServices desktop;
 };
 
 // ---- Closing ----

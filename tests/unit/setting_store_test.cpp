@@ -9,6 +9,7 @@
 
 #include "settings/setting_store.h"
 #include "support/killed_writer.h"
+#include "support/settings_file_test.h"
 #include "support/temp_dir.h"
 
 namespace pricelet {
@@ -25,21 +26,7 @@ void Spit(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// The one store of the process, pointed at a fresh file for each test and put
-// back afterwards.
-class SettingStoreTest : public ::testing::Test {
-  protected:
-    SettingStoreTest() : path(temp.File("Pricelet.ini")) {
-        previousPath = store.FilePath();
-        store.SetFilePath(path);
-    }
-    ~SettingStoreTest() override { store.SetFilePath(previousPath); }
-
-    testing::TempDir temp;
-    SettingStore& store = SettingStore::Instance();
-    std::string path;
-    std::string previousPath;
-};
+class SettingStoreTest : public testing::SettingsFileTest {};
 
 TEST_F(SettingStoreTest, InstanceIsOneObject) {
     EXPECT_EQ(&SettingStore::Instance(), &store);

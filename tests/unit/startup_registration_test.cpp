@@ -10,6 +10,7 @@
 #include "desktop/process_launcher.h"
 #include "desktop/startup_registration.h"
 #include "support/temp_home.h"
+#include "window/startup_command.h"
 #include "window/window_host.h"
 
 namespace pricelet {
@@ -160,17 +161,6 @@ TEST_F(StartupRegistrationTest, TheCopyIsTakenFromTheRunningImage) {
     ASSERT_TRUE(ToggleStartupRegistration(host, launcher, paths));
     EXPECT_EQ(ReadAll(paths.installedExecutable), "#!/bin/sh\nexit 3\n");
     EXPECT_EQ(::access(paths.installedExecutable.c_str(), X_OK), 0);
-}
-
-TEST(EnsureFolder, CreatesMissingLevelsAndRefusesWhatItCannotPlace) {
-    TempHome home;
-    const std::string deep = (home.Root() / "a/b/c").string() + "/";
-    EXPECT_TRUE(EnsureFolder(deep));
-    EXPECT_TRUE(fs::is_directory(home.Root() / "a/b/c"));
-    EXPECT_TRUE(EnsureFolder(""));
-    EXPECT_FALSE(EnsureFolder("no-separator-and-no-such-folder"));
-    const std::string file = home.WriteFile("plain-file", "x");
-    EXPECT_FALSE(EnsureFolder(file + "/below"));
 }
 
 TEST(PosixProcessLauncher, StartsAProgramAndReportsOneThatCannotStart) {

@@ -1,9 +1,8 @@
 #include "app/qt/guarded_application.h"
 
 #include <QThread>
-#include <exception>
 
-#include "app/failure_guard.h"
+#include "app/guarded_call.h"
 
 namespace pricelet {
 
@@ -15,16 +14,13 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     if (QThread::currentThread() != thread()) {
         return QApplication::notify(receiver, event);
     }
-    try {
-        FailureGuard guard;
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        const std::string text = FailureText(std::current_exception());
-        if (failureHandler) {
-            failureHandler(text);
-        }
-        return false;
-    }
+    return RunGuarded([&] { return QApplication::notify(receiver, event); },
+                      [this](const std::string& failure) {
+                          if (failureHandler) {
+                              failureHandler(failure);
+                          }
+                          return false;
+                      });
 }
 
 }  // namespace pricelet

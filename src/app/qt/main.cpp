@@ -89,18 +89,6 @@ void StartFeedIfNoneAnswers() {
     }
 }
 
-int EventFor(pricelet::PageEventReport::Kind kind) {
-    switch (kind) {
-        case pricelet::PageEventReport::Kind::kKeyDown:
-            return pricelet::kPageEventKeyDown;
-        case pricelet::PageEventReport::Kind::kMouseMove:
-            return pricelet::kPageEventMouseMove;
-        case pricelet::PageEventReport::Kind::kClick:
-            break;
-    }
-    return pricelet::kPageEventClick;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -166,8 +154,8 @@ int main(int argc, char* argv[]) {
                          [&timeline] { timeline.Note("load end"); });
     }
 
-    MainDialog dialog({webPage, tray, window, clock, http, browser}, Endpoints::FromBuild());
-    dialog.SetDesktopServices(&desktop);
+    MainDialog dialog({webPage, tray, window, clock, http, browser, desktop},
+                      Endpoints::FromBuild());
     dialog.SetStartTimeline(&timeline);
     window.SetDialog(&dialog);
     app.SetFailureHandler([&dialog](const std::string& text) { dialog.ReportError(text); });
@@ -188,7 +176,7 @@ int main(int argc, char* argv[]) {
             if (!report.source || window.Ending()) {
                 return;
             }
-            dialog.HandlePageEvent(EventFor(report.kind), *report.source,
+            dialog.HandlePageEvent(report.kind, *report.source,
                                    report.parent ? &*report.parent : nullptr, report.enterDown);
         });
     // Once the program is ending, nothing more reaches the dialog.

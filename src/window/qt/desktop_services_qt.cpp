@@ -10,10 +10,10 @@
 
 #include "desktop/install_location.h"
 #include "desktop/process_launcher.h"
-#include "desktop/startup_registration.h"
 #include "window/qt/licence_tip_window.h"
 #include "window/qt/popup_menu_qt.h"
 #include "window/qt/web_page.h"
+#include "window/startup_command.h"
 
 namespace pricelet {
 
@@ -130,8 +130,7 @@ bool QtDesktopServices::StartupRegistered() {
     return IsStartupRegistered() && IsRunningInstalledCopy();
 }
 
-void QtDesktopServices::ToggleStartupRegistration(bool) {
-    // The registration decides from the files themselves which way to go.
+void QtDesktopServices::ToggleStartupRegistration() {
     PosixProcessLauncher launcher;
     pricelet::ToggleStartupRegistration(host, launcher, InstallPathsFor());
 }

@@ -33,7 +33,7 @@ class QtDesktopServices final : public DesktopServices {
     bool TipWindowRect(Rect& rect) override;
     std::string LicenceText() override;
     bool StartupRegistered() override;
-    void ToggleStartupRegistration(bool registered) override;
+    void ToggleStartupRegistration() override;
 
   private:
     QWidget& window;

@@ -1,0 +1,105 @@
+#include "settings/saved_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "settings/setting_store.h"
+#include "settings/settings_keys.h"
+#include "support/settings_file_test.h"
+
+namespace pricelet {
+namespace {
+
+class SavedSettingsTest : public testing::SettingsFileTest {
+  protected:
+    void FileHolds(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+};
+
+TEST_F(SavedSettingsTest, AMarketGetsBackOnlyTheInputsItsSectionHas) {
+    FileHolds(
+        "[btcc]\ncurrencybtc_currency3=1,000\nbtccurrency_exchange_btc=2\nunknown=x\n"
+        "currencybtc_currency1=\nLastPrice=12345.5\n[other]\nbtccurrency_btc1=9\n");
+    const SavedMarket market = ReadSavedMarket(store, "btcc");
+    EXPECT_EQ(market.inputs, (ConversionInputs{{"currencybtc_currency3", "1,000"},
+                                               {"btccurrency_exchange_btc", "2"}}));
+    EXPECT_EQ(market.lastPrice, 12345.5);
+}
+
+TEST_F(SavedSettingsTest, ALastPriceThatIsNoFiniteNumberIsNoPrice) {
+    const struct {
+        const char* line;
+        double price;
+    } cases[] = {
+        {"LastPrice=101.25\n", 101.25}, {"LastPrice=nan\n", 0.0}, {"LastPrice=inf\n", 0.0},
+        {"LastPrice=-inf\n", 0.0},      {"LastPrice=\n", 0.0},    {"", 0.0},
+        {"LastPrice=12abc\n", 12.0},
+    };
+    for (const auto& c : cases) {
+        FileHolds(std::string("[m]\n") + c.line);
+        EXPECT_EQ(ReadSavedMarket(store, "m").lastPrice, c.price) << c.line;
+    }
+}
+
+TEST_F(SavedSettingsTest, SwitchesAreWhatTheFileSaysAndNothingWhereItIsSilent) {
+    FileHolds("[Setting]\nIntervalSecond=0.5\nBaloonForPrice=True\nBaloonForQuickNews=true\n");
+    const SavedSwitches said = ReadSavedSwitches(store);
+    EXPECT_EQ(said.intervalSeconds, 0.5) << "the caller decides what it takes";
+    EXPECT_EQ(said.balloonForPrice, false) << "only the exact text true";
+    EXPECT_EQ(said.balloonForNews, true);
+
+    FileHolds("[Setting]\nLastMarket=x\n");
+    const SavedSwitches silent = ReadSavedSwitches(store);
+    EXPECT_FALSE(silent.intervalSeconds);
+    EXPECT_FALSE(silent.balloonForPrice);
+    EXPECT_FALSE(silent.balloonForNews);
+}
+
+TEST(ChangesToSave, OneSaveHoldsEveryKeyAndTheLastMarketOnlyWhenKnown) {
+    using Entry = SettingChanges::Entry;
+    SettingsToSave settings;
+    settings.section = "btcc";
+    settings.inputs = {{"currencybtc_currency1", "10"}, {"btccurrency_btc5", ""}};
+    settings.lastPrice = 12345.5;
+    settings.intervalSeconds = 300;
+    settings.balloonForPrice = false;
+    const auto keysOf = [](const SettingChanges& changes) {
+        std::vector<std::string> keys;
+        for (const Entry& entry : changes.Entries()) {
+            keys.push_back(entry.section + "/" + entry.key + "=" + entry.value);
+        }
+        return keys;
+    };
+    const std::vector<std::string> withoutMarket = {
+        "btcc/currencybtc_currency1=10", "btcc/btccurrency_btc5=",
+        "btcc/LastPrice=12345.500000",   "Setting/IntervalSecond=300.000000",
+        "Setting/BaloonForPrice=false",  "Setting/BaloonForQuickNews=true"};
+    EXPECT_EQ(keysOf(ChangesToSave(settings)), withoutMarket);
+
+    settings.lastMarket = "btcc_btccny";
+    auto withMarket = withoutMarket;
+    withMarket.push_back("Setting/LastMarket=btcc_btccny");
+    EXPECT_EQ(keysOf(ChangesToSave(settings)), withMarket);
+}
+
+TEST(MarketOfPage, TheSmallestKeyOfThoseSharingThePage) {
+    const std::unordered_map<std::string, std::string> pages = {
+        {"mtgox_usd", "mtgox.php"}, {"btcc_b", "shared.php"}, {"btcc_a", "shared.php"}};
+    const struct {
+        const char* file;
+        std::optional<std::string> market;
+    } cases[] = {
+        {"mtgox.php", "mtgox_usd"},
+        {"shared.php", "btcc_a"},
+        {"unlisted.php", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MarketOfPage(pages, c.file), c.market) << c.file;
+    }
+}
+
+}  // namespace
+}  // namespace pricelet
