@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end scenarios of the program on the trays and panels people use: the
 # tray menu over DBusMenu as xfce4-panel reads it, clicks on an XEmbed tray under
-# a balloon, the window's frame and a minimised window, a tray that comes after
-# the program, and balloons sent to a notification service.
+# a balloon, the window's frame (openbox, xfwm4) and a minimised window, a tray
+# that comes after the program, and balloons sent to a notification service.
 #
 #   desktop_scenarios.sh NAME     run one scenario (see the functions below)
 #
@@ -15,7 +15,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/scenario_helpers.sh"
 scenario=${1:?scenario name}
 : "${PRICELET_BIN:?}" "${PRICELET_FEED_BIN:?}"
 e2e_prepare_scenario "$scenario" unshare Xvfb trayer xdotool import dbus-daemon openbox \
-    python3 curl busctl xfce4-panel dunst
+    python3 curl busctl xfce4-panel dunst wmctrl
 e2e_enter_namespace "$@"
 
 # The desktop a scenario runs on is installed, or the scenario is skipped.
@@ -136,7 +136,7 @@ scenario_minimise() {
     start_at_agreement || return 1
     agree || return 1
     e2e_wait_for 30 tray_icon_embedded || { e2e_fail "no tray icon"; return 1; }
-    local window actions functions
+    local window functions
     window=$(pricelet_window)
     # What the window asks of the window manager (Motif hints: functions).
     functions=$(xprop -id "$window" _MOTIF_WM_HINTS | awk -F', ' '{print $2}')
@@ -144,13 +144,18 @@ scenario_minimise() {
     expect "the window asks for a close" test $((functions & 32)) -ne 0
     expect "but no minimise" test $((functions & 8)) -eq 0
     expect "and no maximise" test $((functions & 16)) -eq 0
-    # What openbox grants: it keeps its minimise button whatever a window asks.
-    actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
-    e2e_log "allowed: $actions"
-    expect "the window manager offers a close" grep -q _NET_WM_ACTION_CLOSE <<<"$actions"
-    expect "no maximise" bash -c "! grep -q _NET_WM_ACTION_MAXIMIZE <<<'$actions'"
-    expect "and no resize" bash -c "! grep -q _NET_WM_ACTION_RESIZE <<<'$actions'"
+    # What openbox does with it. It keeps a minimise button on every window
+    # whatever the window asks, and draws its maximise button disabled (its
+    # Clearlooks theme draws that like an enabled one): neither a maximise nor a
+    # resize may happen, however the user asks for one.
+    e2e_log "allowed: $(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)"
+    expect "the window manager offers a close" wm_allows CLOSE
+    expect "no maximise" wm_denies MAXIMIZE
+    expect "and no resize" wm_denies RESIZE
     screenshot 01-frame
+    expect "the frame keeps its size through maximise and resize attempts" \
+        frame_stays_through_maximise_and_resize "$window"
+    screenshot 02-after-maximise-and-resize
 
     # Another program's window over ours; then Show Desktop takes every window
     # away, ours included.
@@ -160,13 +165,13 @@ scenario_minimise() {
         { e2e_fail "no other window"; return 1; }
     wmctrl -k on
     expect "show desktop takes the window away" e2e_wait_for 10 window_hidden
-    screenshot 02-desktop-shown
+    screenshot 03-desktop-shown
     click_tray_icon 1
     expect "a tray click brings it back" e2e_wait_for 10 window_visible
     expect "as the active window" e2e_wait_for 5 window_active
     expect "on top" window_on_top
     sleep 0.5
-    screenshot 03-restored
+    screenshot 04-restored
 
     # Minimised through the window manager (openbox offers it whatever the
     # window asks).
@@ -176,7 +181,76 @@ scenario_minimise() {
     expect "a tray click restores it" e2e_wait_for 10 window_visible
     expect "as the active window" e2e_wait_for 5 window_active
     sleep 0.5
-    screenshot 04-restored-from-minimised
+    screenshot 05-restored-from-minimised
+}
+
+# The same frame under Xfce's window manager, which reads the window's Motif
+# functions: a caption with a close button (and xfwm4's own roll-up), no
+# minimise or maximise button, no resize. A minimise the window asks for
+# itself, and Show Desktop, still take it away; a tray click brings it back.
+scenario_frame_xfwm4() {
+    need_tools xfwm4 || return 77
+    session_begin xembed xfwm4 || return 1
+    start_at_agreement || return 1
+    agree || return 1
+    e2e_wait_for 30 tray_icon_embedded || { e2e_fail "no tray icon"; return 1; }
+    local window
+    window=$(pricelet_window)
+    e2e_log "allowed: $(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)"
+    expect "xfwm4 offers a close" wm_allows CLOSE
+    expect "no minimise" wm_denies MINIMIZE
+    expect "no maximise" wm_denies MAXIMIZE
+    expect "and no resize" wm_denies RESIZE
+    screenshot 01-frame
+    expect "the frame keeps its size through maximise and resize attempts" \
+        frame_stays_through_maximise_and_resize "$window"
+
+    wmctrl -k on
+    expect "show desktop takes the window away" e2e_wait_for 10 window_hidden
+    click_tray_icon 1
+    expect "a tray click brings it back" e2e_wait_for 10 window_visible
+    expect "as the active window" e2e_wait_for 5 window_active
+    xdotool windowminimize "$window"
+    expect "minimising takes the window away" e2e_wait_for 10 window_hidden
+    click_tray_icon 1
+    expect "a tray click restores it" e2e_wait_for 10 window_visible
+    expect "as the active window" e2e_wait_for 5 window_active
+    sleep 0.5
+    screenshot 02-restored
+}
+
+# The window manager lists action $1 (MINIMIZE, MAXIMIZE, RESIZE, CLOSE) among
+# those it allows on the program's window, or does not.
+wm_allows() {
+    xprop -id "$(pricelet_window)" _NET_WM_ALLOWED_ACTIONS | grep -qE "_NET_WM_ACTION_$1(_|,|\$)"
+}
+wm_denies() { ! wm_allows "$1"; }
+
+# The user's ways to maximise or resize window $1 through its window manager (a
+# double click on the caption, a maximise request as a taskbar sends it,
+# Alt and the right button dragged from the corner) leave it as it was. The WM
+# handles them in order, so a later request it answers (a move) marks that all
+# are done.
+frame_stays_through_maximise_and_resize() {
+    local window=$1 before after
+    before=$(window_box "$window")
+    read -r X Y WIDTH HEIGHT <<<"$before"
+    xdotool mousemove $((X + WIDTH / 3)) $((Y - 8)) click --repeat 2 --delay 80 1
+    wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz
+    xdotool mousemove $((X + WIDTH - 4)) $((Y + HEIGHT - 4)) keydown alt mousedown 3 \
+        mousemove $((X + WIDTH + 80)) $((Y + HEIGHT + 60)) mouseup 3 keyup alt
+    wmctrl -i -r "$window" -e "0,$((X - 20)),$((Y - 20)),-1,-1"
+    e2e_wait_for 10 window_moved_by "$window" "$X" "$Y" ||
+        { e2e_log "the window manager did not move the window"; return 1; }
+    after=$(window_box "$window")
+    e2e_log "before $before, after $after, state $(xprop -id "$window" _NET_WM_STATE)"
+    [[ "${after#* * }" == "${before#* * }" ]] &&
+        ! xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED
+}
+window_moved_by() {
+    local x y
+    read -r x y _ <<<"$(window_box "$1")"
+    [[ "$x" != "$2" || "$y" != "$3" ]]
 }
 
 window_active() {

@@ -51,8 +51,9 @@ e2e_wait_for() {
 
 # $1: tray host, "xembed" (trayer), "sni" (xfce4-panel with dunst) or "none"
 # (a scenario starts its own later). $2: the screen, "xvfb" (the default: Xvfb
-# with openbox), "weston" (a headless Wayland session with XWayland) or "gnome"
-# (GNOME Shell, headless, with the AppIndicator extension as its tray host).
+# with openbox), "xfwm4" (Xvfb with Xfce's window manager), "weston" (a headless
+# Wayland session with XWayland) or "gnome" (GNOME Shell, headless, with the
+# AppIndicator extension as its tray host).
 session_begin() {
     local tray=$1
     E2E_FAILED=0
@@ -97,6 +98,12 @@ session_begin() {
             # user's close.
             openbox --sm-disable >"$E2E_ARTIFACTS/openbox.log" 2>&1 &
             E2E_PIDS+=($!)
+            ;;
+        xfwm4)
+            start_x_server || return 1
+            xfwm4 --compositor=off --sm-client-disable >"$E2E_ARTIFACTS/xfwm4.log" 2>&1 &
+            E2E_PIDS+=($!)
+            e2e_wait_for 10 window_manager_running || { e2e_fail "xfwm4 did not start"; return 1; }
             ;;
         weston) start_weston || return 1 ;;
         gnome) start_gnome_shell || return 1 ;;
@@ -219,6 +226,9 @@ start_gnome_shell() {
     [[ -n "${DISPLAY:-}" && -n "$XAUTHORITY" ]] || { e2e_fail "GNOME Shell offers no XWayland"; return 1; }
     E2E_SCREEN=gnome
 }
+
+# A window manager has taken the screen (it names itself on the root window).
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
 name_owner() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
