@@ -58,6 +58,9 @@ session_begin() {
     local tray=$1
     E2E_FAILED=0
     E2E_PIDS=()
+    # The display and the buses, which the processes above need until they end.
+    E2E_SERVER_PIDS=()
+    E2E_SERVER_NAMES=()
     E2E_SCREEN=xvfb
     E2E_ROOT=$(mktemp -d /tmp/pricelet-e2e-XXXXXX)
     mkdir -p "$E2E_ROOT/home" "$E2E_ROOT/app" "$E2E_ROOT/run" "$E2E_ARTIFACTS"
@@ -86,7 +89,7 @@ session_begin() {
     local bus_file="$E2E_ROOT/bus"
     dbus-daemon --session --nofork --print-address=3 3>"$bus_file" \
         >"$E2E_ARTIFACTS/dbus.log" 2>&1 &
-    E2E_PIDS+=($!)
+    add_server $! "the session bus"
     e2e_wait_for 10 test -s "$bus_file" || { e2e_fail "no session bus"; return 1; }
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$bus_file")
     export DBUS_SESSION_BUS_ADDRESS
@@ -146,7 +149,7 @@ start_x_server() {
         pid=$!
         e2e_wait_for 20 x_server_settled "$number" "$pid"
         if x_server_ready "$number" "$pid"; then
-            E2E_PIDS+=("$pid")
+            add_server "$pid" "Xvfb :$number"
             export DISPLAY=":$number"
             return 0
         fi
@@ -174,7 +177,7 @@ start_weston() {
     WAYLAND_SOCKET_NAME=wayland-pricelet
     weston --backend=headless-backend.so --xwayland --socket="$WAYLAND_SOCKET_NAME" \
         --width=1280 --height=800 --idle-time=0 >"$E2E_ARTIFACTS/weston.log" 2>&1 &
-    E2E_PIDS+=($!)
+    add_server $! weston
     e2e_wait_for 20 grep -q 'xserver listening on display' "$E2E_ARTIFACTS/weston.log" ||
         { e2e_fail "weston did not start XWayland"; return 1; }
     export WAYLAND_DISPLAY=$WAYLAND_SOCKET_NAME
@@ -192,11 +195,11 @@ start_gnome_shell() {
     mount -t tmpfs tmpfs /run/systemd || { e2e_fail "cannot hide /run/systemd"; return 1; }
     mkdir -p /run/dbus && mount -t tmpfs tmpfs /run/dbus || { e2e_fail "cannot mount /run/dbus"; return 1; }
     dbus-daemon --system --nofork --nopidfile >"$E2E_ARTIFACTS/system-bus.log" 2>&1 &
-    E2E_PIDS+=($!)
+    add_server $! "the system bus"
     e2e_wait_for 10 test -S /run/dbus/system_bus_socket || { e2e_fail "no system bus"; return 1; }
     gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$E2E_ARTIFACTS/gnome-shell.log" 2>&1 &
     GNOME_SHELL_PID=$!
-    E2E_PIDS+=($GNOME_SHELL_PID)
+    add_server "$GNOME_SHELL_PID" gnome-shell
     e2e_wait_for 60 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
         --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion ||
         { e2e_fail "GNOME Shell did not start"; return 1; }
@@ -420,18 +423,57 @@ session_processes() {
     done
 }
 
+# Server $1, named $2, runs until the session ends.
+add_server() {
+    E2E_SERVER_PIDS+=("$1")
+    E2E_SERVER_NAMES+=("$2")
+}
+
+# Ends the session: its programs first, while their display and buses are still
+# there, then the servers. A server stopped under a running client makes the
+# client report its connection broken, the words a server that fails mid-run
+# leaves too; stopped in this order, such a line in a program's log means the
+# latter, and a server that ended before the session did fails the scenario.
 session_end() {
     local pid
     # A scenario skipped before its session began.
     [[ -n "${E2E_ROOT:-}" ]] || return 0
-    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
-        pid=${E2E_PIDS[i]}
-        session_process "$pid" && kill "$pid" 2>/dev/null
-    done
-    sleep 0.5
-    for pid in "${E2E_PIDS[@]}" $(session_processes); do
+    servers_still_running
+    stop_processes "${E2E_PIDS[@]}"
+    stop_processes "${E2E_SERVER_PIDS[@]}"
+    for pid in "${E2E_PIDS[@]}" "${E2E_SERVER_PIDS[@]}" $(session_processes); do
         session_process "$pid" && kill -9 "$pid" 2>/dev/null
     done
     wait 2>/dev/null
     rm -rf "$E2E_ROOT"
+}
+
+# Asks the session's processes among $@ to end, the last started first, and
+# waits a bounded time for them.
+stop_processes() {
+    local i
+    for ((i = $#; i >= 1; i--)); do
+        session_process "${!i}" && kill "${!i}" 2>/dev/null
+    done
+    e2e_wait_for 5 none_running "$@"
+}
+none_running() {
+    local pid
+    for pid in "$@"; do
+        session_process "$pid" && return 1
+    done
+    return 0
+}
+
+# Every display and bus server of the session still runs; one that ended is
+# named with its exit status (128 + the signal that ended it).
+servers_still_running() {
+    local i pid status
+    for i in "${!E2E_SERVER_PIDS[@]}"; do
+        pid=${E2E_SERVER_PIDS[i]}
+        session_process "$pid" && continue
+        wait "$pid" 2>/dev/null
+        status=$?
+        e2e_fail "${E2E_SERVER_NAMES[i]} ($pid) ended during the scenario, status $status"
+    done
 }
