@@ -444,9 +444,10 @@ scenario_wayland_native() {
 }
 
 # GNOME Shell with the AppIndicator extension: the program goes through the
-# shell's XWayland, the extension reads its menu over DBusMenu, balloons go to
-# the shell's own notification service. The shell's panel and menus are drawn by
-# the shell itself and cannot be captured here; the screenshots show the X side.
+# shell's XWayland, the extension reads its menu over DBusMenu and shows it on a
+# right click in the top bar, balloons go to the shell's own notification
+# service and show as its banners, and mutter frames the window with a caption
+# and a close button only.
 scenario_gnome_shell() {
     need_tools gnome-shell gjs || return 77
     session_begin none gnome || return 1
@@ -465,12 +466,26 @@ scenario_gnome_shell() {
     expect "the shell reads the menu" e2e_wait_for 20 shell_read_menu
     expect "a news balloon goes to the shell's notification service" \
         e2e_wait_for 60 grep -q 'member=Notify' "$E2E_ARTIFACTS/bus.log"
+    expect "and shows as its banner" \
+        e2e_wait_for 20 shell_is_true 'Main.messageTray._notification?.title.startsWith("ビットコイン速報")'
+    screenshot 01-notification-banner
+    expect "a right click on the icon in the top bar opens its menu" right_click_indicator
+    expect "the program's menu, as the shell shows it" e2e_wait_for 10 shell_is_true \
+        "$(indicator_js).menu.isOpen && $(indicator_js).menu._getMenuItems().some(i => i.label?.text == '終了(X)')"
+    sleep 0.5
+    screenshot 02-indicator-menu
+    shell_eval "$(indicator_js).menu.close()" >/dev/null
     expect "a click on the item shows the window" status_item activate
     expect "through XWayland" e2e_wait_for 10 window_visible
     sleep 1
     expect "sized to its page" window_fits_page
-    xprop -id "$(pricelet_window)" _NET_FRAME_EXTENTS WM_NORMAL_HINTS >>"$E2E_ARTIFACTS/window.txt"
-    screenshot 01-gnome-window
+    xprop -id "$(pricelet_window)" _NET_FRAME_EXTENTS WM_NORMAL_HINTS _NET_WM_ALLOWED_ACTIONS \
+        >>"$E2E_ARTIFACTS/window.txt"
+    expect "mutter offers a close" wm_allows CLOSE
+    expect "but no minimise" wm_denies MINIMIZE
+    expect "no maximise" wm_denies MAXIMIZE
+    expect "and no resize" wm_denies RESIZE
+    screenshot 03-gnome-window
     expect "another click hides it" status_item activate
     expect "the window hides" e2e_wait_for 10 window_hidden
     expect "choosing 15秒 through the menu" status_item click "15秒"
@@ -478,6 +493,27 @@ scenario_gnome_shell() {
     expect "choosing 終了 ends the program" status_item click "終了(_X)"
     expect "the program ends" e2e_wait_for 20 pricelet_ended
     expect "with the interval saved" grep -qx 'IntervalSecond=15.000000' "$INI"
+}
+
+# The extension's button for the program's item in the top bar (JavaScript).
+indicator_js() {
+    printf '%s' 'Main.panel.statusArea[Object.keys(Main.panel.statusArea).find(k => k.startsWith("appindicator-"))]'
+}
+
+# A right click on the program's icon in the top bar, through a pointer of the
+# shell's own (the headless shell has no other), as a user's click arrives.
+right_click_indicator() {
+    shell_eval "const {Clutter, GLib} = imports.gi;
+        const button = $(indicator_js);
+        const [x, y] = button.get_transformed_position();
+        const [width, height] = button.get_transformed_size();
+        const pointer = Clutter.get_default_backend().get_default_seat()
+            .create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+        const now = GLib.get_monotonic_time();
+        pointer.notify_absolute_motion(now, x + width / 2, y + height / 2);
+        pointer.notify_button(now + 1000, Clutter.BUTTON_SECONDARY, Clutter.ButtonState.PRESSED);
+        pointer.notify_button(now + 2000, Clutter.BUTTON_SECONDARY, Clutter.ButtonState.RELEASED);" |
+        grep -q '^(true,'
 }
 
 # A call on the program's menu made by the shell's own connection.
@@ -501,6 +537,10 @@ scenario_gnome_shell_native() {
     expect "no X window of its own" window_hidden
     expect "a click on the item shows the window" status_item activate
     expect "the page becomes visible" e2e_wait_for 10 page_visible
+    expect "as a window of the shell" e2e_wait_for 10 shell_is_true \
+        'global.get_window_actors().some(a => a.meta_window.title == "Pricelet" && a.visible)'
+    sleep 1
+    screenshot 01-native-window
     expect "choosing 終了 ends the program" status_item click "終了(_X)"
     expect "the program ends" e2e_wait_for 20 pricelet_ended
 }

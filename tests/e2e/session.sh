@@ -190,14 +190,17 @@ start_weston() {
 # GNOME Shell without a screen: a virtual monitor, its own XWayland, GNOME's
 # notification service, and the AppIndicator extension as the StatusNotifierItem
 # host. It needs a system bus (in this mount namespace only) and no logind
-# (an empty /run/systemd makes it use its own stand-in).
+# (an empty /run/systemd makes it use its own stand-in). Its unsafe mode, meant
+# for test sessions, lets the scenarios take pictures of the whole screen and
+# read the shell's state (org.gnome.Shell.Screenshot and Eval refuse otherwise).
 start_gnome_shell() {
     mount -t tmpfs tmpfs /run/systemd || { e2e_fail "cannot hide /run/systemd"; return 1; }
     mkdir -p /run/dbus && mount -t tmpfs tmpfs /run/dbus || { e2e_fail "cannot mount /run/dbus"; return 1; }
     dbus-daemon --system --nofork --nopidfile >"$E2E_ARTIFACTS/system-bus.log" 2>&1 &
     add_server $! "the system bus"
     e2e_wait_for 10 test -S /run/dbus/system_bus_socket || { e2e_fail "no system bus"; return 1; }
-    gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$E2E_ARTIFACTS/gnome-shell.log" 2>&1 &
+    gnome-shell --headless --wayland --virtual-monitor 1280x800 --unsafe-mode \
+        >"$E2E_ARTIFACTS/gnome-shell.log" 2>&1 &
     GNOME_SHELL_PID=$!
     add_server "$GNOME_SHELL_PID" gnome-shell
     e2e_wait_for 60 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
@@ -215,6 +218,11 @@ start_gnome_shell() {
         >>"$E2E_ARTIFACTS/gnome-shell.log" 2>&1
     e2e_wait_for 30 gnome_owns_notifications ||
         { e2e_fail "GNOME Shell does not own the notification service"; return 1; }
+    # The desktop as a user finds it after logging in: out of the overview the
+    # shell opens with, and without the shell's own notice that the session
+    # runs as root, which would hold back every other banner.
+    e2e_wait_for 20 shell_settled ||
+        { e2e_fail "GNOME Shell stays in its overview or keeps its notice"; return 1; }
     export WAYLAND_DISPLAY=wayland-0
     local lock
     for lock in /tmp/.X*-lock; do
@@ -232,6 +240,18 @@ start_gnome_shell() {
 
 # A window manager has taken the screen (it names itself on the root window).
 window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+
+# Runs JavaScript $1 inside GNOME Shell and prints its result.
+shell_eval() {
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Eval "const Main = imports.ui.main; $1"
+}
+shell_is_true() { [[ "$(shell_eval "Boolean($1)")" == "(true, 'true')" ]]; }
+shell_settled() {
+    shell_eval 'Main.overview.hide(); Main.messageTray.getSources().forEach(s => s.destroy())' \
+        >/dev/null
+    shell_is_true '!Main.overview.visible && !Main.messageTray._banner'
+}
 
 name_owner() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -344,8 +364,14 @@ pricelet_window_any() { main_window_among $(xdotool search --classname pricelet 
 
 screenshot() {
     local file="$E2E_ARTIFACTS/$1.png"
-    if [[ "$E2E_SCREEN" != xvfb ]]; then
-        # A rootless XWayland has no picture of the screen, which the compositor
+    if [[ "$E2E_SCREEN" == gnome ]]; then
+        # The shell composes the screen: its panel, menus and banners too.
+        gdbus call --session --dest org.gnome.Shell.Screenshot \
+            --object-path /org/gnome/Shell/Screenshot \
+            --method org.gnome.Shell.Screenshot.Screenshot false false "$file" >/dev/null ||
+            e2e_log "no screenshot: GNOME Shell refused it"
+    elif [[ "$E2E_SCREEN" != xvfb ]]; then
+        # weston's rootless XWayland has no picture of the screen, which weston
         # composes: the program's own window is taken instead, where it has one.
         local window
         window=$(pricelet_window)
