@@ -98,7 +98,8 @@ window_settled() {
 # Agrees and waits for the market page with its price and the tray icon.
 agree() {
     e2e_wait_for 10 click_element agree || { e2e_fail "cannot click agree"; return 1; }
-    e2e_wait_for 30 page_url_is "$MARKET_PAGE" || { e2e_fail "no market page"; return 1; }
+    e2e_wait_for 30 page_url_is "$MARKET_PAGE" ||
+        { screenshot no-market-page; e2e_fail "no market page"; return 1; }
     e2e_wait_for 20 price_shown || { e2e_fail "no price on the market page"; return 1; }
 }
 

@@ -400,6 +400,10 @@ click_element() {
     [[ -n "$window" ]] || return 1
     read -r left top width height <<<"$box"
     read -r X Y WIDTH HEIGHT <<<"$(window_box "$window")"
+    # Noted apart: the callers' waits silence this function's output.
+    printf '%s #%s at %d,%d, window %s,%s %sx%s\n' "$(date -u +%T.%N)" "$1" \
+        $((X + left + width / 2)) $((Y + top + height / 2)) "$X" "$Y" "$WIDTH" "$HEIGHT" \
+        >>"$E2E_ARTIFACTS/clicks.log"
     click_at $((X + left + width / 2)) $((Y + top + height / 2))
 }
 
