@@ -58,7 +58,7 @@ session_begin() {
     local tray=$1
     E2E_FAILED=0
     E2E_PIDS=()
-    # The display and the buses, which the processes above need until they end.
+    # The display and the buses, which the processes in E2E_PIDS need until they end.
     E2E_SERVER_PIDS=()
     E2E_SERVER_NAMES=()
     E2E_SCREEN=xvfb
