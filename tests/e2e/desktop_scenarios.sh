@@ -175,7 +175,7 @@ scenario_minimise() {
 
     # Minimised through the window manager (openbox offers it whatever the
     # window asks).
-    xdotool windowminimize "$(pricelet_window)"
+    xdotool windowminimize "$window"
     expect "minimising takes the window away" e2e_wait_for 10 window_hidden
     click_tray_icon 1
     expect "a tray click restores it" e2e_wait_for 10 window_visible

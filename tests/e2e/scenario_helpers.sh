@@ -117,12 +117,22 @@ user_close() {
     xdotool key --clearmodifiers alt+F4
 }
 
+# A click on the icon that follows the last one within Qt's double-click
+# interval (400 ms) is a double click, which the program leaves alone as it
+# should: two clicks of the user's are further apart than that.
+kDoubleClickMs=400
+LAST_TRAY_CLICK_MS=0
 click_tray_icon() {
-    local position
+    local position since
     position=$(tray_icon_position)
     [[ -n "$position" ]] || return 1
+    since=$(($(date +%s%3N) - LAST_TRAY_CLICK_MS))
+    if ((since <= kDoubleClickMs)); then
+        sleep "0.$(printf '%03d' $((kDoubleClickMs + 50 - since)))"
+    fi
     # shellcheck disable=SC2086
     click_at $position "${1:-1}"
+    LAST_TRAY_CLICK_MS=$(date +%s%3N)
 }
 
 # Opens the tray menu and waits until it is up and can take keys. (Qt gives
