@@ -114,6 +114,10 @@ user_close() {
     local window
     window=$(pricelet_window)
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    # Which window the close goes to, for a close that does not take.
+    printf '%s Alt+F4 for %s: active %s, focus %s\n' "$(date -u +%T.%N)" "$window" \
+        "$(xdotool getactivewindow 2>/dev/null)" "$(xdotool getwindowfocus 2>/dev/null)" \
+        >>"$E2E_ARTIFACTS/clicks.log"
     xdotool key --clearmodifiers alt+F4
 }
 
