@@ -1,22 +1,15 @@
 #!/usr/bin/env bash
 # End-to-end scenarios of the program on the trays and panels people use: the
 # tray menu over DBusMenu as xfce4-panel reads it, clicks on an XEmbed tray under
-# a balloon, the window's frame and a minimised window, a tray that comes after
-# the program, and balloons sent to a notification service.
+# a balloon, the window's frame (openbox, xfwm4) and a minimised window, a tray
+# that comes after the program, and balloons sent to a notification service.
 #
-#   desktop_scenarios.sh NAME     run one scenario (see the functions below)
-#
-# Needs root (for the namespace) and the desktop packages of scripts/install-deps;
-# without them it reports "skipped" with status 77.
+#   desktops.sh NAME     runs scenario_NAME below (see e2e_begin_scenario_script)
 
 source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/scenario_helpers.sh"
-
-scenario=${1:?scenario name}
-: "${PRICELET_BIN:?}" "${PRICELET_FEED_BIN:?}"
-e2e_prepare_scenario "$scenario" unshare Xvfb trayer xdotool import dbus-daemon openbox \
-    python3 curl busctl xfce4-panel dunst
-e2e_enter_namespace "$@"
+E2E_MORE_TOOLS=(busctl xfce4-panel dunst wmctrl)
+e2e_begin_scenario_script "$@"
 
 # The desktop a scenario runs on is installed, or the scenario is skipped.
 need_tools() {
@@ -30,9 +23,15 @@ need_tools() {
 status_item() { python3 "$E2E_DIR/status_item.py" "$@"; }
 item_registered() { [[ -n "$(status_item items 2>/dev/null)" ]]; }
 no_item_registered() { ! item_registered; }
-# The exported menu holds item $1 with a check mark, or without any.
-menu_entry_checked() { status_item menu | grep -qP "^\d+\titem\t\Q$1\E\tcheckmark\t1$"; }
-menu_entry_unchecked() { status_item menu | grep -qP "^\d+\titem\t\Q$1\E\t\t$"; }
+# The exported menu holds item $1 with a check mark, or without any. The menu is
+# read whole before it is searched: under pipefail a grep that stops at its first
+# match would fail the reader with a broken pipe.
+exported_menu_has() {
+    local menu
+    menu=$(status_item menu) && grep -qP "$1" <<<"$menu"
+}
+menu_entry_checked() { exported_menu_has "^\d+\titem\t\Q$1\E\tcheckmark\t1$"; }
+menu_entry_unchecked() { exported_menu_has "^\d+\titem\t\Q$1\E\t\t$"; }
 
 # The menu as xfce4-panel reads it over DBusMenu: every entry with its check
 # mark, a command chosen through it, and "exit" ending the program with its
@@ -136,7 +135,7 @@ scenario_minimise() {
     start_at_agreement || return 1
     agree || return 1
     e2e_wait_for 30 tray_icon_embedded || { e2e_fail "no tray icon"; return 1; }
-    local window actions functions
+    local window functions
     window=$(pricelet_window)
     # What the window asks of the window manager (Motif hints: functions).
     functions=$(xprop -id "$window" _MOTIF_WM_HINTS | awk -F', ' '{print $2}')
@@ -144,13 +143,18 @@ scenario_minimise() {
     expect "the window asks for a close" test $((functions & 32)) -ne 0
     expect "but no minimise" test $((functions & 8)) -eq 0
     expect "and no maximise" test $((functions & 16)) -eq 0
-    # What openbox grants: it keeps its minimise button whatever a window asks.
-    actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
-    e2e_log "allowed: $actions"
-    expect "the window manager offers a close" grep -q _NET_WM_ACTION_CLOSE <<<"$actions"
-    expect "no maximise" bash -c "! grep -q _NET_WM_ACTION_MAXIMIZE <<<'$actions'"
-    expect "and no resize" bash -c "! grep -q _NET_WM_ACTION_RESIZE <<<'$actions'"
+    # What openbox does with it. It keeps a minimise button on every window
+    # whatever the window asks, and draws its maximise button disabled (its
+    # Clearlooks theme draws that like an enabled one): neither a maximise nor a
+    # resize may happen, however the user asks for one.
+    e2e_log "allowed: $(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)"
+    expect "the window manager offers a close" wm_allows CLOSE
+    expect "no maximise" wm_denies MAXIMIZE
+    expect "and no resize" wm_denies RESIZE
     screenshot 01-frame
+    expect "the frame keeps its size through maximise and resize attempts" \
+        frame_stays_through_maximise_and_resize "$window"
+    screenshot 02-after-maximise-and-resize
 
     # Another program's window over ours; then Show Desktop takes every window
     # away, ours included.
@@ -160,23 +164,92 @@ scenario_minimise() {
         { e2e_fail "no other window"; return 1; }
     wmctrl -k on
     expect "show desktop takes the window away" e2e_wait_for 10 window_hidden
-    screenshot 02-desktop-shown
+    screenshot 03-desktop-shown
     click_tray_icon 1
     expect "a tray click brings it back" e2e_wait_for 10 window_visible
     expect "as the active window" e2e_wait_for 5 window_active
     expect "on top" window_on_top
     sleep 0.5
-    screenshot 03-restored
+    screenshot 04-restored
 
     # Minimised through the window manager (openbox offers it whatever the
     # window asks).
-    xdotool windowminimize "$(pricelet_window)"
+    xdotool windowminimize "$window"
     expect "minimising takes the window away" e2e_wait_for 10 window_hidden
     click_tray_icon 1
     expect "a tray click restores it" e2e_wait_for 10 window_visible
     expect "as the active window" e2e_wait_for 5 window_active
     sleep 0.5
-    screenshot 04-restored-from-minimised
+    screenshot 05-restored-from-minimised
+}
+
+# The same frame under Xfce's window manager, which reads the window's Motif
+# functions: a caption with a close button (and xfwm4's own roll-up), no
+# minimise or maximise button, no resize. A minimise the window asks for
+# itself, and Show Desktop, still take it away; a tray click brings it back.
+scenario_frame_xfwm4() {
+    need_tools xfwm4 || return 77
+    session_begin xembed xfwm4 || return 1
+    start_at_agreement || return 1
+    agree || return 1
+    e2e_wait_for 30 tray_icon_embedded || { e2e_fail "no tray icon"; return 1; }
+    local window
+    window=$(pricelet_window)
+    e2e_log "allowed: $(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)"
+    expect "xfwm4 offers a close" wm_allows CLOSE
+    expect "no minimise" wm_denies MINIMIZE
+    expect "no maximise" wm_denies MAXIMIZE
+    expect "and no resize" wm_denies RESIZE
+    screenshot 01-frame
+    expect "the frame keeps its size through maximise and resize attempts" \
+        frame_stays_through_maximise_and_resize "$window"
+
+    wmctrl -k on
+    expect "show desktop takes the window away" e2e_wait_for 10 window_hidden
+    click_tray_icon 1
+    expect "a tray click brings it back" e2e_wait_for 10 window_visible
+    expect "as the active window" e2e_wait_for 5 window_active
+    xdotool windowminimize "$window"
+    expect "minimising takes the window away" e2e_wait_for 10 window_hidden
+    click_tray_icon 1
+    expect "a tray click restores it" e2e_wait_for 10 window_visible
+    expect "as the active window" e2e_wait_for 5 window_active
+    sleep 0.5
+    screenshot 02-restored
+}
+
+# The window manager lists action $1 (MINIMIZE, MAXIMIZE, RESIZE, CLOSE) among
+# those it allows on the program's window, or does not.
+wm_allows() {
+    xprop -id "$(pricelet_window)" _NET_WM_ALLOWED_ACTIONS | grep -qE "_NET_WM_ACTION_$1(_|,|\$)"
+}
+wm_denies() { ! wm_allows "$1"; }
+
+# The user's ways to maximise or resize window $1 through its window manager (a
+# double click on the caption, a maximise request as a taskbar sends it,
+# Alt and the right button dragged from the corner) leave it as it was. The WM
+# handles them in order, so a later request it answers (a move) marks that all
+# are done.
+frame_stays_through_maximise_and_resize() {
+    local window=$1 before after
+    before=$(window_box "$window")
+    read -r X Y WIDTH HEIGHT <<<"$before"
+    xdotool mousemove $((X + WIDTH / 3)) $((Y - 8)) click --repeat 2 --delay 80 1
+    wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz
+    xdotool mousemove $((X + WIDTH - 4)) $((Y + HEIGHT - 4)) keydown alt mousedown 3 \
+        mousemove $((X + WIDTH + 80)) $((Y + HEIGHT + 60)) mouseup 3 keyup alt
+    wmctrl -i -r "$window" -e "0,$((X - 20)),$((Y - 20)),-1,-1"
+    e2e_wait_for 10 window_moved_by "$window" "$X" "$Y" ||
+        { e2e_log "the window manager did not move the window"; return 1; }
+    after=$(window_box "$window")
+    e2e_log "before $before, after $after, state $(xprop -id "$window" _NET_WM_STATE)"
+    [[ "${after#* * }" == "${before#* * }" ]] &&
+        ! xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED
+}
+window_moved_by() {
+    local x y
+    read -r x y _ <<<"$(window_box "$1")"
+    [[ "$x" != "$2" || "$y" != "$3" ]]
 }
 
 window_active() {
@@ -370,9 +443,10 @@ scenario_wayland_native() {
 }
 
 # GNOME Shell with the AppIndicator extension: the program goes through the
-# shell's XWayland, the extension reads its menu over DBusMenu, balloons go to
-# the shell's own notification service. The shell's panel and menus are drawn by
-# the shell itself and cannot be captured here; the screenshots show the X side.
+# shell's XWayland, the extension reads its menu over DBusMenu and shows it on a
+# right click in the top bar, balloons go to the shell's own notification
+# service and show as its banners, and mutter frames the window with a caption
+# and a close button only.
 scenario_gnome_shell() {
     need_tools gnome-shell gjs || return 77
     session_begin none gnome || return 1
@@ -391,12 +465,26 @@ scenario_gnome_shell() {
     expect "the shell reads the menu" e2e_wait_for 20 shell_read_menu
     expect "a news balloon goes to the shell's notification service" \
         e2e_wait_for 60 grep -q 'member=Notify' "$E2E_ARTIFACTS/bus.log"
+    expect "and shows as its banner" \
+        e2e_wait_for 20 shell_is_true 'Main.messageTray._notification?.title.startsWith("ビットコイン速報")'
+    screenshot 01-notification-banner
+    expect "a right click on the icon in the top bar opens its menu" right_click_indicator
+    expect "the program's menu, as the shell shows it" e2e_wait_for 10 shell_is_true \
+        "$(indicator_js).menu.isOpen && $(indicator_js).menu._getMenuItems().some(i => i.label?.text == '終了(X)')"
+    sleep 0.5
+    screenshot 02-indicator-menu
+    shell_eval "$(indicator_js).menu.close()" >/dev/null
     expect "a click on the item shows the window" status_item activate
     expect "through XWayland" e2e_wait_for 10 window_visible
     sleep 1
     expect "sized to its page" window_fits_page
-    xprop -id "$(pricelet_window)" _NET_FRAME_EXTENTS WM_NORMAL_HINTS >>"$E2E_ARTIFACTS/window.txt"
-    screenshot 01-gnome-window
+    xprop -id "$(pricelet_window)" _NET_FRAME_EXTENTS WM_NORMAL_HINTS _NET_WM_ALLOWED_ACTIONS \
+        >>"$E2E_ARTIFACTS/window.txt"
+    expect "mutter offers a close" wm_allows CLOSE
+    expect "but no minimise" wm_denies MINIMIZE
+    expect "no maximise" wm_denies MAXIMIZE
+    expect "and no resize" wm_denies RESIZE
+    screenshot 03-gnome-window
     expect "another click hides it" status_item activate
     expect "the window hides" e2e_wait_for 10 window_hidden
     expect "choosing 15秒 through the menu" status_item click "15秒"
@@ -404,6 +492,27 @@ scenario_gnome_shell() {
     expect "choosing 終了 ends the program" status_item click "終了(_X)"
     expect "the program ends" e2e_wait_for 20 pricelet_ended
     expect "with the interval saved" grep -qx 'IntervalSecond=15.000000' "$INI"
+}
+
+# The extension's button for the program's item in the top bar (JavaScript).
+indicator_js() {
+    printf '%s' 'Main.panel.statusArea[Object.keys(Main.panel.statusArea).find(k => k.startsWith("appindicator-"))]'
+}
+
+# A right click on the program's icon in the top bar, through a pointer of the
+# shell's own (the headless shell has no other), as a user's click arrives.
+right_click_indicator() {
+    shell_eval "const {Clutter, GLib} = imports.gi;
+        const button = $(indicator_js);
+        const [x, y] = button.get_transformed_position();
+        const [width, height] = button.get_transformed_size();
+        const pointer = Clutter.get_default_backend().get_default_seat()
+            .create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+        const now = GLib.get_monotonic_time();
+        pointer.notify_absolute_motion(now, x + width / 2, y + height / 2);
+        pointer.notify_button(now + 1000, Clutter.BUTTON_SECONDARY, Clutter.ButtonState.PRESSED);
+        pointer.notify_button(now + 2000, Clutter.BUTTON_SECONDARY, Clutter.ButtonState.RELEASED);" |
+        grep -q '^(true,'
 }
 
 # A call on the program's menu made by the shell's own connection.
@@ -427,6 +536,10 @@ scenario_gnome_shell_native() {
     expect "no X window of its own" window_hidden
     expect "a click on the item shows the window" status_item activate
     expect "the page becomes visible" e2e_wait_for 10 page_visible
+    expect "as a window of the shell" e2e_wait_for 10 shell_is_true \
+        'global.get_window_actors().some(a => a.meta_window.title == "Pricelet" && a.visible)'
+    sleep 1
+    screenshot 01-native-window
     expect "choosing 終了 ends the program" status_item click "終了(_X)"
     expect "the program ends" e2e_wait_for 20 pricelet_ended
 }
@@ -442,4 +555,4 @@ window_fits_page() {
 
 page_visible() { [[ "$(probe eval 'document.visibilityState')" == '"visible"' ]]; }
 
-e2e_run_scenario "scenario_$scenario"
+e2e_run_scenario "scenario_$E2E_SCENARIO"

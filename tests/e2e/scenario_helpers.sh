@@ -26,12 +26,13 @@ e2e_prepare_scenario() {
 # The start of a topic's scenario script, run as `SCRIPT NAME`: the scenario
 # scenario_NAME of that script, its artifacts folder, and the script again inside
 # the namespace. Needs root (for the namespace) and the desktop packages of
-# scripts/install-deps; without them the scenario is "skipped" (status 77).
+# scripts/install-deps; without them the scenario is "skipped" (status 77). A
+# script whose scenarios need more tools names them in the array E2E_MORE_TOOLS.
 e2e_begin_scenario_script() {
     E2E_SCENARIO=${1:?scenario name}
     : "${PRICELET_BIN:?}" "${PRICELET_FEED_BIN:?}"
     e2e_prepare_scenario "$E2E_SCENARIO" unshare Xvfb trayer xdotool import dbus-daemon openbox \
-        python3 curl
+        python3 curl "${E2E_MORE_TOOLS[@]}"
     e2e_enter_namespace "$@"
 }
 
@@ -110,7 +111,8 @@ window_settled() {
 # Agrees and waits for the market page with its price and the tray icon.
 agree() {
     e2e_wait_for 10 click_element agree || { e2e_fail "cannot click agree"; return 1; }
-    e2e_wait_for 30 page_url_is "$MARKET_PAGE" || { e2e_fail "no market page"; return 1; }
+    e2e_wait_for 30 page_url_is "$MARKET_PAGE" ||
+        { screenshot no-market-page; e2e_fail "no market page"; return 1; }
     e2e_wait_for 20 price_shown || { e2e_fail "no price on the market page"; return 1; }
 }
 
@@ -125,15 +127,29 @@ user_close() {
     local window
     window=$(pricelet_window)
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    # Which window the close goes to, for a close that does not take.
+    printf '%s Alt+F4 for %s: active %s, focus %s\n' "$(date -u +%T.%N)" "$window" \
+        "$(xdotool getactivewindow 2>/dev/null)" "$(xdotool getwindowfocus 2>/dev/null)" \
+        >>"$E2E_ARTIFACTS/clicks.log"
     xdotool key --clearmodifiers alt+F4
 }
 
+# A click on the icon that follows the last one within Qt's double-click
+# interval (400 ms) is a double click, which the program leaves alone as it
+# should: two clicks of the user's are further apart than that.
+kDoubleClickMs=400
+LAST_TRAY_CLICK_MS=0
 click_tray_icon() {
-    local position
+    local position since
     position=$(tray_icon_position)
     [[ -n "$position" ]] || return 1
+    since=$(($(date +%s%3N) - LAST_TRAY_CLICK_MS))
+    if ((since <= kDoubleClickMs)); then
+        sleep "0.$(printf '%03d' $((kDoubleClickMs + 50 - since)))"
+    fi
     # shellcheck disable=SC2086
     click_at $position "${1:-1}"
+    LAST_TRAY_CLICK_MS=$(date +%s%3N)
 }
 
 # Opens the tray menu and waits until it is up and can take keys. (Qt gives

@@ -51,12 +51,16 @@ e2e_wait_for() {
 
 # $1: tray host, "xembed" (trayer), "sni" (xfce4-panel with dunst) or "none"
 # (a scenario starts its own later). $2: the screen, "xvfb" (the default: Xvfb
-# with openbox), "weston" (a headless Wayland session with XWayland) or "gnome"
-# (GNOME Shell, headless, with the AppIndicator extension as its tray host).
+# with openbox), "xfwm4" (Xvfb with Xfce's window manager), "weston" (a headless
+# Wayland session with XWayland) or "gnome" (GNOME Shell, headless, with the
+# AppIndicator extension as its tray host).
 session_begin() {
     local tray=$1
     E2E_FAILED=0
     E2E_PIDS=()
+    # The display and the buses, which the processes in E2E_PIDS need until they end.
+    E2E_SERVER_PIDS=()
+    E2E_SERVER_NAMES=()
     E2E_SCREEN=xvfb
     E2E_ROOT=$(mktemp -d /tmp/pricelet-e2e-XXXXXX)
     mkdir -p "$E2E_ROOT/home" "$E2E_ROOT/app" "$E2E_ROOT/run" "$E2E_ARTIFACTS"
@@ -85,7 +89,7 @@ session_begin() {
     local bus_file="$E2E_ROOT/bus"
     dbus-daemon --session --nofork --print-address=3 3>"$bus_file" \
         >"$E2E_ARTIFACTS/dbus.log" 2>&1 &
-    E2E_PIDS+=($!)
+    add_server $! "the session bus"
     e2e_wait_for 10 test -s "$bus_file" || { e2e_fail "no session bus"; return 1; }
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$bus_file")
     export DBUS_SESSION_BUS_ADDRESS
@@ -97,6 +101,12 @@ session_begin() {
             # user's close.
             openbox --sm-disable >"$E2E_ARTIFACTS/openbox.log" 2>&1 &
             E2E_PIDS+=($!)
+            ;;
+        xfwm4)
+            start_x_server || return 1
+            xfwm4 --compositor=off --sm-client-disable >"$E2E_ARTIFACTS/xfwm4.log" 2>&1 &
+            E2E_PIDS+=($!)
+            e2e_wait_for 10 window_manager_running || { e2e_fail "xfwm4 did not start"; return 1; }
             ;;
         weston) start_weston || return 1 ;;
         gnome) start_gnome_shell || return 1 ;;
@@ -139,7 +149,7 @@ start_x_server() {
         pid=$!
         e2e_wait_for 20 x_server_settled "$number" "$pid"
         if x_server_ready "$number" "$pid"; then
-            E2E_PIDS+=("$pid")
+            add_server "$pid" "Xvfb :$number"
             export DISPLAY=":$number"
             return 0
         fi
@@ -167,7 +177,7 @@ start_weston() {
     WAYLAND_SOCKET_NAME=wayland-pricelet
     weston --backend=headless-backend.so --xwayland --socket="$WAYLAND_SOCKET_NAME" \
         --width=1280 --height=800 --idle-time=0 >"$E2E_ARTIFACTS/weston.log" 2>&1 &
-    E2E_PIDS+=($!)
+    add_server $! weston
     e2e_wait_for 20 grep -q 'xserver listening on display' "$E2E_ARTIFACTS/weston.log" ||
         { e2e_fail "weston did not start XWayland"; return 1; }
     export WAYLAND_DISPLAY=$WAYLAND_SOCKET_NAME
@@ -180,16 +190,19 @@ start_weston() {
 # GNOME Shell without a screen: a virtual monitor, its own XWayland, GNOME's
 # notification service, and the AppIndicator extension as the StatusNotifierItem
 # host. It needs a system bus (in this mount namespace only) and no logind
-# (an empty /run/systemd makes it use its own stand-in).
+# (an empty /run/systemd makes it use its own stand-in). Its unsafe mode, meant
+# for test sessions, lets the scenarios take pictures of the whole screen and
+# read the shell's state (org.gnome.Shell.Screenshot and Eval refuse otherwise).
 start_gnome_shell() {
     mount -t tmpfs tmpfs /run/systemd || { e2e_fail "cannot hide /run/systemd"; return 1; }
     mkdir -p /run/dbus && mount -t tmpfs tmpfs /run/dbus || { e2e_fail "cannot mount /run/dbus"; return 1; }
     dbus-daemon --system --nofork --nopidfile >"$E2E_ARTIFACTS/system-bus.log" 2>&1 &
-    E2E_PIDS+=($!)
+    add_server $! "the system bus"
     e2e_wait_for 10 test -S /run/dbus/system_bus_socket || { e2e_fail "no system bus"; return 1; }
-    gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$E2E_ARTIFACTS/gnome-shell.log" 2>&1 &
+    gnome-shell --headless --wayland --virtual-monitor 1280x800 --unsafe-mode \
+        >"$E2E_ARTIFACTS/gnome-shell.log" 2>&1 &
     GNOME_SHELL_PID=$!
-    E2E_PIDS+=($GNOME_SHELL_PID)
+    add_server "$GNOME_SHELL_PID" gnome-shell
     e2e_wait_for 60 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
         --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion ||
         { e2e_fail "GNOME Shell did not start"; return 1; }
@@ -205,6 +218,11 @@ start_gnome_shell() {
         >>"$E2E_ARTIFACTS/gnome-shell.log" 2>&1
     e2e_wait_for 30 gnome_owns_notifications ||
         { e2e_fail "GNOME Shell does not own the notification service"; return 1; }
+    # The desktop as a user finds it after logging in: out of the overview the
+    # shell opens with, and without the shell's own notice that the session
+    # runs as root, which would hold back every other banner.
+    e2e_wait_for 20 shell_settled ||
+        { e2e_fail "GNOME Shell stays in its overview or keeps its notice"; return 1; }
     export WAYLAND_DISPLAY=wayland-0
     local lock
     for lock in /tmp/.X*-lock; do
@@ -218,6 +236,21 @@ start_gnome_shell() {
     export XAUTHORITY
     [[ -n "${DISPLAY:-}" && -n "$XAUTHORITY" ]] || { e2e_fail "GNOME Shell offers no XWayland"; return 1; }
     E2E_SCREEN=gnome
+}
+
+# A window manager has taken the screen (it names itself on the root window).
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+
+# Runs JavaScript $1 inside GNOME Shell and prints its result.
+shell_eval() {
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Eval "const Main = imports.ui.main; $1"
+}
+shell_is_true() { [[ "$(shell_eval "Boolean($1)")" == "(true, 'true')" ]]; }
+shell_settled() {
+    shell_eval 'Main.overview.hide(); Main.messageTray.getSources().forEach(s => s.destroy())' \
+        >/dev/null
+    shell_is_true '!Main.overview.visible && !Main.messageTray._banner'
 }
 
 name_owner() {
@@ -331,8 +364,14 @@ pricelet_window_any() { main_window_among $(xdotool search --classname pricelet 
 
 screenshot() {
     local file="$E2E_ARTIFACTS/$1.png"
-    if [[ "$E2E_SCREEN" != xvfb ]]; then
-        # A rootless XWayland has no picture of the screen, which the compositor
+    if [[ "$E2E_SCREEN" == gnome ]]; then
+        # The shell composes the screen: its panel, menus and banners too.
+        gdbus call --session --dest org.gnome.Shell.Screenshot \
+            --object-path /org/gnome/Shell/Screenshot \
+            --method org.gnome.Shell.Screenshot.Screenshot false false "$file" >/dev/null ||
+            e2e_log "no screenshot: GNOME Shell refused it"
+    elif [[ "$E2E_SCREEN" != xvfb ]]; then
+        # weston's rootless XWayland has no picture of the screen, which weston
         # composes: the program's own window is taken instead, where it has one.
         local window
         window=$(pricelet_window)
@@ -361,6 +400,10 @@ click_element() {
     [[ -n "$window" ]] || return 1
     read -r left top width height <<<"$box"
     read -r X Y WIDTH HEIGHT <<<"$(window_box "$window")"
+    # Noted apart: the callers' waits silence this function's output.
+    printf '%s #%s at %d,%d, window %s,%s %sx%s\n' "$(date -u +%T.%N)" "$1" \
+        $((X + left + width / 2)) $((Y + top + height / 2)) "$X" "$Y" "$WIDTH" "$HEIGHT" \
+        >>"$E2E_ARTIFACTS/clicks.log"
     click_at $((X + left + width / 2)) $((Y + top + height / 2))
 }
 
@@ -410,18 +453,57 @@ session_processes() {
     done
 }
 
+# Server $1, named $2, runs until the session ends.
+add_server() {
+    E2E_SERVER_PIDS+=("$1")
+    E2E_SERVER_NAMES+=("$2")
+}
+
+# Ends the session: its programs first, while their display and buses are still
+# there, then the servers. A server stopped under a running client makes the
+# client report its connection broken, the words a server that fails mid-run
+# leaves too; stopped in this order, such a line in a program's log means the
+# latter, and a server that ended before the session did fails the scenario.
 session_end() {
     local pid
     # A scenario skipped before its session began.
     [[ -n "${E2E_ROOT:-}" ]] || return 0
-    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
-        pid=${E2E_PIDS[i]}
-        session_process "$pid" && kill "$pid" 2>/dev/null
-    done
-    sleep 0.5
-    for pid in "${E2E_PIDS[@]}" $(session_processes); do
+    servers_still_running
+    stop_processes "${E2E_PIDS[@]}"
+    stop_processes "${E2E_SERVER_PIDS[@]}"
+    for pid in "${E2E_PIDS[@]}" "${E2E_SERVER_PIDS[@]}" $(session_processes); do
         session_process "$pid" && kill -9 "$pid" 2>/dev/null
     done
     wait 2>/dev/null
     rm -rf "$E2E_ROOT"
+}
+
+# Asks the session's processes among $@ to end, the last started first, and
+# waits a bounded time for them.
+stop_processes() {
+    local i
+    for ((i = $#; i >= 1; i--)); do
+        session_process "${!i}" && kill "${!i}" 2>/dev/null
+    done
+    e2e_wait_for 5 none_running "$@"
+}
+none_running() {
+    local pid
+    for pid in "$@"; do
+        session_process "$pid" && return 1
+    done
+    return 0
+}
+
+# Every display and bus server of the session still runs; one that ended is
+# named with its exit status (128 + the signal that ended it).
+servers_still_running() {
+    local i pid status
+    for i in "${!E2E_SERVER_PIDS[@]}"; do
+        pid=${E2E_SERVER_PIDS[i]}
+        session_process "$pid" && continue
+        wait "$pid" 2>/dev/null
+        status=$?
+        e2e_fail "${E2E_SERVER_NAMES[i]} ($pid) ended during the scenario, status $status"
+    done
 }
