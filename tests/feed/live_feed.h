@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "feed_server.h"
-#include "live_market.h"
+#include "prices/live_market.h"
 #include "replay_exchange.h"
 #include "running_feed.h"
+#include "serving/feed_server.h"
 
 namespace pricelet::feed::testing {
 
