@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "market/capped_body.h"
 #include "text/loopback_address.h"
 
 namespace pricelet::feed {
@@ -15,21 +16,9 @@ namespace {
 constexpr std::size_t kLongestBody = 1 << 20;  // a ticker is a few hundred bytes
 
 struct Transfer {
-    std::string body;
+    CappedBody body{{}, kLongestBody};
     std::string retryAfter;
-    bool tooLong = false;
 };
-
-std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    if (transfer->body.size() + bytes > kLongestBody) {
-        transfer->tooLong = true;
-        return 0;  // ends the transfer
-    }
-    transfer->body.append(data, bytes);
-    return bytes;
-}
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
@@ -123,14 +112,14 @@ ExchangeReply CurlExchangeHttp::Get(const std::string& url, long timeoutMs) {
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "pricelet-feed");
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendCappedBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer.body);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
     const CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK) {
-        reply.error = transfer.tooLong
+        reply.error = transfer.body.tooLarge
                           ? "the answer is longer than a ticker can be"
                           : std::string(detail[0] != 0 ? detail : curl_easy_strerror(code));
         return reply;
@@ -138,7 +127,7 @@ ExchangeReply CurlExchangeHttp::Get(const std::string& url, long timeoutMs) {
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     reply.status = static_cast<int>(status);
-    reply.body = std::move(transfer.body);
+    reply.body = std::move(transfer.body.bytes);
     reply.retryAfter = std::move(transfer.retryAfter);
     return reply;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/text.h"
+
 namespace pricelet::feed {
 
 inline std::string Upper(std::string_view text) {
@@ -18,13 +20,7 @@ inline std::string Upper(std::string_view text) {
 }
 
 inline std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
+    return ToLowerAscii(text);
 }
 
 }  // namespace pricelet::feed

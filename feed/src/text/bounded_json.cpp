@@ -4,40 +4,13 @@
 #include <stdexcept>
 #include <utility>
 
+#include "market/json_text.h"
+
 namespace pricelet::feed {
-namespace {
-
-bool NestedDeeperThan(std::string_view body, int deepest) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : body) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > deepest) {
-                return true;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
-}  // namespace
 
 bool ParseBoundedJson(std::string_view body, picojson::value& out, std::string& error,
-                      int deepest) {
-    if (NestedDeeperThan(body, deepest)) {
+                      std::size_t deepest) {
+    if (!NestsWithin(body, deepest)) {
         error = "not JSON: nested deeper than " + std::to_string(deepest) + " levels";
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <picojson.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,14 +10,14 @@
 namespace pricelet::feed {
 
 // Deeper than any answer an exchange gives, shallow enough for any stack.
-constexpr int kDeepestJson = 32;
+constexpr std::size_t kDeepestJson = 32;
 
 // Parses `body` as one JSON value. Nesting deeper than `deepest` is refused
 // before parsing, because the parser's own limit does not count objects and a
 // deep enough body would exhaust the stack; a number beyond a double's range,
 // for which the parser throws, is a refusal too. Says why in `error`.
 bool ParseBoundedJson(std::string_view body, picojson::value& out, std::string& error,
-                      int deepest = kDeepestJson);
+                      std::size_t deepest = kDeepestJson);
 
 // The same for an answer that must be a JSON object.
 std::optional<picojson::object> ParseBoundedObject(std::string_view body, std::string& error);

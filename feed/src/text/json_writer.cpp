@@ -5,55 +5,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/text.h"
+
 namespace pricelet::feed {
 namespace {
 
-// Decodes one UTF-8 sequence at `text[i]`; malformed bytes come out as U+FFFD
-// so that a broken title can never break the document around it.
-char32_t NextCodePoint(std::string_view text, std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int length = 0;
-    char32_t cp = 0;
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        cp = lead & 0x07;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (i + length > text.size()) {
-        i = text.size();
-        return 0xFFFD;
-    }
-    for (int k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            i += k;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    i += length;
-    const bool overlong =
-        (length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0xFFFD;
-    }
-    return cp;
-}
-
-void AppendEscape(std::string& out, unsigned unit) {
+// One UTF-16 code unit, as JSON escapes everything beyond ASCII.
+void AppendEscape(std::string& out, char16_t unit) {
     char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "\\u%04x", unit);
+    std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(unit));
     out += buffer;
 }
 
@@ -62,7 +22,9 @@ void AppendEscape(std::string& out, unsigned unit) {
 std::string JsonQuoted(std::string_view text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {
-        const char32_t cp = NextCodePoint(text, i);
+        // Malformed bytes come out as U+FFFD, one for each broken sequence, so
+        // that a broken title can never break the document around it.
+        const char32_t cp = ReadCodePoint(text, i).value_or(0xFFFD);
         switch (cp) {
             case '"':
                 out += "\\\"";
@@ -81,11 +43,11 @@ std::string JsonQuoted(std::string_view text) {
                 break;
             default:
                 if (cp < 0x20 || (cp >= 0x7F && cp < 0x10000)) {
-                    AppendEscape(out, static_cast<unsigned>(cp));
+                    AppendEscape(out, static_cast<char16_t>(cp));
                 } else if (cp >= 0x10000) {
                     const char32_t v = cp - 0x10000;
-                    AppendEscape(out, 0xD800 + static_cast<unsigned>(v >> 10));
-                    AppendEscape(out, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
+                    AppendEscape(out, static_cast<char16_t>(0xD800 + (v >> 10)));
+                    AppendEscape(out, static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
                 } else {
                     out += static_cast<char>(cp);
                 }
