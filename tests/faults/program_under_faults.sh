@@ -88,12 +88,12 @@ running_with_price() {
 # While the fault lasts the program runs, answers the tray and keeps what the
 # page showed before ($1: "kept" the same price, "shown" any price).
 survives_fault() {
-    local before=$1 expect=$2 during
+    local before=$1 keeps=$2 during
     sleep 2
     expect "a tray click hides and shows the window within 20 s each" tray_toggles
     during=$(shown_price)
     expect "the program runs on" pricelet_running
-    if [[ "$expect" == kept ]]; then
+    if [[ "$keeps" == kept ]]; then
         expect "the last good price stays ($before, now $during)" test "$during" = "$before"
     else
         expect "a price stays on the page (now $during)" price_text "$during"
@@ -114,14 +114,14 @@ recovers() {
 # $1 plan, $2 status of the faulted answers in the feed's log, $3 "kept" or
 # "shown" (survives_fault), $4 the faulted path (the ticker by default).
 plan_fault() {
-    local plan=$1 statuses=$2 expect=$3 path=${4:-$TICKER_PATH} before mark
+    local plan=$1 statuses=$2 keeps=$3 path=${4:-$TICKER_PATH} before mark
     running_with_price || return 1
     before=$(shown_price)
     mark=$(log_lines)
     set_plan "$plan" || { e2e_fail "the fault plan was refused"; return 1; }
     expect "the program meets the fault" \
         e2e_wait_for "$UPDATE_WAIT" ticker_seen_after "$mark" "$statuses" "$path"
-    survives_fault "$before" "$expect"
+    survives_fault "$before" "$keeps"
     clear_plan
     recovers "$path" "$(log_lines)"
 }
