@@ -95,11 +95,11 @@ std::optional<char32_t> ReadCodePoint(std::string_view text, std::size_t& at) {
         ++at;
         return std::nullopt;
     }
-    if (at + length > text.size()) {
-        at = text.size();
-        return std::nullopt;
-    }
     for (std::size_t k = 1; k < length; ++k) {
+        if (at + k == text.size()) {
+            at = text.size();
+            return std::nullopt;
+        }
         const auto next = static_cast<unsigned char>(text[at + k]);
         if (!IsContinuation(next)) {
             at += k;

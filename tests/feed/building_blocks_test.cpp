@@ -29,9 +29,10 @@ TEST(JsonQuoted, EscapesEverythingOutsideAscii) {
         {"cut\xE5\x86", "\"cut\\ufffd\""},           // sequence cut short
         {"\xC0\xAF", "\"\\ufffd\""},                 // overlong "/"
         // One replacement for each broken sequence, however it breaks.
-        {"\xED\xA0\x80x", "\"\\ufffdx\""},                    // a surrogate
-        {"\xF4\x90\x80\x80", "\"\\ufffd\""},                  // beyond U+10FFFF
-        {"\xF8\x88", "\"\\ufffd\\ufffd\""},                   // no lead byte at all
+        {"\xED\xA0\x80x", "\"\\ufffdx\""},    // a surrogate
+        {"\xF4\x90\x80\x80", "\"\\ufffd\""},  // beyond U+10FFFF
+        {"\xE5z", "\"\\ufffdz\""},            // a lead byte alone near the end: the rest is kept
+        {"\xF8\x88", "\"\\ufffd\\ufffd\""},   // no lead byte at all
         {std::string("nul\0byte", 8), "\"nul\\u0000byte\""},  // a zero byte is text
     };
     for (const auto& [text, quoted] : cases) {
