@@ -79,6 +79,7 @@ price_matches_feed() {
 
 # Agreed, with a first price on the page and the icon in the tray.
 running_with_price() {
+    session_begin xembed || return 1
     printf '[Setting]\nIntervalSecond=%d.000000\n' "$INTERVAL" >"$INI"
     start_at_agreement || return 1
     agree || return 1
@@ -179,6 +180,7 @@ fault_feed_stopped() {
 # The market pages fail from the first request: the engine's error page, no
 # tray icon, a window that still closes on the user's close.
 fault_market_page_500_at_start() {
+    session_begin xembed || return 1
     printf '[Setting]\nIntervalSecond=%d.000000\n' "$INTERVAL" >"$INI"
     set_plan "500 /software/pricelet/* down for maintenance" ||
         { e2e_fail "the fault plan was refused"; return 1; }
