@@ -3,12 +3,10 @@
 
     ini_intact.py INI KEYS
 """
-import configparser, math, sys
-parser = configparser.ConfigParser(interpolation=None, strict=True)
-parser.optionxform = str
+import math, sys
+from strict_ini import read_strict
 try:
-    with open(sys.argv[1], encoding="utf-8") as f:
-        parser.read_file(f)
+    parser = read_strict(sys.argv[1])
 except Exception as error:
     print("unparsable: %s" % error)
     sys.exit(1)

@@ -4,7 +4,9 @@ held after each kill.
 
     settings_kill_core.py WRITER INI COUNT
 """
-import configparser, os, random, subprocess, sys, time
+import os, random, subprocess, sys, time
+
+from strict_ini import read_strict
 
 writer, ini, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
 conversion = ["currencybtc_currency%d" % i for i in range(1, 6)] + ["currencybtc_exchange_currency"] + \
@@ -23,11 +25,8 @@ def write(g):
 
 def check(g):
     """'old', 'new', or a text saying what is wrong."""
-    parser = configparser.ConfigParser(interpolation=None, strict=True)
-    parser.optionxform = str
     try:
-        with open(ini, encoding="utf-8") as f:
-            parser.read_file(f)
+        parser = read_strict(ini)
     except Exception as error:  # any parse error is the fault being looked for
         return "unparsable: %s" % error
     states = []
