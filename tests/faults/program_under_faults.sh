@@ -41,6 +41,25 @@ log_lines() { wc -l <"$FEED_LOG"; }
 # line $1 whose status matches $2.
 ticker_seen_after() { tail -n +"$(($1 + 1))" "$FEED_LOG" | grep -F " ${3:-$TICKER_PATH}" | awk '{print $4}' | grep -qE "^($2)$"; }
 
+# The session's feed stopped, and started again with the options $@.
+stop_feed() {
+    kill "$FEED_PID"
+    wait "$FEED_PID" 2>/dev/null
+}
+start_feed() {
+    "$PRICELET_FEED_BIN" "$@" >>"$FEED_LOG" 2>&1 &
+    FEED_PID=$!
+    E2E_PIDS+=("$FEED_PID")
+}
+
+# The feed as the session started it is back: the program recovers.
+feed_back() {
+    local mark
+    mark=$(log_lines)
+    start_feed --fault-control
+    recovers "$TICKER_PATH" "$mark"
+}
+
 seconds_since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN{printf "%.1f", b-a}'; }
 
 # A tray click hides the window and another shows it again, each within 20 s;
@@ -139,42 +158,31 @@ fault_minutes_missing() { plan_fault "missing-newest 30" 404 shown /json/currenc
 # while the feed runs with its CoinDesk service elsewhere.
 fault_ticker_over_cap() {
     running_with_price || return 1
-    local before stand_in mark
+    local before stand_in
     before=$(shown_price)
-    kill "$FEED_PID"
-    wait "$FEED_PID" 2>/dev/null
-    "$PRICELET_FEED_BIN" --coindesk-port 18184 >>"$FEED_LOG" 2>&1 &
-    FEED_PID=$!
-    E2E_PIDS+=("$FEED_PID")
+    stop_feed
+    start_feed --coindesk-port 18184
     python3 "$FAULTS_DIR/over_cap_server.py" 18174 >"$E2E_ARTIFACTS/over-cap.log" 2>&1 &
     stand_in=$!
     E2E_PIDS+=("$stand_in")
     expect "the program asks the stand-in" \
         e2e_wait_for "$UPDATE_WAIT" grep -q served "$E2E_ARTIFACTS/over-cap.log"
     survives_fault "$before" kept
-    kill "$stand_in" "$FEED_PID"
-    wait "$stand_in" "$FEED_PID" 2>/dev/null
-    mark=$(log_lines)
-    "$PRICELET_FEED_BIN" --fault-control >>"$FEED_LOG" 2>&1 &
-    FEED_PID=$!
-    E2E_PIDS+=("$FEED_PID")
-    recovers "$TICKER_PATH" "$mark"
+    kill "$stand_in"
+    wait "$stand_in" 2>/dev/null
+    stop_feed
+    feed_back
 }
 
 fault_feed_stopped() {
     running_with_price || return 1
-    local before mark
+    local before
     before=$(shown_price)
-    kill "$FEED_PID"
-    wait "$FEED_PID" 2>/dev/null
+    stop_feed
     # Two updates meet no server.
     sleep $((INTERVAL * 2 + 5))
     survives_fault "$before" kept
-    mark=$(log_lines)
-    "$PRICELET_FEED_BIN" --fault-control >>"$FEED_LOG" 2>&1 &
-    FEED_PID=$!
-    E2E_PIDS+=("$FEED_PID")
-    recovers "$TICKER_PATH" "$mark"
+    feed_back
 }
 
 # The market pages fail from the first request: the engine's error page, no
