@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "exchange_quotes.h"
 #include "fuzz_check.h"
-#include "json_writer.h"
+#include "prices/exchange_quotes.h"
+#include "text/json_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace pricelet::feed;

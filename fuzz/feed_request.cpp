@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "feed_server.h"
 #include "fuzz_check.h"
-#include "simulated_market.h"
+#include "prices/simulated_market.h"
+#include "serving/feed_server.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Fetched bodies decoded as UTF-8. The result is always valid UTF-8 (checked here
-// by a decoder of its own), a body that already is valid comes out unchanged up
+// Fetched bodies decoded as UTF-8. The result is always valid UTF-8 (checked
+// by the strict code-point reader), a body that already is valid comes out unchanged up
 // to its first zero byte, and cutting to a number of characters never splits one.
 #include <algorithm>
 #include <cstddef>
@@ -14,45 +14,14 @@
 namespace {
 
 // Code points in `text`, or nothing when it is not valid UTF-8 (overlong forms,
-// surrogates and values beyond U+10FFFF are invalid).
+// surrogates and values beyond U+10FFFF are invalid), by the strict reader that
+// is written apart from the lossy decoder.
 std::optional<std::size_t> CountCodePoints(std::string_view text) {
     std::size_t count = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t point = 0;
-        if (lead < 0x80) {
-            length = 1;
-            point = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            point = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            point = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            point = lead & 0x07;
-        } else {
+    for (std::size_t i = 0; i < text.size(); ++count) {
+        if (!pricelet::ReadCodePoint(text, i)) {
             return std::nullopt;
         }
-        if (i + length > text.size()) {
-            return std::nullopt;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto byte = static_cast<unsigned char>(text[i + k]);
-            if ((byte & 0xC0) != 0x80) {
-                return std::nullopt;
-            }
-            point = (point << 6) | (byte & 0x3F);
-        }
-        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-            return std::nullopt;
-        }
-        i += length;
-        ++count;
     }
     return count;
 }

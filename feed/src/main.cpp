@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "fallback_price_source.h"
-#include "feed_options.h"
-#include "feed_server.h"
-#include "handed_sockets.h"
-#include "live_market.h"
-#include "live_news.h"
-#include "simulated_market.h"
-#include "static_export.h"
+#include "content/static_export.h"
+#include "news/live_news.h"
+#include "prices/fallback_price_source.h"
+#include "prices/live_market.h"
+#include "prices/simulated_market.h"
+#include "serving/feed_options.h"
+#include "serving/feed_server.h"
+#include "serving/handed_sockets.h"
 
 namespace {
 

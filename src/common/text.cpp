@@ -75,6 +75,46 @@ std::string DecodeUtf8Lossy(std::string_view bytes) {
     return text;
 }
 
+std::optional<char32_t> ReadCodePoint(std::string_view text, std::size_t& at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    char32_t point = 0;
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        point = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        point = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        point = lead & 0x07;
+    } else {
+        ++at;
+        return std::nullopt;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if (at + k == text.size()) {
+            at = text.size();
+            return std::nullopt;
+        }
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        if (!IsContinuation(next)) {
+            at += k;
+            return std::nullopt;
+        }
+        point = (point << 6) | (next & 0x3F);
+    }
+    at += length;
+    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    return point;
+}
+
 std::size_t Utf8Length(std::string_view text) {
     std::size_t count = 0;
     for (const char byte : text) {

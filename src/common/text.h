@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,14 @@ namespace pricelet {
 // The bytes up to the first zero byte, as UTF-8; every invalid or truncated
 // sequence becomes U+FFFD. The result is always valid UTF-8.
 std::string DecodeUtf8Lossy(std::string_view bytes);
+
+// The code point of the UTF-8 sequence at `text[at]`, moving `at` past it.
+// Nothing for a malformed sequence (a stray byte, an overlong form, a surrogate,
+// beyond U+10FFFF), with `at` moved past the bytes its lead byte announced, or
+// up to the first of them that does not continue it, or to the end of a text
+// that cuts it short: one whole broken sequence is one gap, where
+// DecodeUtf8Lossy replaces each longest valid start of one.
+std::optional<char32_t> ReadCodePoint(std::string_view text, std::size_t& at);
 
 // Number of code points in valid UTF-8.
 std::size_t Utf8Length(std::string_view text);

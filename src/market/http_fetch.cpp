@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "market/capped_body.h"
 
 namespace pricelet {
 namespace {
@@ -32,30 +33,6 @@ struct EasyDeleter {
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-
-struct Body {
-    std::string bytes;
-    std::size_t maxBytes;
-    bool tooLarge = false;
-};
-
-// Returning anything but `size` makes libcurl abort the transfer.
-std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* userData) {
-    auto* body = static_cast<Body*>(userData);
-    const std::size_t length = size * count;
-    if (length > body->maxBytes - body->bytes.size()) {
-        body->tooLarge = true;
-        return 0;
-    }
-    // Nothing may be thrown through libcurl: inside a failure guard a failed
-    // allocation throws the guard's value, not std::bad_alloc.
-    try {
-        body->bytes.append(data, length);
-    } catch (...) {
-        return 0;
-    }
-    return length;
-}
 
 // A server that did not answer in time or could not be reached at all.
 bool Unreachable(CURLcode result) {
@@ -131,7 +108,7 @@ FetchResult HttpGet(const std::string& url, const HttpLimits& limits) {
         (void)headers.release();
         headers.reset(longer);
     }
-    Body body{{}, limits.maxBodyBytes};
+    CappedBody body{{}, limits.maxBodyBytes};
     CURL* curl = handle.get();
     const std::string noProxy = HostsNeverProxied();
     // CURLOPT_NOSIGNAL stays off: libcurl then ignores SIGPIPE while it works, so
@@ -150,7 +127,7 @@ FetchResult HttpGet(const std::string& url, const HttpLimits& limits) {
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.transferTimeoutMs) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(limits.maxBodyBytes)) == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody) == CURLE_OK &&
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendCappedBody) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body) == CURLE_OK;
     curl_blob trusted{const_cast<char*>(limits.trustedCertificates.data()),
                       limits.trustedCertificates.size(), CURL_BLOB_NOCOPY};

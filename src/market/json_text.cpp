@@ -7,11 +7,7 @@
 
 namespace pricelet {
 
-namespace {
-
-// True when no "[" or "{" outside a string opens deeper than kMaxJsonNesting.
-// Unbalanced brackets are left for the parser to refuse.
-bool NestsWithinLimit(std::string_view text) {
+bool NestsWithin(std::string_view text, std::size_t deepest) {
     std::size_t depth = 0;
     bool inString = false;
     bool escaped = false;
@@ -32,7 +28,7 @@ bool NestsWithinLimit(std::string_view text) {
                 break;
             case '[':
             case '{':
-                if (++depth > kMaxJsonNesting) {
+                if (++depth > deepest) {
                     return false;
                 }
                 break;
@@ -49,11 +45,9 @@ bool NestsWithinLimit(std::string_view text) {
     return true;
 }
 
-}  // namespace
-
 bool ParseJsonText(std::string_view text, picojson::value& document) {
     document = picojson::value();
-    if (!NestsWithinLimit(text)) {
+    if (!NestsWithin(text, kMaxJsonNesting)) {
         return false;
     }
     std::string error;

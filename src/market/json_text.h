@@ -16,6 +16,10 @@ namespace pricelet {
 // this depth.
 inline constexpr std::size_t kMaxJsonNesting = 64;
 
+// True when no "[" or "{" outside a string opens deeper than `deepest` anywhere
+// in `text`. Unbalanced brackets are left for the parser to refuse.
+bool NestsWithin(std::string_view text, std::size_t deepest);
+
 // Parses `text` into `document`. False for a text that is not JSON, for one
 // holding a number beyond the range of double, which picojson refuses by
 // throwing, and for one whose arrays and objects nest deeper than

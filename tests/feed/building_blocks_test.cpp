@@ -6,14 +6,14 @@
 #include <fstream>
 #include <vector>
 
-#include "feed_options.h"
-#include "feed_server.h"
-#include "json_writer.h"
-#include "page_template.h"
-#include "releases.h"
-#include "request_log.h"
-#include "simulated_market.h"
-#include "time_text.h"
+#include "content/releases.h"
+#include "prices/simulated_market.h"
+#include "serving/feed_options.h"
+#include "serving/feed_server.h"
+#include "serving/request_log.h"
+#include "text/json_writer.h"
+#include "text/page_template.h"
+#include "text/time_text.h"
 
 namespace pricelet::feed {
 namespace {
@@ -28,6 +28,12 @@ TEST(JsonQuoted, EscapesEverythingOutsideAscii) {
         {"bad\xFFtext", "\"bad\\ufffdtext\""},       // not UTF-8
         {"cut\xE5\x86", "\"cut\\ufffd\""},           // sequence cut short
         {"\xC0\xAF", "\"\\ufffd\""},                 // overlong "/"
+        // One replacement for each broken sequence, however it breaks.
+        {"\xED\xA0\x80x", "\"\\ufffdx\""},    // a surrogate
+        {"\xF4\x90\x80\x80", "\"\\ufffd\""},  // beyond U+10FFFF
+        {"\xE5z", "\"\\ufffdz\""},            // a lead byte alone near the end: the rest is kept
+        {"\xF8\x88", "\"\\ufffd\\ufffd\""},   // no lead byte at all
+        {std::string("nul\0byte", 8), "\"nul\\u0000byte\""},  // a zero byte is text
     };
     for (const auto& [text, quoted] : cases) {
         EXPECT_EQ(JsonQuoted(text), quoted);

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "feed_content.h"
+#include "content/feed_content.h"
 #include "running_feed.h"
-#include "time_text.h"
+#include "text/time_text.h"
 
 namespace pricelet::feed {
 namespace {

@@ -1,4 +1,4 @@
-#include "exchange_quotes.h"
+#include "prices/exchange_quotes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "exchange_http.h"
+#include "prices/exchange_http.h"
 #include "replay_exchange.h"
 
 namespace pricelet::feed {

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "child_feed.h"
+#include "content/static_export.h"
 #include "running_feed.h"
-#include "static_export.h"
-#include "time_text.h"
+#include "text/time_text.h"
 
 namespace pricelet::feed {
 namespace {

@@ -10,10 +10,10 @@
 #include <chrono>
 #include <thread>
 
-#include "feed_content.h"
+#include "content/feed_content.h"
 #include "raw_client.h"
 #include "running_feed.h"
-#include "time_text.h"
+#include "text/time_text.h"
 
 namespace pricelet::feed {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "child_feed.h"
 #include "raw_client.h"
-#include "request_head.h"
 #include "running_feed.h"
+#include "serving/request_head.h"
 
 namespace pricelet::feed {
 namespace {

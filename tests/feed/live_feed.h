@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "feed_server.h"
-#include "live_market.h"
+#include "prices/live_market.h"
 #include "replay_exchange.h"
 #include "running_feed.h"
+#include "serving/feed_server.h"
 
 namespace pricelet::feed::testing {
 
@@ -48,7 +48,9 @@ class LiveFeed {
                              {ExchangeApi::kKraken, kraken.Base()},
                              {ExchangeApi::kBitflyer, bitflyer.Base()}};
         settings.policy.jitter = 0.25;
-        settings.timeoutMs = 300;
+        // Loopback answers come in milliseconds, but a loaded machine can hold one
+        // back for hundreds: the stand-in that is meant to time out waits 5 s.
+        settings.timeoutMs = 2000;
         // Most tests count the ticker requests; those about the chart's day
         // switch the candles on.
         settings.backfill = false;

@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "feed_content.h"
+#include "content/feed_content.h"
 #include "live_feed.h"
-#include "news_documents.h"
-#include "time_text.h"
+#include "news/news_documents.h"
+#include "text/time_text.h"
 
 namespace pricelet::feed {
 namespace {

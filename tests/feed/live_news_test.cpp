@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
-#include "feed_content.h"
+#include "content/feed_content.h"
 #include "live_feed.h"
-#include "live_news.h"
-#include "news_feed_reader.h"
-#include "time_text.h"
+#include "news/live_news.h"
+#include "news/news_feed_reader.h"
+#include "text/time_text.h"
 
 namespace pricelet::feed {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "child_feed.h"
-#include "feed_options.h"
 #include "replay_exchange.h"
+#include "serving/feed_options.h"
 
 namespace pricelet::feed {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "html_tree.h"
-#include "markets.h"
+#include "prices/markets.h"
 #include "running_feed.h"
 
 namespace pricelet::feed {

@@ -1,4 +1,4 @@
-#include "poll_schedule.h"
+#include "prices/poll_schedule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The chart's day: filled at the start from Kraken's candles, and kept in the
 // state folder across restarts.
-#include "price_history.h"
+#include "prices/price_history.h"
 
 #include <gtest/gtest.h>
 

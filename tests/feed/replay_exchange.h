@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "feed_clock.h"
+#include "prices/feed_clock.h"
 
 namespace pricelet::feed::testing {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "feed_server.h"
-#include "simulated_market.h"
+#include "prices/simulated_market.h"
+#include "serving/feed_server.h"
 
 namespace pricelet::feed::testing {
 

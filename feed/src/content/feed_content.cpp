@@ -1,0 +1,451 @@
+#include "content/feed_content.h"
+#include "text/ascii_case.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "content/releases.h"
+#include "content/ticker_documents.h"
+#include "prices/markets.h"
+#include "text/json_writer.h"
+#include "text/page_template.h"
+#include "text/time_text.h"
+
+namespace pricelet::feed {
+namespace {
+
+constexpr std::string_view kJsonType = "application/json; charset=UTF-8";
+constexpr std::string_view kHtmlType = "text/html; charset=UTF-8";
+constexpr std::int64_t kBackfillMinutes = 9;  // a fresh feed already has ten minutes
+
+Answer Ok(std::string_view type, std::string body, bool shared = false) {
+    return Answer{200, std::string(type), std::move(body), shared};
+}
+
+std::string MarketListDocument() {
+    JsonWriter json;
+    json.BeginObject();
+    for (const MarketSpec& market : Markets()) {
+        json.Key(market.key).String(market.pageFile);
+    }
+    json.EndObject();
+    return json.Text();
+}
+
+std::string QueryValue(const QueryParams& query, const std::string& name) {
+    const auto found = query.find(name);
+    return found == query.end() ? std::string() : found->second;
+}
+
+std::string CalculatorRows(const MarketSpec& market, bool fromCurrency) {
+    std::string rows;
+    for (int n = 1; n <= 5; ++n) {
+        const std::string i = std::to_string(n);
+        const std::string& amount =
+            fromCurrency ? market.currencyPresets[n - 1] : market.btcPresets[n - 1];
+        const std::string input = fromCurrency ? "currencybtc_currency" + i : "btccurrency_btc" + i;
+        const std::string result =
+            fromCurrency ? "currencybtc_btc" + i : "btccurrency_currency" + i;
+        rows += "          <tr>\n            <td><input type=\"text\" id=\"" + input +
+                "\" value=\"" + HtmlEscaped(amount) +
+                "\"></td>\n            <td class=\"arrow\">=</td>\n            <td id=\"" + result +
+                "\" class=\"result\"></td>\n          </tr>\n";
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> MinuteTimeIn(std::string_view path, std::string_view prefix) {
+    if (!path.starts_with(prefix) || !path.ends_with(".js")) {
+        return std::nullopt;
+    }
+    const std::string_view digits = path.substr(prefix.size(), path.size() - prefix.size() - 3);
+    if (digits.empty() || digits.size() > 12 || (digits.size() > 1 && digits[0] == '0') ||
+        !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return value;
+}
+
+FeedContent::FeedContent(ContentSettings settings, const PriceSource& prices,
+                         const FeedClock& clock, const AssetStore& assets)
+    : settings_(std::move(settings)),
+      prices_(prices),
+      clock_(clock),
+      assets_(assets),
+      desk_(prices, settings_.seed),
+      news_(settings_.news != nullptr ? *settings_.news : desk_) {
+    notFound_ = RenderTemplate(assets_.Template("not_found"), {});
+    vendorPages_["/software/pricelet/market_list.php"] = Ok(kJsonType, MarketListDocument());
+    for (const MarketSpec& market : Markets()) {
+        vendorPages_["/software/pricelet/" + market.pageFile] = Ok(kHtmlType, MarketPage(market));
+    }
+    vendorPages_["/software/pricelet/"] = Ok(kHtmlType, SoftwarePage());
+    for (const Release& release : Releases()) {
+        std::string notes;
+        for (const std::string& note : release.notes) {
+            notes += "    <li>" + HtmlEscaped(note) + "</li>\n";
+        }
+        const std::string label = ReleaseLabel(release.version);
+        pressReleases_["pricelet_" + label] =
+            Ok(kHtmlType,
+               RenderTemplate(assets_.Template("press_release"),
+                              {{"label", label}, {"date", release.date}, {"notes", notes}}));
+    }
+}
+
+std::string FeedContent::MarketPage(const MarketSpec& market) const {
+    const FeedAddresses& at = settings_.addresses;
+    std::string tickerBase;
+    switch (market.service) {
+        case TickerService::kMtGox:
+            tickerBase = at.mtgox;
+            break;
+        case TickerService::kBtcChina:
+            tickerBase = at.btcchina;
+            break;
+        case TickerService::kCoinDesk:
+            tickerBase = at.coindesk;
+            break;
+    }
+    return RenderTemplate(
+        assets_.Template("market"),
+        {
+            {"title", market.title},
+            {"exchange", market.exchangeName},
+            {"currency_code", Upper(market.currency)},
+            {"unit", market.unit},
+            {"decimals", std::to_string(market.decimals)},
+            {"api_url", tickerBase + TickerPathOf(market)},
+            {"ini_index", market.key},
+            {"currency", market.currency},
+            {"home_currency", market.homeCurrency},
+            {"version", settings_.newestVersion},
+            {"vendor_base", at.vendor},
+            {"news_base", at.news},
+            {"history_url", at.news + std::string(kHistoryPrefix) + market.key + ".json"},
+            {"currencybtc_rows", CalculatorRows(market, true)},
+            {"btccurrency_rows", CalculatorRows(market, false)},
+            {"free_currency", market.freeCurrency},
+            {"free_btc", market.freeBtc},
+        });
+}
+
+std::string FeedContent::SoftwarePage() const {
+    std::string markets;
+    for (const MarketSpec& market : Markets()) {
+        markets += "    <li><a href=\"/software/pricelet/" + HtmlEscaped(market.pageFile) +
+                   "\" onclick=\"return false;\">" + HtmlEscaped(market.title) + "</a></li>\n";
+    }
+    std::string history;
+    const auto& releases = Releases();
+    for (auto release = releases.rbegin(); release != releases.rend(); ++release) {
+        const std::string label = ReleaseLabel(release->version);
+        history += "      <tr><td><a href=\"/press_release.php?file_name=pricelet_" +
+                   HtmlEscaped(label) + "\" onclick=\"return false;\">" + HtmlEscaped(label) +
+                   "</a></td><td>" + HtmlEscaped(release->date) + "</td><td>" +
+                   HtmlEscaped(release->notes.front()) + "</td></tr>\n";
+    }
+    return RenderTemplate(assets_.Template("software"), {{"market_items", markets},
+                                                         {"history_rows", history},
+                                                         {"version", settings_.newestVersion}});
+}
+
+Answer FeedContent::NotFound() const {
+    return Answer{404, std::string(kHtmlType), notFound_, false};
+}
+
+std::int64_t FeedContent::LastMinute() const {
+    return MinuteStart(clock_.NowMicros() / 1000000);
+}
+
+std::int64_t FeedContent::FirstMinute() const {
+    return MinuteStart(settings_.startedAt) - kBackfillMinutes * 60;
+}
+
+Answer FeedContent::Serve(Role role, std::string_view path, const QueryParams& query) const {
+    if (const Asset* asset = assets_.Find(role, std::string(path))) {
+        return Ok(asset->contentType, asset->bytes);
+    }
+    switch (role) {
+        case Role::kVendor:
+            return ServeVendor(path, query);
+        case Role::kNews:
+            return ServeNews(path);
+        case Role::kMtGox:
+            return ServeMtGox(path);
+        case Role::kBtcChina:
+            return ServeBtcChina(path, query);
+        case Role::kCoinDesk:
+            return ServeCoinDesk(path);
+    }
+    return NotFound();
+}
+
+Answer FeedContent::ServeVendor(std::string_view path, const QueryParams& query) const {
+    if (path == kStatusPath) {
+        return StatusDocument();
+    }
+    if (const auto page = vendorPages_.find(path); page != vendorPages_.end()) {
+        return page->second;
+    }
+    if (path == "/press_release.php") {
+        const auto release = pressReleases_.find(QueryValue(query, "file_name"));
+        if (release != pressReleases_.end()) {
+            return release->second;
+        }
+    }
+    return NotFound();
+}
+
+Answer FeedContent::QuickNewsPage(bool hot) const {
+    const std::int64_t now = clock_.NowMicros() / 1000000;
+    std::vector<NewsItem> items = news_.Latest(now, hot ? 288 : 30);
+    if (hot) {
+        std::ranges::stable_sort(
+            items, [](const NewsItem& a, const NewsItem& b) { return a.views > b.views; });
+        items.resize(std::min<std::size_t>(items.size(), 10));
+    }
+    std::string list;
+    for (const NewsItem& item : items) {
+        list += "    <li id=\"n" + std::to_string(item.number) + "\"><span class=\"date\">" +
+                HtmlEscaped(item.date) + "</span>" + HtmlEscaped(item.title);
+        if (hot) {
+            list += "<span class=\"views\">" + std::to_string(item.views) + " views</span>";
+        }
+        list += "</li>\n";
+    }
+    return Ok(kHtmlType, RenderTemplate(assets_.Template("quicknews"),
+                                        {{"heading", hot ? "注目の記事（24時間）" : "新着記事"},
+                                         {"items", list},
+                                         {"updated", JapanMinuteText(now)}}));
+}
+
+Answer FeedContent::ServeNews(std::string_view path) const {
+    const auto published = [&](std::int64_t minute) {
+        return minute % 60 == 0 && minute >= FirstMinute() && minute <= LastMinute();
+    };
+    if (const auto minute = MinuteTimeIn(path, kRatePrefix)) {
+        return published(*minute) ? Ok(kJsonType, RateDocument(prices_, *minute), true)
+                                  : NotFound();
+    }
+    if (const auto minute = MinuteTimeIn(path, kNewsPrefix)) {
+        return published(*minute) ? Ok(kJsonType, NewsDocument(news_, *minute), true) : NotFound();
+    }
+    if (path.starts_with(kHistoryPrefix) && path.ends_with(".json")) {
+        const std::string_view key =
+            path.substr(kHistoryPrefix.size(), path.size() - kHistoryPrefix.size() - 5);
+        for (const MarketSpec& market : Markets()) {
+            if (market.key == key) {
+                if (auto doc = HistoryDocument(prices_, market, clock_.NowMicros() / 1000000)) {
+                    return Ok(kJsonType, std::move(*doc), true);
+                }
+            }
+        }
+        return NotFound();
+    }
+    if (path == "/quicknews_new.php") {
+        return QuickNewsPage(false);
+    }
+    if (path == "/quicknews_hot.php") {
+        return QuickNewsPage(true);
+    }
+    return NotFound();
+}
+
+template <typename Make>
+Answer FeedContent::Ticker(std::initializer_list<std::string> currencies, Make make) const {
+    const std::int64_t now = clock_.NowMicros();
+    std::int64_t quoted = now;
+    for (const std::string& currency : currencies) {
+        const auto quote = prices_.Quote(currency, now);
+        if (!quote) {
+            return NotFound();
+        }
+        if (!quote->known) {
+            // Serving no price beats serving an invented one: the program
+            // keeps its last good price through a failed fetch.
+            JsonWriter json;
+            json.BeginObject();
+            json.Key("error").String("no exchange has quoted BTC/" + Upper(currency) +
+                                     " since the feed started");
+            json.EndObject();
+            return Answer{503, std::string(kJsonType), json.Text(), true};
+        }
+        quoted = std::min(quoted, quote->quotedMicros);
+    }
+    if (std::optional<std::string> doc = make(now, quoted)) {
+        return Ok(kJsonType, std::move(*doc), true);
+    }
+    return NotFound();
+}
+
+Answer FeedContent::StatusDocument() const {
+    const std::int64_t now = clock_.NowMicros();
+    const std::int64_t period = prices_.PeriodMicros();
+    const std::vector<ProviderStatus> providers = prices_.Providers();
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("source").String(providers.empty() ? "simulated" : "live");
+    json.Key("now").Integer(now / 1000000);
+    json.Key("period").Integer(period / 1000000);
+    json.Key("markets").BeginObject();
+    for (const MarketSpec& market : Markets()) {
+        json.Key(market.key).BeginObject();
+        json.Key("currency").String(market.currency);
+        const auto quote = prices_.Quote(market.currency, now);
+        if (quote && quote->known) {
+            json.Key("provider").String(quote->provider);
+            json.Key("quoted").Integer(quote->quotedMicros / 1000000);
+            json.Key("age").Integer(std::max<std::int64_t>(0, now - quote->quotedMicros) / 1000000);
+            json.Key("stale").Bool(quote->stale);
+        } else {
+            json.Key("provider").Null();
+            json.Key("quoted").Null();
+            json.Key("age").Null();
+            json.Key("stale").Bool(true);
+        }
+        json.EndObject();
+    }
+    json.EndObject();
+    json.Key("providers").BeginArray();
+    for (const ProviderStatus& provider : providers) {
+        json.BeginObject();
+        json.Key("name").String(provider.name);
+        json.Key("url").String(provider.baseUrl);
+        json.Key("ok").Bool(provider.lastPollOk);
+        json.Key("failed_polls").Integer(provider.failedPolls);
+        json.Key("last_error").String(provider.lastError);
+        json.Key("failing").BeginArray();
+        for (const std::string& pair : provider.failingPairs) {
+            json.String(pair);
+        }
+        json.EndArray();
+        json.Key("last_success");
+        if (provider.lastSuccessMicros > 0) {
+            json.Integer(provider.lastSuccessMicros / 1000000);
+        } else {
+            json.Null();
+        }
+        json.Key("next_poll").Integer(provider.nextPollMicros / 1000000);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    return Ok(kJsonType, json.Text());
+}
+
+Answer FeedContent::ServeMtGox(std::string_view path) const {
+    constexpr std::string_view kPrefix = "/api/2/BTC";
+    constexpr std::string_view kSuffix = "/money/ticker";
+    if (path.size() == kPrefix.size() + 3 + kSuffix.size() && path.starts_with(kPrefix) &&
+        path.ends_with(kSuffix)) {
+        const std::string_view code = path.substr(kPrefix.size(), 3);
+        if (std::ranges::all_of(code, [](char c) { return c >= 'A' && c <= 'Z'; })) {
+            std::string lower(code);
+            std::ranges::transform(lower, lower.begin(),
+                                   [](char c) { return static_cast<char>(c - 'A' + 'a'); });
+            return Ticker({lower}, [&](std::int64_t now, std::int64_t quoted) {
+                return MtGoxTicker(prices_, code, now, quoted);
+            });
+        }
+    }
+    return NotFound();
+}
+
+Answer FeedContent::ServeBtcChina(std::string_view path, const QueryParams& query) const {
+    if (path != "/data/ticker") {
+        return NotFound();
+    }
+    // The service answered for its main market when none was named.
+    std::string market = QueryValue(query, "market");
+    if (market.empty()) {
+        market = "btccny";
+    }
+    if (market != "btccny") {
+        return NotFound();
+    }
+    return Ticker({"cny"}, [&](std::int64_t now, std::int64_t quoted) {
+        return BtcChinaTicker(prices_, market, now, quoted);
+    });
+}
+
+Answer FeedContent::ServeCoinDesk(std::string_view path) const {
+    constexpr std::string_view kAll = "/v1/bpi/currentprice.json";
+    constexpr std::string_view kPrefix = "/v1/bpi/currentprice/";
+    if (path == kAll) {
+        return Ticker({"usd", "gbp", "eur"}, [&](std::int64_t now, std::int64_t quoted) {
+            return CoinDeskTicker(prices_, "", now, quoted);
+        });
+    }
+    if (path.starts_with(kPrefix) && path.ends_with(".json") &&
+        path.size() == kPrefix.size() + 3 + 5) {
+        const std::string_view code = path.substr(kPrefix.size(), 3);
+        if (std::ranges::all_of(
+                code, [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); })) {
+            std::string lower(code);
+            std::ranges::transform(lower, lower.begin(), [](char c) {
+                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            });
+            return Ticker({"usd", lower}, [&](std::int64_t now, std::int64_t quoted) {
+                return CoinDeskTicker(prices_, code, now, quoted);
+            });
+        }
+    }
+    return NotFound();
+}
+
+std::vector<ExportItem> FeedContent::ExportItems(int minutes) const {
+    std::vector<ExportItem> items;
+    const auto add = [&](Role role, std::string path, QueryParams query, std::string file) {
+        items.push_back({role, std::move(path), std::move(query), std::move(file)});
+    };
+    const auto same = [&](Role role, const std::string& path) {
+        add(role, path, {}, path.substr(1));
+    };
+
+    for (const auto& [key, asset] : assets_.All()) {
+        same(key.first, key.second);
+    }
+    for (const auto& [path, page] : vendorPages_) {
+        if (path.ends_with("/")) {
+            add(Role::kVendor, path, {}, path.substr(1) + "index.html");
+        } else {
+            same(Role::kVendor, path);
+        }
+    }
+    // What the market pages show beside the price: for an export, that its
+    // prices are simulated.
+    same(Role::kVendor, "/software/pricelet/feed_status.json");
+    if (!Releases().empty()) {
+        // A static server ignores the query: the newest notes stand for all.
+        add(Role::kVendor, "/press_release.php",
+            {{"file_name", "pricelet_" + ReleaseLabel(Releases().back().version)}},
+            "press_release.php");
+    }
+
+    const std::int64_t last = LastMinute();
+    const std::int64_t first = std::max(FirstMinute(), last - (minutes - 1) * 60);
+    for (std::int64_t minute = first; minute <= last && minutes > 0; minute += 60) {
+        same(Role::kNews, std::string(kRatePrefix) + std::to_string(minute) + ".js");
+        same(Role::kNews, std::string(kNewsPrefix) + std::to_string(minute) + ".js");
+    }
+    same(Role::kNews, "/quicknews_new.php");
+    same(Role::kNews, "/quicknews_hot.php");
+    for (const MarketSpec& market : Markets()) {
+        same(Role::kNews, std::string(kHistoryPrefix) + market.key + ".json");
+    }
+
+    for (const char* code : {"USD", "JPY", "EUR", "GBP", "CNY"}) {
+        same(Role::kMtGox, std::string("/api/2/BTC") + code + "/money/ticker");
+        same(Role::kCoinDesk, std::string("/v1/bpi/currentprice/") + code + ".json");
+    }
+    same(Role::kCoinDesk, "/v1/bpi/currentprice.json");
+    add(Role::kBtcChina, "/data/ticker", {{"market", "btccny"}}, "data/ticker");
+    return items;
+}
+
+}  // namespace pricelet::feed

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "serving/request_head.h"
+
+namespace pricelet::feed {
+
+struct ConnectionLimits {
+    HeadLimits head;
+    // For the whole head of each request, counted from when the connection
+    // opened or its previous answer went out: idle and slow clients both end.
+    std::chrono::milliseconds headWait{5000};
+    // For a body after its head, and for an answer from its first byte.
+    std::chrono::milliseconds bodyWait{10000};
+    std::chrono::milliseconds answerWait{10000};
+    // Open connections; the one waiting longest for its head makes room for a
+    // new one, so that a crowd of idle clients cannot lock the program out.
+    std::size_t mostConnections = 128;
+    std::size_t requestsPerConnection = 100;
+    // Requests worked on at once, once their heads are complete.
+    std::ptrdiff_t concurrentRequests = 8;
+};
+
+// httplib's server with connection handling fit for clients other than the
+// program: each connection has a thread of its own that only waits for a
+// complete head, within bounds of size, line count and time, before a request
+// takes one of the working slots. Slow and idle clients therefore hold no slot,
+// and a refused or unfinished head is answered and closed without parsing.
+class ConnectionServer final : public httplib::Server {
+  public:
+    static constexpr std::ptrdiff_t kMostConcurrentRequests = 256;
+
+    // `refused` hears of heads answered here rather than by the routes
+    // (431 too large, 408 too slow), for the request log.
+    ConnectionServer(ConnectionLimits limits, std::function<void(int status)> refused);
+
+    // Serves on `fd`, a bound and listening TCP socket that the service
+    // manager opened and handed over, as if it had bound it itself; gives its
+    // port, or -1 when `fd` has none.
+    int Adopt(int fd);
+
+    // Lets as many connections wait to be accepted as the server keeps open,
+    // once bound: httplib listens with a queue of 5, and a burst of clients
+    // beyond it waits a second for each retry of its connection.
+    void WidenAcceptQueue();
+
+    // Ends the connections that wait for a request, then stops listening.
+    void Shutdown();
+
+  private:
+    bool process_and_close_socket(socket_t sock) override;
+
+    // The id of `sock` if it may stay, which may end the connection waiting
+    // longest; nothing when it must close at once.
+    std::optional<std::uint64_t> Admit(socket_t sock);
+    // False once shutting down: the connection must end.
+    bool Waiting(std::uint64_t id);
+    void Working(std::uint64_t id);
+    void Leave(std::uint64_t id);
+
+    struct Open {
+        socket_t sock;
+        bool waiting = true;
+        bool ended = false;  // shut down to make room; leaves by itself
+        std::chrono::steady_clock::time_point since;
+    };
+
+    // Working slots: a count under a mutex.
+    class Slots {
+      public:
+        explicit Slots(std::ptrdiff_t count) : free_(count) {}
+        void Take();
+        void Give();
+
+      private:
+        std::mutex mutex_;
+        std::condition_variable freed_;
+        std::ptrdiff_t free_;
+    };
+
+    const ConnectionLimits limits_;
+    const std::function<void(int)> refused_;
+    Slots slots_;
+    std::mutex mutex_;
+    std::map<std::uint64_t, Open> open_;
+    std::uint64_t nextId_ = 0;
+    bool shuttingDown_ = false;
+};
+
+}  // namespace pricelet::feed

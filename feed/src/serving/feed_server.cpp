@@ -1,0 +1,330 @@
+#include "serving/feed_server.h"
+
+#include <httplib.h>
+#include <netinet/tcp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <stdexcept>
+
+#include "text/page_template.h"
+
+namespace pricelet::feed {
+namespace {
+
+// Each worker serves one request at a time, so the start of its current request
+// can live with the thread.
+thread_local std::chrono::steady_clock::time_point requestStart;
+thread_local bool requestStarted = false;
+
+// 128 bits from the system's entropy, as hex.
+std::string NewToken() {
+    std::random_device entropy;
+    std::string token;
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t word = entropy();
+        for (int shift = 28; shift >= 0; shift -= 4) {
+            token += kHex[(word >> shift) & 0xF];
+        }
+    }
+    return token;
+}
+
+void DeliverRefusal(const Refusal& refusal, httplib::Response& res) {
+    res.status = refusal.status;
+    if (!refusal.allow.empty()) {
+        res.set_header("Allow", refusal.allow);
+    }
+    if (refusal.status == 401) {
+        res.set_header("WWW-Authenticate", "Bearer");
+    }
+    res.set_content(refusal.reason + "\n", "text/plain; charset=UTF-8");
+}
+
+void Deliver(const Answer& answer, httplib::Response& res) {
+    res.status = answer.status;
+    if (answer.shared) {
+        res.set_header("Access-Control-Allow-Origin", "*");
+    }
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content(answer.body, answer.contentType.c_str());
+}
+
+void ApplyFault(const FaultRule& rule, Answer answer, const Answer& notFound,
+                const std::atomic<bool>& stopping, httplib::Response& res) {
+    switch (rule.kind) {
+        case FaultKind::kNotFound:
+        case FaultKind::kMissingMinute:
+        case FaultKind::kMissingNewest:
+            Deliver(notFound, res);
+            return;
+        case FaultKind::kServerError:
+            res.status = 500;
+            res.set_content(rule.body.empty() ? "Internal Server Error" : rule.body,
+                            "text/plain; charset=UTF-8");
+            return;
+        case FaultKind::kInvalidJson:
+            // Half of a document never closes all its brackets.
+            answer.status = 200;
+            answer.body =
+                answer.body.size() < 2 ? "{" : answer.body.substr(0, answer.body.size() / 2);
+            Deliver(answer, res);
+            return;
+        case FaultKind::kSlow: {
+            // In small steps, so that a stop need not wait for the delay.
+            const auto until = std::chrono::steady_clock::now() +
+                               std::chrono::milliseconds(
+                                   std::clamp(rule.milliseconds, 0, FaultPlan::kLongestDelayMs));
+            while (!stopping.load() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            Deliver(answer, res);
+            return;
+        }
+        case FaultKind::kCut: {
+            res.status = answer.status;
+            auto body = std::make_shared<std::string>(std::move(answer.body));
+            res.set_content_provider(body->size(), answer.contentType,
+                                     [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                         const size_t half = body->size() / 2;
+                                         if (offset < half) {
+                                             sink.write(body->data() + offset, half - offset);
+                                         }
+                                         return false;  // drop the connection with the rest unsent
+                                     });
+            return;
+        }
+    }
+}
+
+QueryParams ToQuery(const httplib::Params& params) {
+    return QueryParams(params.begin(), params.end());
+}
+
+}  // namespace
+
+std::string PublicHost(const std::string& bindAddress) {
+    if (bindAddress == "0.0.0.0" || bindAddress.empty()) {
+        return "127.0.0.1";
+    }
+    if (bindAddress == "::") {
+        return "[::1]";
+    }
+    if (bindAddress.find(':') != std::string::npos) {
+        return "[" + bindAddress + "]";
+    }
+    return bindAddress;
+}
+
+FeedAddresses AddressesFor(const std::string& bindAddress, const std::array<int, 5>& ports) {
+    const std::string host = "http://" + PublicHost(bindAddress) + ":";
+    const auto at = [&](Role role) { return host + std::to_string(ports[RoleIndex(role)]); };
+    return FeedAddresses{at(Role::kVendor), at(Role::kNews), at(Role::kMtGox), at(Role::kBtcChina),
+                         at(Role::kCoinDesk)};
+}
+
+FeedServer::FeedServer(ServerSettings settings, const PriceSource& prices, const FeedClock& clock)
+    : settings_(std::move(settings)),
+      prices_(prices),
+      clock_(clock),
+      log_(stderr, settings_.requestLog) {
+    faults_.Set(settings_.faults);
+    if (settings_.faultControl) {
+        controlToken_ = NewToken();
+    }
+}
+
+FeedServer::~FeedServer() {
+    Stop();
+}
+
+std::string FeedServer::BaseAddress(Role role) const {
+    const FeedAddresses at = AddressesFor(settings_.bindAddress, boundPorts_);
+    switch (role) {
+        case Role::kVendor:
+            return at.vendor;
+        case Role::kNews:
+            return at.news;
+        case Role::kMtGox:
+            return at.mtgox;
+        case Role::kBtcChina:
+            return at.btcchina;
+        case Role::kCoinDesk:
+            return at.coindesk;
+    }
+    return {};
+}
+
+ControlAccess FeedServer::ControlFor(Role role) const {
+    ControlAccess control;
+    control.open = settings_.faultControl && role == Role::kVendor;
+    control.path = std::string(kControlPath);
+    control.host = PublicHost(settings_.bindAddress) + ":" + std::to_string(Port(role));
+    control.token = controlToken_;
+    return control;
+}
+
+void FeedServer::Configure(Role role, ConnectionServer& server) {
+    server.set_payload_max_length(ControlAccess{}.longestBody);
+    // Without SO_REUSEPORT, which the library sets by default: with it a second
+    // feed would share the port of one still running, and requests would land
+    // on either of them at random instead of the start failing.
+    // TCP_NODELAY, inherited by every accepted connection: headers and body go
+    // out in two writes, and Nagle's algorithm would hold the body back until
+    // the client's delayed acknowledgement, some 40 ms per request.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    });
+    // Refusals come before any body is read: a body the feed does not want
+    // costs it neither memory nor time.
+    server.set_expect_100_continue_handler(
+        [this, role](const httplib::Request& req, httplib::Response& res) {
+            const auto refusal =
+                RefuseRequest(req.method, req.path, req.remote_addr, req.headers, ControlFor(role));
+            if (refusal) {
+                DeliverRefusal(*refusal, res);
+                return refusal->status;
+            }
+            return 100;
+        });
+    server.set_pre_routing_handler(
+        [this, role](const httplib::Request& req, httplib::Response& res) {
+            requestStart = std::chrono::steady_clock::now();
+            requestStarted = true;
+            if (const auto refusal = RefuseRequest(req.method, req.path, req.remote_addr,
+                                                   req.headers, ControlFor(role))) {
+                DeliverRefusal(*refusal, res);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    server.set_logger([this, role](const httplib::Request& req, const httplib::Response& res) {
+        std::int64_t micros = 0;
+        if (requestStarted) {
+            micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - requestStart)
+                         .count();
+            requestStarted = false;
+        }
+        std::size_t bytes = res.body.size();
+        if (bytes == 0 && res.has_header("Content-Length")) {
+            bytes = std::stoul(res.get_header_value("Content-Length"));
+        }
+        log_.Write(RequestLogLine(RoleName(role), req.method, req.path, res.status, bytes, micros));
+    });
+
+    if (settings_.faultControl && role == Role::kVendor) {
+        const std::string path(kControlPath);
+        // Who may come this far is settled before routing (RefuseRequest).
+        server.Get(path, [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(faults_.Get().Text(), "text/plain");
+        });
+        const auto replace = [this](const httplib::Request& req, httplib::Response& res) {
+            std::string error;
+            auto plan = FaultPlan::Parse(req.body, error);
+            if (!plan) {
+                res.status = 400;
+                res.set_content(error + "\n", "text/plain");
+                return;
+            }
+            faults_.Set(std::move(*plan));
+            res.set_content(faults_.Get().Text(), "text/plain");
+        };
+        server.Put(path, replace);
+        server.Post(path, replace);
+        server.Delete(path, [this](const httplib::Request&, httplib::Response& res) {
+            faults_.Set(FaultPlan{});
+            res.set_content("", "text/plain");
+        });
+    }
+
+    server.Get(".*", [this, role](const httplib::Request& req, httplib::Response& res) {
+        Answer answer = content_->Serve(role, req.path, ToQuery(req.params));
+        if (const auto rule = faults_.Match(req.path, content_->LastMinute())) {
+            ApplyFault(*rule, std::move(answer), content_->NotFound(), stopping_, res);
+            return;
+        }
+        Deliver(answer, res);
+    });
+}
+
+bool FeedServer::Start(std::string& error) {
+    Stop();
+    stopping_.store(false);
+    try {
+        assets_.emplace(AssetStore::Load(settings_.folders));
+    } catch (const std::exception& e) {
+        error = std::string("web files: ") + e.what();
+        return false;
+    }
+    for (const Role role : kRoles) {
+        ConnectionLimits limits;
+        limits.concurrentRequests = std::max(1, settings_.threads);
+        auto server = std::make_unique<ConnectionServer>(limits, [this, role](int status) {
+            log_.Write(RequestLogLine(RoleName(role), "-", "-", status, 0, 0));
+        });
+        Configure(role, *server);
+        const int wanted = settings_.ports[RoleIndex(role)];
+        int port = wanted;
+        if (const int handed = settings_.handedSockets[RoleIndex(role)]; handed >= 0) {
+            port = server->Adopt(handed);
+        } else if (wanted == 0) {
+            port = server->bind_to_any_port(settings_.bindAddress);
+        } else if (!server->bind_to_port(settings_.bindAddress, wanted)) {
+            port = -1;
+        }
+        if (port <= 0) {
+            error = "cannot listen on " + settings_.bindAddress + " port " +
+                    std::to_string(wanted) + " for the " + std::string(RoleName(role)) + " service";
+            servers_.clear();
+            return false;
+        }
+        server->WidenAcceptQueue();
+        boundPorts_[RoleIndex(role)] = port;
+        servers_.push_back(std::move(server));
+    }
+    ContentSettings content;
+    content.addresses = AddressesFor(settings_.bindAddress, boundPorts_);
+    content.seed = settings_.seed;
+    content.newestVersion = settings_.newestVersion;
+    content.startedAt = clock_.NowMicros() / 1000000;
+    content.news = settings_.news;
+    try {
+        content_ = std::make_unique<FeedContent>(std::move(content), prices_, clock_, *assets_);
+    } catch (const std::exception& e) {
+        error = std::string("pages: ") + e.what();
+        servers_.clear();
+        return false;
+    }
+    finished_ = std::make_unique<std::atomic<bool>[]>(servers_.size());
+    for (std::size_t i = 0; i < servers_.size(); ++i) {
+        threads_.emplace_back([s = servers_[i].get(), done = &finished_[i]] {
+            s->listen_after_bind();
+            done->store(true);
+        });
+    }
+    return true;
+}
+
+void FeedServer::Stop() {
+    stopping_.store(true);
+    for (std::size_t i = 0; i < threads_.size(); ++i) {
+        // A stop that comes before the loop has begun would be lost: wait for it.
+        while (!servers_[i]->is_running() && !finished_[i].load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        servers_[i]->Shutdown();
+    }
+    for (auto& thread : threads_) {
+        thread.join();
+    }
+    threads_.clear();
+    servers_.clear();
+}
+
+}  // namespace pricelet::feed

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "content/asset_store.h"
+#include "content/feed_content.h"
+#include "content/roles.h"
+#include "prices/feed_clock.h"
+#include "prices/price_source.h"
+#include "serving/connection_server.h"
+#include "serving/fault_plan.h"
+#include "serving/request_gate.h"
+#include "serving/request_log.h"
+
+namespace pricelet::feed {
+
+struct ServerSettings {
+    std::string bindAddress = "127.0.0.1";
+    std::array<int, 5> ports{};  // by RoleIndex; 0 picks a free port
+    // Listening sockets opened by the service manager, by RoleIndex; -1: the
+    // feed binds that port itself.
+    std::array<int, 5> handedSockets{-1, -1, -1, -1, -1};
+    std::uint64_t seed = 1;
+    std::string newestVersion = "1.601";
+    WebFolders folders;
+    bool requestLog = true;
+    bool faultControl = false;  // the control path, loopback clients with the token only
+    FaultPlan faults;
+    int threads = 8;                   // requests worked on at once per service
+    const NewsSource* news = nullptr;  // nothing: the simulated news desk
+};
+
+// The host the pages name for a bind address: a wildcard bind is reached on
+// loopback from this machine.
+std::string PublicHost(const std::string& bindAddress);
+
+// Addresses of the five services at these ports.
+FeedAddresses AddressesFor(const std::string& bindAddress, const std::array<int, 5>& ports);
+
+// The five services on their ports, each with its own worker threads.
+class FeedServer {
+  public:
+    FeedServer(ServerSettings settings, const PriceSource& prices, const FeedClock& clock);
+    ~FeedServer();
+    FeedServer(const FeedServer&) = delete;
+    FeedServer& operator=(const FeedServer&) = delete;
+
+    // Reads the web files, binds every port and starts serving. On failure
+    // nothing keeps running and `error` says why.
+    bool Start(std::string& error);
+    void Stop();
+
+    int Port(Role role) const { return boundPorts_[RoleIndex(role)]; }
+    std::string BaseAddress(Role role) const;
+    const FeedContent& Content() const { return *content_; }
+    FaultSwitch& Faults() { return faults_; }
+    // What a fault control request must send as "Authorization: Bearer <token>";
+    // made anew at each start of the server.
+    const std::string& ControlToken() const { return controlToken_; }
+
+    static constexpr std::string_view kControlPath = "/feed-control/faults";
+
+  private:
+    void Configure(Role role, ConnectionServer& server);
+    ControlAccess ControlFor(Role role) const;
+
+    ServerSettings settings_;
+    const PriceSource& prices_;
+    const FeedClock& clock_;
+    std::optional<AssetStore> assets_;
+    std::unique_ptr<FeedContent> content_;
+    FaultSwitch faults_;
+    RequestLog log_;
+    std::array<int, 5> boundPorts_{};
+    std::string controlToken_;
+    std::vector<std::unique_ptr<ConnectionServer>> servers_;
+    std::vector<std::thread> threads_;
+    std::unique_ptr<std::atomic<bool>[]> finished_;
+    std::atomic<bool> stopping_{false};
+};
+
+}  // namespace pricelet::feed
