@@ -271,17 +271,23 @@ window_on_top() {
     ((ours_at > other_at && other_at >= 0))
 }
 
-# Started at login before the panel: the icon appears when the panel does, and
-# again when the panel restarts.
-scenario_late_sni_tray() {
+# The installed copy started at login on a session with no tray yet, after the
+# preparation "$@" if any; the tray comes ten seconds later, as a slow login
+# would have it.
+start_at_login_before_tray() {
     session_begin none || return 1
     install_for_login
-    write_xfce_panel_config
+    "${@:-true}"
     start_pricelet
     PRICELET_PID=$LAST_PRICELET_PID
     expect "the market page loads without a tray" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
-    # The panel comes ten seconds after the program, as a slow login would have it.
     sleep 10
+}
+
+# Started at login before the panel: the icon appears when the panel does, and
+# again when the panel restarts.
+scenario_late_sni_tray() {
+    start_at_login_before_tray write_xfce_panel_config || return 1
     start_xfce_panel || return 1
     expect "the icon appears in the late panel" e2e_wait_for 30 item_registered
     sleep 1
@@ -301,12 +307,7 @@ scenario_late_sni_tray() {
 }
 
 scenario_late_xembed_tray() {
-    session_begin none || return 1
-    install_for_login
-    start_pricelet
-    PRICELET_PID=$LAST_PRICELET_PID
-    expect "the market page loads without a tray" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
-    sleep 10
+    start_at_login_before_tray || return 1
     start_xembed_host || return 1
     expect "the icon appears in the late tray" e2e_wait_for 30 tray_icon_embedded
     screenshot 01-late-tray

@@ -394,17 +394,22 @@ page_url_is() { [[ "$(page_url)" == $1 ]]; }
 
 # Clicks the middle of the element with id $1 in the program's window.
 click_element() {
-    local box window
+    local box window x y
     box=$(probe rect "$1") || return 1
     window=$(pricelet_window) || return 1
     [[ -n "$window" ]] || return 1
     read -r left top width height <<<"$box"
     read -r X Y WIDTH HEIGHT <<<"$(window_box "$window")"
+    x=$((X + left + width / 2))
+    y=$((Y + top + height / 2))
     # Noted apart: the callers' waits silence this function's output.
-    printf '%s #%s at %d,%d, window %s,%s %sx%s\n' "$(date -u +%T.%N)" "$1" \
-        $((X + left + width / 2)) $((Y + top + height / 2)) "$X" "$Y" "$WIDTH" "$HEIGHT" \
-        >>"$E2E_ARTIFACTS/clicks.log"
-    click_at $((X + left + width / 2)) $((Y + top + height / 2))
+    printf '%s #%s at %d,%d, window %s,%s %sx%s\n' "$(date -u +%T.%N)" "$1" "$x" "$y" \
+        "$X" "$Y" "$WIDTH" "$HEIGHT" >>"$E2E_ARTIFACTS/clicks.log"
+    # Until the program has fitted the window to a page that has just laid out,
+    # the element may lie below the window's edge, and a click there would land
+    # beside the window: the callers' waits try again.
+    ((x >= X && x < X + WIDTH && y >= Y && y < Y + HEIGHT)) || return 1
+    click_at "$x" "$y"
 }
 
 # "x y width height" of a window on the screen (xdotool's own geometry counts the
