@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/c_number.h"
+#include "market/parsed_url.h"
 
 namespace pricelet {
 
@@ -48,21 +49,6 @@ std::optional<double> NumberInString(const picojson::value* value) {
     return Finite(ParseLeadingDouble(value->get<std::string>()));
 }
 
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
-// One part of a parsed address; none when the address lacks it.
-std::optional<std::string> UrlPart(CURLU* url, CURLUPart part, unsigned int flags = 0) {
-    char* text = nullptr;
-    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) {
-        return std::nullopt;
-    }
-    std::string copy(text);
-    curl_free(text);
-    return copy;
-}
-
 struct TickerAddress {
     std::string scheme;
     std::string host;
@@ -74,16 +60,15 @@ struct TickerAddress {
 // refuses and for one with user information, which only hides the real host
 // from a reader.
 std::optional<TickerAddress> ParseTickerAddress(const std::string& apiUrl) {
-    const std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, apiUrl.c_str(), 0) != CURLUE_OK ||
-        UrlPart(url.get(), CURLUPART_USER) || UrlPart(url.get(), CURLUPART_PASSWORD) ||
-        UrlPart(url.get(), CURLUPART_OPTIONS)) {
+    const auto url = ParsedUrl::Parse(apiUrl);
+    if (!url || url->Part(CURLUPART_USER) || url->Part(CURLUPART_PASSWORD) ||
+        url->Part(CURLUPART_OPTIONS)) {
         return std::nullopt;
     }
-    auto scheme = UrlPart(url.get(), CURLUPART_SCHEME);
-    auto host = UrlPart(url.get(), CURLUPART_HOST);
-    auto port = UrlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    auto path = UrlPart(url.get(), CURLUPART_PATH);
+    auto scheme = url->Part(CURLUPART_SCHEME);
+    auto host = url->Part(CURLUPART_HOST);
+    auto port = url->Part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    auto path = url->Part(CURLUPART_PATH);
     if (!scheme || !host || !port || !path) {
         return std::nullopt;
     }

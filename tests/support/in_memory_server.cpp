@@ -6,23 +6,10 @@
 #include <optional>
 
 #include "common/text.h"
+#include "market/parsed_url.h"
 
 namespace pricelet::testing {
 namespace {
-
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
-std::optional<std::string> UrlPart(CURLU* url, CURLUPart part, unsigned int flags) {
-    char* text = nullptr;
-    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) {
-        return std::nullopt;
-    }
-    std::string copy(text);
-    curl_free(text);
-    return copy;
-}
 
 // Where libcurl would send a request for `url`: its scheme, host and port, and
 // the decoded path the server sees. Parsed by libcurl itself, as the download is.
@@ -33,15 +20,14 @@ struct Target {
 };
 
 std::optional<Target> TargetOf(const std::string& address) {
-    const std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    if (!url ||
-        curl_url_set(url.get(), CURLUPART_URL, address.c_str(), CURLU_GUESS_SCHEME) != CURLUE_OK) {
+    const auto url = ParsedUrl::Parse(address, CURLU_GUESS_SCHEME);
+    if (!url) {
         return std::nullopt;
     }
-    const auto scheme = UrlPart(url.get(), CURLUPART_SCHEME, 0);
-    const auto host = UrlPart(url.get(), CURLUPART_HOST, 0);
-    const auto port = UrlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    const auto path = UrlPart(url.get(), CURLUPART_PATH, CURLU_URLDECODE);
+    const auto scheme = url->Part(CURLUPART_SCHEME);
+    const auto host = url->Part(CURLUPART_HOST);
+    const auto port = url->Part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    const auto path = url->Part(CURLUPART_PATH, CURLU_URLDECODE);
     if (!scheme || !host || !port || !path) {
         return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "market/capped_body.h"
+#include "market/parsed_url.h"
 #include "text/loopback_address.h"
 
 namespace pricelet::feed {
@@ -42,28 +43,6 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     return size * count;
 }
 
-using ParsedUrl = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
-
-// The address as libcurl itself will read it when it fetches, so that what is
-// checked is what is reached: nothing when it does not parse.
-ParsedUrl Parse(const std::string& url) {
-    ParsedUrl parsed(curl_url(), curl_url_cleanup);
-    if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-        parsed.reset();
-    }
-    return parsed;
-}
-
-std::optional<std::string> Part(const ParsedUrl& url, CURLUPart which) {
-    char* text = nullptr;
-    if (curl_url_get(url.get(), which, &text, 0) != CURLUE_OK || text == nullptr) {
-        return std::nullopt;
-    }
-    std::string part(text);
-    curl_free(text);
-    return part;
-}
-
 // The host part as libcurl gives it: IPv6 in brackets, IPv4 in its usual form.
 bool LoopbackHost(std::string host) {
     if (host.starts_with("[") && host.ends_with("]")) {
@@ -73,8 +52,10 @@ bool LoopbackHost(std::string host) {
 }
 
 bool LoopbackUrl(const std::string& url) {
-    const ParsedUrl parsed = Parse(url);
-    const auto host = parsed ? Part(parsed, CURLUPART_HOST) : std::nullopt;
+    // Read as libcurl itself will read it when it fetches, so that what is checked
+    // is what is reached.
+    const auto parsed = ParsedUrl::Parse(url);
+    const auto host = parsed ? parsed->Part(CURLUPART_HOST) : std::nullopt;
     return host && LoopbackHost(*host);
 }
 
@@ -159,21 +140,21 @@ bool AcceptableExchangeUrl(const std::string& url, std::string& error, bool whol
         error = url + form;
         return false;
     }
-    const ParsedUrl parsed = Parse(url);
-    const auto scheme = parsed ? Part(parsed, CURLUPART_SCHEME) : std::nullopt;
+    const auto parsed = ParsedUrl::Parse(url);
+    const auto scheme = parsed ? parsed->Part(CURLUPART_SCHEME) : std::nullopt;
     if (!scheme || (*scheme != "https" && *scheme != "http")) {
         error = url + ": expected an https:// address";
         return false;
     }
-    if (Part(parsed, CURLUPART_USER) || Part(parsed, CURLUPART_PASSWORD) ||
-        Part(parsed, CURLUPART_OPTIONS)) {
+    if (parsed->Part(CURLUPART_USER) || parsed->Part(CURLUPART_PASSWORD) ||
+        parsed->Part(CURLUPART_OPTIONS)) {
         // Not named in the message: what stands there may be a password.
         error =
             "an address with a user name or password is not taken; "
             "give the exchange's own address";
         return false;
     }
-    const auto host = Part(parsed, CURLUPART_HOST);
+    const auto host = parsed->Part(CURLUPART_HOST);
     if (!host || host->empty()) {
         error = url + form;
         return false;
@@ -182,7 +163,7 @@ bool AcceptableExchangeUrl(const std::string& url, std::string& error, bool whol
         error = url + ": plain HTTP only on loopback; exchanges are read over HTTPS";
         return false;
     }
-    if (!wholeAddress && (Part(parsed, CURLUPART_QUERY) || Part(parsed, CURLUPART_FRAGMENT))) {
+    if (!wholeAddress && (parsed->Part(CURLUPART_QUERY) || parsed->Part(CURLUPART_FRAGMENT))) {
         error = url + form;
         return false;
     }
