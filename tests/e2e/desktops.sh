@@ -162,25 +162,29 @@ scenario_minimise() {
     E2E_PIDS+=($!)
     e2e_wait_for 10 xdotool search --onlyvisible --classname xmessage ||
         { e2e_fail "no other window"; return 1; }
-    wmctrl -k on
-    expect "show desktop takes the window away" e2e_wait_for 10 window_hidden
-    screenshot 03-desktop-shown
-    click_tray_icon 1
-    expect "a tray click brings it back" e2e_wait_for 10 window_visible
-    expect "as the active window" e2e_wait_for 5 window_active
+    taken_away_and_restored "show desktop" 03-desktop-shown wmctrl -k on
     expect "on top" window_on_top
     sleep 0.5
     screenshot 04-restored
 
     # Minimised through the window manager (openbox offers it whatever the
     # window asks).
-    xdotool windowminimize "$window"
-    expect "minimising takes the window away" e2e_wait_for 10 window_hidden
-    click_tray_icon 1
-    expect "a tray click restores it" e2e_wait_for 10 window_visible
-    expect "as the active window" e2e_wait_for 5 window_active
+    taken_away_and_restored "minimising" 05-minimised xdotool windowminimize "$window"
     sleep 0.5
-    screenshot 05-restored-from-minimised
+    screenshot 06-restored-from-minimised
+}
+
+# Command "$@" (Show Desktop, a minimise) takes the window away, seen in the
+# picture $2; a tray click brings it back as the active window.
+taken_away_and_restored() {
+    local what=$1 picture=$2
+    shift 2
+    "$@"
+    expect "$what takes the window away" e2e_wait_for 10 window_hidden
+    screenshot "$picture"
+    click_tray_icon 1
+    expect "a tray click brings it back" e2e_wait_for 10 window_visible
+    expect "as the active window" e2e_wait_for 5 window_active
 }
 
 # The same frame under Xfce's window manager, which reads the window's Motif
@@ -204,18 +208,10 @@ scenario_frame_xfwm4() {
     expect "the frame keeps its size through maximise and resize attempts" \
         frame_stays_through_maximise_and_resize "$window"
 
-    wmctrl -k on
-    expect "show desktop takes the window away" e2e_wait_for 10 window_hidden
-    click_tray_icon 1
-    expect "a tray click brings it back" e2e_wait_for 10 window_visible
-    expect "as the active window" e2e_wait_for 5 window_active
-    xdotool windowminimize "$window"
-    expect "minimising takes the window away" e2e_wait_for 10 window_hidden
-    click_tray_icon 1
-    expect "a tray click restores it" e2e_wait_for 10 window_visible
-    expect "as the active window" e2e_wait_for 5 window_active
+    taken_away_and_restored "show desktop" 02-desktop-shown wmctrl -k on
+    taken_away_and_restored "minimising" 03-minimised xdotool windowminimize "$window"
     sleep 0.5
-    screenshot 02-restored
+    screenshot 04-restored
 }
 
 # The window manager lists action $1 (MINIMIZE, MAXIMIZE, RESIZE, CLOSE) among
