@@ -77,11 +77,12 @@ bool MainDialog::ReportError(const std::string& text) {
 }
 
 std::string MainDialog::FormatPrice(double value, bool withUnit) const {
-    return pricelet::FormatPrice(value, withUnit, PriceFormat{priceDecimals, currencyUnit});
+    return pricelet::FormatPrice(value, withUnit, currentMarket.format);
 }
 
 double MainDialog::ConvertToHome(double value) const {
-    return pricelet::ConvertToHome(value, currency, homeCurrency, currencyRates);
+    return pricelet::ConvertToHome(value, currentMarket.currency, currentMarket.homeCurrency,
+                                   currencyRates);
 }
 
 }  // namespace pricelet

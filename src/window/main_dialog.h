@@ -16,6 +16,7 @@
 #include "market/endpoints.h"
 #include "market/fetch_budget.h"
 #include "market/http_fetch.h"
+#include "market/market_description.h"
 #include "market/number_format.h"
 #include "market/price_move.h"
 #include "window/open_rate_limit.h"
@@ -155,6 +156,8 @@ class MainDialog {
     std::string CurrentUrl() const { return page.CurrentUrl(); }
 
   private:
+    friend class MainDialogProbe;
+
     void NoteStartPhase(std::string_view phase) {
         if (timeline != nullptr) {
             timeline->Note(phase);
@@ -191,6 +194,8 @@ class MainDialog {
     std::optional<std::uint32_t> lastRateRefreshTick;
     // The download time of the handler now running, shared by what it calls.
     std::optional<FetchBudget> fetchBudget;
+    // The market of the page last completed, as that page describes it.
+    MarketDescription currentMarket;
 
   public:
     // ---- State (read and written by every part of the program) ----
@@ -203,13 +208,7 @@ class MainDialog {
     std::unordered_map<std::string, std::string> knownNews;
     int balloonAction = kBalloonNothing;
     std::optional<std::int64_t> retryAt;
-    std::string iniSection;
-    std::string apiUrl;
-    std::string currencyUnit;
-    std::string currency;
-    std::string homeCurrency;
     std::string lastErrorText;
-    int priceDecimals = 0;
     double price = 0.0;
     double intervalSeconds = 60.0;
     bool balloonForPrice = true;

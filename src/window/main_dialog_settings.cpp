@@ -10,7 +10,7 @@ namespace pricelet {
 
 bool MainDialog::LoadSettings() {
     const SettingStore& store = SettingStore::Instance();
-    const SavedMarket market = ReadSavedMarket(store, iniSection);
+    const SavedMarket market = ReadSavedMarket(store, currentMarket.iniSection);
     for (const auto& [key, text] : market.inputs) {
         page.SetInputValue(key, text);
     }
@@ -32,7 +32,7 @@ bool MainDialog::SaveSettings() {
         return false;
     }
     SettingsToSave settings;
-    settings.section = iniSection;
+    settings.section = currentMarket.iniSection;
     for (const char* key : kConversionKeys) {
         std::string text;
         if (page.GetInputValue(key, text)) {

@@ -39,11 +39,11 @@ bool MainDialog::ScheduleRetry() {
 
 bool MainDialog::FetchPrice() {
     // The page names the address: only a configured ticker service is asked.
-    const TickerService service = RecogniseTicker(apiUrl, endpoints);
+    const TickerService service = RecogniseTicker(currentMarket.apiUrl, endpoints);
     if (service == TickerService::kNone) {
         return false;
     }
-    const std::string text = Download(apiUrl).body;
+    const std::string text = Download(currentMarket.apiUrl).body;
     if (text.empty()) {
         ScheduleRetry();
         return false;

@@ -43,12 +43,12 @@ TEST_F(MarketPageTest, FirstMarketPageStartsIconRatesTimerSettingsAndUpdate) {
     dialog->OnDocumentComplete(page.url);
 
     // The market's description was taken from the page.
-    EXPECT_EQ(dialog->apiUrl, server.Base() + "/data/ticker?market=btcusd");
-    EXPECT_EQ(dialog->currencyUnit, " USD");
-    EXPECT_EQ(dialog->priceDecimals, 2);
-    EXPECT_EQ(dialog->iniSection, "btcc_btcusd");
-    EXPECT_EQ(dialog->currency, "usd");
-    EXPECT_EQ(dialog->homeCurrency, "jpy");
+    EXPECT_EQ(state().currentMarket.apiUrl, server.Base() + "/data/ticker?market=btcusd");
+    EXPECT_EQ(state().currentMarket.format.currencyUnit, " USD");
+    EXPECT_EQ(state().currentMarket.format.priceDecimals, 2);
+    EXPECT_EQ(state().currentMarket.iniSection, "btcc_btcusd");
+    EXPECT_EQ(state().currentMarket.currency, "usd");
+    EXPECT_EQ(state().currentMarket.homeCurrency, "jpy");
     // Icon first, then the rates (forced), the timer, the settings and the update.
     ASSERT_GE(tray.requests.size(), 1u);
     EXPECT_EQ(tray.requests[0].kind, TrayRequest::kAdd);
@@ -100,7 +100,7 @@ TEST_F(MarketPageTest, LaterMarketPagesReloadSettingsAndUpdateButStartNothingAga
 
     EXPECT_TRUE(tray.Of(TrayRequest::kAdd).empty());
     EXPECT_EQ(window.timerStarts, 1);
-    EXPECT_EQ(dialog->iniSection, "second");
+    EXPECT_EQ(state().currentMarket.iniSection, "second");
     EXPECT_EQ(server.Requests(kTickerPath), 2);
     EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, kIconTrayFell) << "200 -> 101.25";
 }
@@ -145,10 +145,10 @@ TEST_F(MarketPageTest, MissingElementsKeepThePreviousMarketsValues) {
     page.elements.clear();
     page.AddInput("currency", "cny");
     dialog->ReadMarketInfo();
-    EXPECT_EQ(dialog->currency, "cny");
-    EXPECT_EQ(dialog->iniSection, "btcc_btcusd");
-    EXPECT_EQ(dialog->currencyUnit, " USD");
-    EXPECT_EQ(dialog->priceDecimals, 2);
+    EXPECT_EQ(state().currentMarket.currency, "cny");
+    EXPECT_EQ(state().currentMarket.iniSection, "btcc_btcusd");
+    EXPECT_EQ(state().currentMarket.format.currencyUnit, " USD");
+    EXPECT_EQ(state().currentMarket.format.priceDecimals, 2);
 }
 
 struct DecimalsCase {
@@ -160,9 +160,9 @@ class DecimalsTest : public EngineFixture, public ::testing::WithParamInterface<
 
 TEST_P(DecimalsTest, PageDecimalsAreAWholeNumberOfAtLeastZero) {
     page.AddInput("currency_format", GetParam().text);
-    dialog->priceDecimals = 5;
+    state().currentMarket.format.priceDecimals = 5;
     dialog->ReadMarketInfo();
-    EXPECT_EQ(dialog->priceDecimals, GetParam().decimals);
+    EXPECT_EQ(state().currentMarket.format.priceDecimals, GetParam().decimals);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecimalsTest,

@@ -63,8 +63,8 @@ TEST_F(EngineFixture, RatesAreRefreshedAtMostEveryFiveSecondsUnlessForced) {
 
 TEST_F(EngineFixture, ZeroOrMissingRateGivesNoHomeFigure) {
     dialog->trayIcon.Add();
-    dialog->currencyUnit = "$";
-    dialog->currency = "usd";
+    state().currentMarket.format.currencyUnit = "$";
+    state().currentMarket.currency = "usd";
     UseBtcChinaTicker();
     ServeLast("101");
     const std::vector<std::pair<std::string, RateTable>> cases = {
@@ -74,7 +74,7 @@ TEST_F(EngineFixture, ZeroOrMissingRateGivesNoHomeFigure) {
         {"usd", {{"usdusd", 1.0}}},   // the market quotes in the home currency
     };
     for (const auto& [home, rates] : cases) {
-        dialog->homeCurrency = home;
+        state().currentMarket.homeCurrency = home;
         dialog->currencyRates = rates;
         ASSERT_TRUE(dialog->Update());
         EXPECT_EQ(tray.Last(TrayRequest::kSetTip)->tip, "Pricelet\n101$") << home;

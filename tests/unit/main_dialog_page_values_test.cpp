@@ -24,8 +24,8 @@ class PageValuesTest : public EngineFixture {
             page.AddInput("btccurrency_btc" + std::to_string(n), "");
             page.AddCell("btccurrency_currency" + std::to_string(n)).text = "page's own";
         }
-        dialog->currencyUnit = "円";
-        dialog->priceDecimals = 0;
+        state().currentMarket.format.currencyUnit = "円";
+        state().currentMarket.format.priceDecimals = 0;
     }
 };
 
@@ -78,7 +78,7 @@ TEST_F(PageValuesTest, AmountsThatOverflowGiveEmptyCells) {
 }
 
 TEST_F(PageValuesTest, WithoutAUnitOnlyTheBtcResultsAreComputed) {
-    dialog->currencyUnit.clear();
+    state().currentMarket.format.currencyUnit.clear();
     dialog->price = 500;
     page.elements["currencybtc_currency1"].value = "250";
     page.elements["btccurrency_btc1"].value = "2";
@@ -89,10 +89,10 @@ TEST_F(PageValuesTest, WithoutAUnitOnlyTheBtcResultsAreComputed) {
 }
 
 TEST_F(PageValuesTest, HomeFigureUsesTheMarketsDecimalsAndNegativePriceHasNoStamp) {
-    dialog->currency = "usd";
-    dialog->homeCurrency = "jpy";
+    state().currentMarket.currency = "usd";
+    state().currentMarket.homeCurrency = "jpy";
     dialog->currencyRates = {{"jpyusd", 0.0096}};
-    dialog->priceDecimals = 1;
+    state().currentMarket.format.priceDecimals = 1;
     dialog->price = 960;
     dialog->RefreshPageValues();
     EXPECT_EQ(page.Text("last_home_currency"), "100,000.0");
@@ -104,7 +104,7 @@ TEST_F(PageValuesTest, HomeFigureUsesTheMarketsDecimalsAndNegativePriceHasNoStam
 
 TEST_F(EngineFixture, MissingCellsAreNotCreated) {
     dialog->price = 10;
-    dialog->currencyUnit = "円";
+    state().currentMarket.format.currencyUnit = "円";
     EXPECT_TRUE(dialog->RefreshPageValues());
     EXPECT_TRUE(page.elements.empty());
 }

@@ -36,7 +36,7 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     AddConversionInputs("v-");
     ASSERT_TRUE(dialog->LoadSettings());
     page.elements["currencybtc_currency3"].value = "1,000";
-    dialog->iniSection = "btcc_btccny";
+    state().currentMarket.iniSection = "btcc_btccny";
     dialog->marketPages = {{"btcc_btccny", "btcc_btccny.php"}, {"other", "other.php"}};
     dialog->price = 12345.5;
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
@@ -60,7 +60,8 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     }
     MainDialog fresh(MainDialogPorts{freshPage, tray, window, clock, http, browser, desktop},
                      endpoints);
-    fresh.iniSection = "btcc_btccny";
+    MainDialogProbe freshState(fresh);
+    freshState.currentMarket.iniSection = "btcc_btccny";
     ASSERT_TRUE(fresh.LoadSettings());
     for (const char* key : kConversionKeys) {
         EXPECT_EQ(freshPage.Value(key), page.Value(key)) << key;
@@ -74,7 +75,7 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
 
 TEST_F(SettingsTest, NoFileKeepsThePagesValuesAndTheDefaultsButResetsThePrice) {
     AddConversionInputs("page-");
-    dialog->iniSection = "btcc_btccny";
+    state().currentMarket.iniSection = "btcc_btccny";
     dialog->price = 99.0;  // another market's price a moment before
     ASSERT_TRUE(dialog->LoadSettings());
     EXPECT_EQ(page.Value("currencybtc_currency1"), "page-currencybtc_currency1");
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredIntervalTest,
                                            StoredIntervalCase{"abc", 60, 60000}));
 
 TEST_F(SettingsTest, StoredLastPriceThatIsNoFiniteNumberCountsAsNoPrice) {
-    dialog->iniSection = "m";
+    state().currentMarket.iniSection = "m";
     for (const char* stored : {"nan", "-inf", "1e999", "abc"}) {
         SettingStore::Instance().WriteString("m", "LastPrice", stored);
         dialog->price = 5.0;
@@ -134,7 +135,7 @@ TEST_F(SettingsTest, MissingInputsAndAnUnlistedPageLeaveTheirKeysAlone) {
     SettingStore& store = SettingStore::Instance();
     store.WriteString("m", "currencybtc_currency1", "old");
     store.WriteString("Setting", "LastMarket", "previous");
-    dialog->iniSection = "m";
+    state().currentMarket.iniSection = "m";
     page.url = MainPage("unlisted.php");
     page.AddInput("btccurrency_btc2", "0.25");
     dialog->marketPages = {{"listed", "listed.php"}};
@@ -154,7 +155,7 @@ TEST_F(SettingsTest, MissingInputsAndAnUnlistedPageLeaveTheirKeysAlone) {
 
 TEST_F(SettingsTest, SharedPageFileGivesTheSmallestMarketKey) {
     page.url = MainPage("shared.php");
-    dialog->iniSection = "m";
+    state().currentMarket.iniSection = "m";
     dialog->marketPages = {{"zeta", "shared.php"}, {"alpha", "shared.php"}, {"mid", "x.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
     dialog->SaveSettings();
@@ -167,7 +168,7 @@ TEST_F(SettingsTest, SharedPageFileGivesTheSmallestMarketKey) {
 // generation never sit beside the price or the switches of another.
 TEST_F(SettingsTest, KilledWhileSavingTheFileHoldsOneWholeSave) {
     page.url = MainPage("m.php");
-    dialog->iniSection = "m";
+    state().currentMarket.iniSection = "m";
     dialog->marketPages = {{"m", "m.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
     const auto save = [this](long generation) {

@@ -32,8 +32,8 @@ class PriceMoveTest : public EngineFixture, public ::testing::WithParamInterface
 TEST_P(PriceMoveTest, PictureBalloonAndTooltipFollowTheMove) {
     const MoveCase& c = GetParam();
     dialog->trayIcon.Add();
-    dialog->currencyUnit = "円";
-    dialog->priceDecimals = 2;
+    state().currentMarket.format.currencyUnit = "円";
+    state().currentMarket.format.priceDecimals = 2;
     dialog->price = c.previous;
     UseBtcChinaTicker();
     ServeLast(c.last);
@@ -71,10 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngineFixture, HomeCurrencyFigureJoinsTooltipAndBalloon) {
     dialog->trayIcon.Add();
-    dialog->currencyUnit = "$";
-    dialog->priceDecimals = 2;
-    dialog->currency = "usd";
-    dialog->homeCurrency = "jpy";
+    state().currentMarket.format.currencyUnit = "$";
+    state().currentMarket.format.priceDecimals = 2;
+    state().currentMarket.currency = "usd";
+    state().currentMarket.homeCurrency = "jpy";
     server.Serve(RatePath(0), R"({"usd":0.01,"cny":0.05})");
     ASSERT_TRUE(dialog->RefreshCurrencyRates(true));
     dialog->price = 100.0;
@@ -89,7 +89,7 @@ TEST_F(EngineFixture, HomeCurrencyFigureJoinsTooltipAndBalloon) {
 
 TEST_F(EngineFixture, WithPriceBalloonsOffOnlyPictureAndTooltipChange) {
     dialog->trayIcon.Add();
-    dialog->currencyUnit = "円";
+    state().currentMarket.format.currencyUnit = "円";
     dialog->balloonForPrice = false;
     dialog->balloonAction = kBalloonOpenNewsList;
     dialog->price = 100.0;
@@ -105,7 +105,7 @@ TEST_F(EngineFixture, WithPriceBalloonsOffOnlyPictureAndTooltipChange) {
 
 TEST_F(EngineFixture, FailedFetchChangesNothingShownAndStampsTheJob) {
     dialog->trayIcon.Add();
-    dialog->currencyUnit = "円";
+    state().currentMarket.format.currencyUnit = "円";
     dialog->price = 100.0;
     UseBtcChinaTicker();  // nothing served: 404
 
@@ -136,7 +136,7 @@ TEST_P(FailedFetchTest, RetriesAMinuteLaterOnlyAtLongIntervals) {
     if (c.tickerOfAService) {
         UseBtcChinaTicker();
     } else {
-        dialog->apiUrl = server.Base() + "/other/ticker";
+        state().currentMarket.apiUrl = server.Base() + "/other/ticker";
     }
     if (c.document != nullptr) {
         server.Serve(c.tickerOfAService ? kTickerPath : "/other/ticker", c.document);
@@ -196,7 +196,7 @@ TEST_F(EngineFixture, TickerOfAnotherHostIsNeverFetched) {
          {elsewhere.Base() + kTickerPath,
           elsewhere.Base() + kTickerPath + "?via=" + server.Base() + kTickerPath,
           elsewhere.Base() + "/?" + server.Host() + kTickerPath}) {
-        dialog->apiUrl = address;
+        state().currentMarket.apiUrl = address;
         EXPECT_FALSE(dialog->FetchPrice()) << address;
     }
     EXPECT_EQ(elsewhere.TotalRequests(), 0);
@@ -204,7 +204,7 @@ TEST_F(EngineFixture, TickerOfAnotherHostIsNeverFetched) {
 
 TEST_F(EngineFixture, MtGoxAnswerOtherThanSuccessIsAFailedFetch) {
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
-    dialog->apiUrl = server.Base() + "/api/2/BTCUSD/money/ticker";
+    state().currentMarket.apiUrl = server.Base() + "/api/2/BTCUSD/money/ticker";
     server.Serve("/api/2/BTCUSD/money/ticker",
                  R"({"result":"error","data":{"last":{"value":"156.70000"}}})");
     EXPECT_FALSE(dialog->FetchPrice());
@@ -218,7 +218,7 @@ TEST_F(EngineFixture, MtGoxAnswerOtherThanSuccessIsAFailedFetch) {
 }
 
 TEST_F(EngineFixture, CoinDeskAlwaysReadsTheDollarRate) {
-    dialog->apiUrl = server.Base() + "/v1/bpi/currentprice/EUR.json";
+    state().currentMarket.apiUrl = server.Base() + "/v1/bpi/currentprice/EUR.json";
     server.Serve("/v1/bpi/currentprice/EUR.json",
                  R"({"bpi":{"USD":{"rate":"99,009.26","rate_float":99009.2596},)"
                  R"("EUR":{"rate_float":95000.5}}})");
@@ -342,7 +342,7 @@ TEST_F(EngineFixture, DivisionByZeroInsideTheUpdateIsReportedAndThePriceReset) {
         GTEST_SKIP() << "the sanitizers stop the process at the deliberate fault";
     }
     dialog->trayIcon.Add();
-    dialog->currencyUnit = "円";
+    state().currentMarket.format.currencyUnit = "円";
     dialog->price = 100.0;
     UseBtcChinaTicker();
     ServeLast("101");

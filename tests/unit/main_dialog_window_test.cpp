@@ -19,7 +19,7 @@ constexpr const char* kTickerPath = "/ticker";
 class WindowSide : public EngineFixture {
   protected:
     WindowSide() {
-        dialog->apiUrl = server.Base() + kTickerPath;
+        state().currentMarket.apiUrl = server.Base() + kTickerPath;
         server.Serve(kTickerPath, R"({"bpi":{"USD":{"rate_float":1000.5}}})");
     }
 
@@ -84,7 +84,7 @@ TEST_F(WindowSide, DestroySavesSettingsExceptOnTheAgreementPage) {
     EXPECT_FALSE(SettingsWritten());
 
     ShowMarketPage();
-    dialog->iniSection = "cdbpi_btcusd";
+    state().currentMarket.iniSection = "cdbpi_btcusd";
     dialog->LoadSettings();
     dialog->OnDestroy();
     ASSERT_TRUE(SettingsWritten());
@@ -103,7 +103,7 @@ TEST_F(WindowSide, NothingIsSavedBeforeTheSettingsWereLoaded) {
         "BaloonForQuickNews=false\nLastMarket=cdbpi_btcusd\n\n[cdbpi_btcusd]\n"
         "LastPrice=12345.000000\ncurrencybtc_currency1=777\n";
     ASSERT_TRUE(ReplaceWholeFile(settingsFile, handWritten));
-    dialog->iniSection = "cdbpi_btcusd";
+    state().currentMarket.iniSection = "cdbpi_btcusd";
     page.AddInput("currencybtc_currency1", "10000");
     struct Case {
         const char* name;
@@ -499,7 +499,7 @@ TEST_F(WindowSide, LeavingAMarketPageSavesItsInputs) {
     EXPECT_FALSE(SettingsWritten());
 
     ShowMarketPage();
-    dialog->iniSection = "cdbpi_btcusd";
+    state().currentMarket.iniSection = "cdbpi_btcusd";
     page.AddInput("currencybtc_currency1", "1234");
     dialog->LoadSettings();
     dialog->OnBeforeNavigate(MainPage("other.php"));
