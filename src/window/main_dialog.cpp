@@ -56,7 +56,7 @@ bool MainDialog::SetIntervalSeconds(double seconds) {
     if (periodMs != priceJob.periodMs) {
         priceJob.periodMs = periodMs;
     }
-    intervalSeconds = seconds;
+    switches.intervalSeconds = seconds;
     return true;
 }
 

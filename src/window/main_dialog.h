@@ -19,6 +19,7 @@
 #include "market/market_description.h"
 #include "market/number_format.h"
 #include "market/price_move.h"
+#include "settings/user_switches.h"
 #include "window/open_rate_limit.h"
 #include "window/page.h"
 #include "window/periodic_job.h"
@@ -196,6 +197,7 @@ class MainDialog {
     std::optional<FetchBudget> fetchBudget;
     // The market of the page last completed, as that page describes it.
     MarketDescription currentMarket;
+    UserSwitches switches;
 
   public:
     // ---- State (read and written by every part of the program) ----
@@ -210,9 +212,6 @@ class MainDialog {
     std::optional<std::int64_t> retryAt;
     std::string lastErrorText;
     double price = 0.0;
-    double intervalSeconds = 60.0;
-    bool balloonForPrice = true;
-    bool balloonForNews = true;
 };
 
 }  // namespace pricelet

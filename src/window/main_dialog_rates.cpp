@@ -78,7 +78,7 @@ bool MainDialog::CheckNewsUnguarded() {
         newsJob.Stamp();
         return true;
     }
-    if (balloonForNews) {
+    if (switches.balloonForNews) {
         balloonAction = kBalloonOpenNewsList;
         trayIcon.ShowBalloon(kNewsBalloonTitle, flash->text, kNewsBalloonTimeoutMs,
                              kIconBalloonNews);

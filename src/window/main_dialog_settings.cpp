@@ -15,12 +15,12 @@ bool MainDialog::LoadSettings() {
         page.SetInputValue(key, text);
     }
     price = market.lastPrice;
-    const SavedSwitches switches = ReadSavedSwitches(store);
-    if (switches.intervalSeconds) {
-        SetIntervalSeconds(*switches.intervalSeconds);
+    const SavedSwitches saved = ReadSavedSwitches(store);
+    if (saved.intervalSeconds) {
+        SetIntervalSeconds(*saved.intervalSeconds);
     }
-    balloonForPrice = switches.balloonForPrice.value_or(balloonForPrice);
-    balloonForNews = switches.balloonForNews.value_or(balloonForNews);
+    switches.balloonForPrice = saved.balloonForPrice.value_or(switches.balloonForPrice);
+    switches.balloonForNews = saved.balloonForNews.value_or(switches.balloonForNews);
     settingsLoaded = true;
     return true;
 }
@@ -40,9 +40,9 @@ bool MainDialog::SaveSettings() {
         }
     }
     settings.lastPrice = price;
-    settings.intervalSeconds = intervalSeconds;
-    settings.balloonForPrice = balloonForPrice;
-    settings.balloonForNews = balloonForNews;
+    settings.intervalSeconds = switches.intervalSeconds;
+    settings.balloonForPrice = switches.balloonForPrice;
+    settings.balloonForNews = switches.balloonForNews;
     settings.lastMarket = MarketOfPage(marketPages, FileNameOf(CurrentUrl()));
     SettingStore::Instance().Write(ChangesToSave(settings));
     return true;

@@ -95,7 +95,7 @@ bool MainDialog::UpdateUnguarded() {
 }
 
 bool MainDialog::ShowPriceBalloon(double previousPrice) {
-    if (!balloonForPrice) {
+    if (!switches.balloonForPrice) {
         return false;
     }
     const auto balloon = PriceMoveBalloon(previousPrice, price, PriceTextsOf(price));

@@ -9,9 +9,11 @@ namespace pricelet {
 
 class MainDialogProbe {
   public:
-    explicit MainDialogProbe(MainDialog& dialog) : currentMarket(dialog.currentMarket) {}
+    explicit MainDialogProbe(MainDialog& dialog)
+        : currentMarket(dialog.currentMarket), switches(dialog.switches) {}
 
     MarketDescription& currentMarket;
+    UserSwitches& switches;
 };
 
 }  // namespace pricelet

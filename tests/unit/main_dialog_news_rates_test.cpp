@@ -155,14 +155,14 @@ TEST_F(NewsTest, LongItemIsCutTo240CharactersAndThreeDots) {
 }
 
 TEST_F(NewsTest, WithNewsBalloonsOffItemsAreStillRecorded) {
-    dialog->balloonForNews = false;
+    state().switches.balloonForNews = false;
     server.Serve(NewsPath(0), R"({"0":)" + Item("d0", "t0") + "}");
     EXPECT_TRUE(dialog->CheckNews());
     EXPECT_EQ(Balloon(), nullptr);
     EXPECT_EQ(dialog->balloonAction, kBalloonNothing);
     EXPECT_EQ(dialog->knownNews.count("d0"), 1u);
 
-    dialog->balloonForNews = true;
+    state().switches.balloonForNews = true;
     EXPECT_TRUE(dialog->CheckNews());
     EXPECT_EQ(Balloon(), nullptr) << "not announced later either";
 }

@@ -40,7 +40,7 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     dialog->marketPages = {{"btcc_btccny", "btcc_btccny.php"}, {"other", "other.php"}};
     dialog->price = 12345.5;
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
-    dialog->balloonForPrice = false;
+    state().switches.balloonForPrice = false;
 
     ASSERT_TRUE(dialog->SaveSettings());
     const std::string text = FileText();
@@ -67,10 +67,10 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
         EXPECT_EQ(freshPage.Value(key), page.Value(key)) << key;
     }
     EXPECT_EQ(fresh.price, 12345.5);
-    EXPECT_EQ(fresh.intervalSeconds, 300.0);
+    EXPECT_EQ(freshState.switches.intervalSeconds, 300.0);
     EXPECT_EQ(fresh.priceJob.periodMs, 300000u);
-    EXPECT_FALSE(fresh.balloonForPrice);
-    EXPECT_TRUE(fresh.balloonForNews);
+    EXPECT_FALSE(freshState.switches.balloonForPrice);
+    EXPECT_TRUE(freshState.switches.balloonForNews);
 }
 
 TEST_F(SettingsTest, NoFileKeepsThePagesValuesAndTheDefaultsButResetsThePrice) {
@@ -80,10 +80,10 @@ TEST_F(SettingsTest, NoFileKeepsThePagesValuesAndTheDefaultsButResetsThePrice) {
     ASSERT_TRUE(dialog->LoadSettings());
     EXPECT_EQ(page.Value("currencybtc_currency1"), "page-currencybtc_currency1");
     EXPECT_EQ(dialog->price, 0.0);
-    EXPECT_EQ(dialog->intervalSeconds, 60.0);
+    EXPECT_EQ(state().switches.intervalSeconds, 60.0);
     EXPECT_EQ(dialog->priceJob.periodMs, 60000u);
-    EXPECT_TRUE(dialog->balloonForPrice);
-    EXPECT_TRUE(dialog->balloonForNews);
+    EXPECT_TRUE(state().switches.balloonForPrice);
+    EXPECT_TRUE(state().switches.balloonForNews);
 }
 
 struct StoredIntervalCase {
@@ -98,7 +98,7 @@ class StoredIntervalTest : public SettingsTest,
 TEST_P(StoredIntervalTest, OnlyIntervalsOfASecondOrMoreAreTaken) {
     SettingStore::Instance().WriteString("Setting", "IntervalSecond", GetParam().stored);
     dialog->LoadSettings();
-    EXPECT_EQ(dialog->intervalSeconds, GetParam().seconds);
+    EXPECT_EQ(state().switches.intervalSeconds, GetParam().seconds);
     EXPECT_EQ(dialog->priceJob.periodMs, GetParam().periodMs);
 }
 
@@ -127,8 +127,8 @@ TEST_F(SettingsTest, StoredSwitchesOtherThanTrueReadAsFalse) {
     SettingStore::Instance().WriteString("Setting", "BaloonForPrice", "TRUE");
     SettingStore::Instance().WriteString("Setting", "BaloonForQuickNews", "true");
     dialog->LoadSettings();
-    EXPECT_FALSE(dialog->balloonForPrice);
-    EXPECT_TRUE(dialog->balloonForNews);
+    EXPECT_FALSE(state().switches.balloonForPrice);
+    EXPECT_TRUE(state().switches.balloonForNews);
 }
 
 TEST_F(SettingsTest, MissingInputsAndAnUnlistedPageLeaveTheirKeysAlone) {
@@ -174,7 +174,7 @@ TEST_F(SettingsTest, KilledWhileSavingTheFileHoldsOneWholeSave) {
     const auto save = [this](long generation) {
         AddConversionInputs(std::to_string(generation) + "-");
         dialog->price = static_cast<double>(generation);
-        dialog->balloonForPrice = generation % 2 == 0;
+        state().switches.balloonForPrice = generation % 2 == 0;
         return dialog->SaveSettings();
     };
     save(0);

@@ -90,7 +90,7 @@ TEST_F(EngineFixture, HomeCurrencyFigureJoinsTooltipAndBalloon) {
 TEST_F(EngineFixture, WithPriceBalloonsOffOnlyPictureAndTooltipChange) {
     dialog->trayIcon.Add();
     state().currentMarket.format.currencyUnit = "円";
-    dialog->balloonForPrice = false;
+    state().switches.balloonForPrice = false;
     dialog->balloonAction = kBalloonOpenNewsList;
     dialog->price = 100.0;
     UseBtcChinaTicker();
@@ -320,9 +320,9 @@ TEST_P(IntervalTest, RefusesLessThanASecondAndCutsTheMilliseconds) {
     EXPECT_EQ(dialog->SetIntervalSeconds(c.seconds), c.accepted);
     EXPECT_EQ(dialog->priceJob.periodMs, c.periodMs);
     if (c.accepted) {
-        EXPECT_EQ(dialog->intervalSeconds, c.seconds);
+        EXPECT_EQ(state().switches.intervalSeconds, c.seconds);
     } else {
-        EXPECT_EQ(dialog->intervalSeconds, 60.0);
+        EXPECT_EQ(state().switches.intervalSeconds, 60.0);
     }
 }
 

@@ -233,22 +233,22 @@ TEST_F(WindowSide, TrayMenuShowsTheMarksAtThePointerAndRunsTheChoice) {
     const auto& intervals = desktop.menusShown[0].Menus()[1];
     EXPECT_TRUE(intervals[6].checked);
     EXPECT_FALSE(intervals[0].checked);
-    EXPECT_EQ(dialog->intervalSeconds, 15);
+    EXPECT_EQ(state().switches.intervalSeconds, 15);
     EXPECT_EQ(dialog->priceJob.periodMs, 15000u);
 
     desktop.menuAnswer = 0;  // dismissed
     dialog->OnTrayMenu();
-    EXPECT_EQ(dialog->intervalSeconds, 15);
+    EXPECT_EQ(state().switches.intervalSeconds, 15);
     EXPECT_TRUE(desktop.menusShown[1].Menus()[1][0].checked);
 }
 
 TEST_F(WindowSide, TrayMenuCommandsByPosition) {
     dialog->RunTrayMenuCommand(7);
-    EXPECT_FALSE(dialog->balloonForPrice);
+    EXPECT_FALSE(state().switches.balloonForPrice);
     dialog->RunTrayMenuCommand(8);
-    EXPECT_FALSE(dialog->balloonForNews);
+    EXPECT_FALSE(state().switches.balloonForNews);
     dialog->RunTrayMenuCommand(7);
-    EXPECT_TRUE(dialog->balloonForPrice);
+    EXPECT_TRUE(state().switches.balloonForPrice);
 
     desktop.registered = true;
     dialog->RunTrayMenuCommand(9);
