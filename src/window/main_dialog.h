@@ -27,6 +27,7 @@
 #include "window/tracking_tip.h"
 #include "window/tray_backend.h"
 #include "window/tray_icon.h"
+#include "window/update_jobs.h"
 #include "window/window_host.h"
 
 namespace pricelet {
@@ -198,18 +199,16 @@ class MainDialog {
     // The market of the page last completed, as that page describes it.
     MarketDescription currentMarket;
     UserSwitches switches;
+    UpdateJobs jobs;
 
   public:
     // ---- State (read and written by every part of the program) ----
-    PeriodicJob priceJob;
-    PeriodicJob newsJob;
     TrayIcon trayIcon;
     TrackingTip licenceTip;
     RateTable currencyRates;
     std::unordered_map<std::string, std::string> marketPages;
     std::unordered_map<std::string, std::string> knownNews;
     int balloonAction = kBalloonNothing;
-    std::optional<std::int64_t> retryAt;
     std::string lastErrorText;
     double price = 0.0;
 };

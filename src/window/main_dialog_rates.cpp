@@ -60,7 +60,7 @@ bool MainDialog::CheckNews() {
     return RunGuarded([this] { return CheckNewsUnguarded(); },
                       [this](const std::string& failure) {
                           ReportError(failure);
-                          newsJob.Stamp();
+                          jobs.news.Stamp();
                           return false;
                       });
 }
@@ -69,13 +69,13 @@ bool MainDialog::CheckNewsUnguarded() {
     const std::string body = FetchNewestMinuteDocument(kNewsDocumentPath);
     const std::optional<std::vector<NewsItem>> items = ParseNewsDocument(body);
     if (!items) {
-        newsJob.Stamp();
+        jobs.news.Stamp();
         return false;
     }
 
     std::optional<NewsFlash> flash = NewsFlashOf(*items, knownNews);
     if (!flash) {
-        newsJob.Stamp();
+        jobs.news.Stamp();
         return true;
     }
     if (switches.balloonForNews) {
@@ -84,7 +84,7 @@ bool MainDialog::CheckNewsUnguarded() {
                              kIconBalloonNews);
     }
     knownNews = std::move(flash->known);
-    newsJob.Stamp();
+    jobs.news.Stamp();
     return true;
 }
 

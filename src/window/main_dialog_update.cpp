@@ -29,9 +29,9 @@ int TrayPictureOf(PriceMove move) {
 }  // namespace
 
 bool MainDialog::ScheduleRetry() {
-    retryAt.reset();
-    if (priceJob.periodMs > kRetryOnlyAboveMs) {
-        retryAt = clock.NowSeconds() + kRetryDelaySeconds;
+    jobs.retryAt.reset();
+    if (jobs.price.periodMs > kRetryOnlyAboveMs) {
+        jobs.retryAt = clock.NowSeconds() + kRetryDelaySeconds;
         return true;
     }
     return false;
@@ -70,7 +70,7 @@ bool MainDialog::Update() {
                       [this](const std::string& failure) {
                           ReportError(failure);
                           price = 0.0;
-                          priceJob.Stamp();
+                          jobs.price.Stamp();
                           return false;
                       });
 }
@@ -78,7 +78,7 @@ bool MainDialog::Update() {
 bool MainDialog::UpdateUnguarded() {
     const double previousPrice = price;
     if (!FetchPrice()) {
-        priceJob.Stamp();
+        jobs.price.Stamp();
         return false;
     }
     RefreshCurrencyRates(false);
@@ -90,7 +90,7 @@ bool MainDialog::UpdateUnguarded() {
     trayIcon.SetIcon(TrayPictureOf(move));
     RefreshPageValues();
     trayIcon.SetTip(PriceTip(PriceTextsOf(price)));
-    priceJob.Stamp();
+    jobs.price.Stamp();
     return true;
 }
 

@@ -10,10 +10,11 @@ namespace pricelet {
 class MainDialogProbe {
   public:
     explicit MainDialogProbe(MainDialog& dialog)
-        : currentMarket(dialog.currentMarket), switches(dialog.switches) {}
+        : currentMarket(dialog.currentMarket), switches(dialog.switches), jobs(dialog.jobs) {}
 
     MarketDescription& currentMarket;
     UserSwitches& switches;
+    UpdateJobs& jobs;
 };
 
 }  // namespace pricelet

@@ -68,7 +68,7 @@ TEST_F(MarketPageTest, FirstMarketPageStartsIconRatesTimerSettingsAndUpdate) {
     EXPECT_EQ(tray.Last(TrayRequest::kSetTip)->tip, "Pricelet\n101.25 USD\n(10,125.00円)");
     EXPECT_EQ(page.Text("last_currency"), "101.25");
     EXPECT_EQ(page.Text("currencybtc_btc1"), "2.000000");
-    EXPECT_EQ(dialog->priceJob.lastRunTick, clock.tick);
+    EXPECT_EQ(state().jobs.price.lastRunTick, clock.tick);
 }
 
 TEST_F(MarketPageTest, ClosingTheDialogTakesTheIconAwayOnlyWhenItWasAdded) {

@@ -105,7 +105,7 @@ TEST_F(NewsTest, FirstCheckShowsOneItemAndCountsTheOthers) {
     EXPECT_EQ(dialog->balloonAction, kBalloonOpenNewsList);
     EXPECT_EQ(dialog->knownNews, (std::unordered_map<std::string, std::string>{
                                      {"2014/01/02 11:00", "A"}, {"2014/01/02 10:00", "B"}}));
-    EXPECT_EQ(dialog->newsJob.lastRunTick, clock.tick);
+    EXPECT_EQ(state().jobs.news.lastRunTick, clock.tick);
 
     // The same document a minute later: nothing new.
     tray.requests.clear();
@@ -185,7 +185,7 @@ TEST_F(NewsTest, UnreadableOrMissingDocumentEndsQuietlyAndKeepsWhatIsKnown) {
     EXPECT_FALSE(dialog->CheckNews());
     EXPECT_EQ(dialog->knownNews, (std::unordered_map<std::string, std::string>{{"d0", "t0"}}));
     EXPECT_EQ(Balloon(), nullptr);
-    EXPECT_EQ(dialog->newsJob.lastRunTick, clock.tick);
+    EXPECT_EQ(state().jobs.news.lastRunTick, clock.tick);
 }
 
 TEST_F(NewsTest, FailureInsideTheCheckIsReportedAndKnownNewsKept) {
@@ -203,7 +203,7 @@ TEST_F(NewsTest, FailureInsideTheCheckIsReportedAndKnownNewsKept) {
     EXPECT_FALSE(dialog->CheckNews());
     EXPECT_EQ(dialog->lastErrorText, "The memory allocating error occurred.");
     EXPECT_EQ(dialog->knownNews, (std::unordered_map<std::string, std::string>{{"d0", "t0"}}));
-    EXPECT_EQ(dialog->newsJob.lastRunTick, clock.tick);
+    EXPECT_EQ(state().jobs.news.lastRunTick, clock.tick);
 }
 
 }  // namespace

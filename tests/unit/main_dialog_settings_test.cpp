@@ -68,7 +68,7 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     }
     EXPECT_EQ(fresh.price, 12345.5);
     EXPECT_EQ(freshState.switches.intervalSeconds, 300.0);
-    EXPECT_EQ(fresh.priceJob.periodMs, 300000u);
+    EXPECT_EQ(freshState.jobs.price.periodMs, 300000u);
     EXPECT_FALSE(freshState.switches.balloonForPrice);
     EXPECT_TRUE(freshState.switches.balloonForNews);
 }
@@ -81,7 +81,7 @@ TEST_F(SettingsTest, NoFileKeepsThePagesValuesAndTheDefaultsButResetsThePrice) {
     EXPECT_EQ(page.Value("currencybtc_currency1"), "page-currencybtc_currency1");
     EXPECT_EQ(dialog->price, 0.0);
     EXPECT_EQ(state().switches.intervalSeconds, 60.0);
-    EXPECT_EQ(dialog->priceJob.periodMs, 60000u);
+    EXPECT_EQ(state().jobs.price.periodMs, 60000u);
     EXPECT_TRUE(state().switches.balloonForPrice);
     EXPECT_TRUE(state().switches.balloonForNews);
 }
@@ -99,7 +99,7 @@ TEST_P(StoredIntervalTest, OnlyIntervalsOfASecondOrMoreAreTaken) {
     SettingStore::Instance().WriteString("Setting", "IntervalSecond", GetParam().stored);
     dialog->LoadSettings();
     EXPECT_EQ(state().switches.intervalSeconds, GetParam().seconds);
-    EXPECT_EQ(dialog->priceJob.periodMs, GetParam().periodMs);
+    EXPECT_EQ(state().jobs.price.periodMs, GetParam().periodMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredIntervalTest,

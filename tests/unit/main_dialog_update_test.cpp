@@ -111,7 +111,7 @@ TEST_F(EngineFixture, FailedFetchChangesNothingShownAndStampsTheJob) {
 
     EXPECT_FALSE(dialog->Update());
     EXPECT_EQ(dialog->price, 100.0);
-    EXPECT_EQ(dialog->priceJob.lastRunTick, clock.tick);
+    EXPECT_EQ(state().jobs.price.lastRunTick, clock.tick);
     EXPECT_TRUE(tray.Of(TrayRequest::kSetIcon).empty());
     EXPECT_TRUE(tray.Of(TrayRequest::kSetTip).empty());
     EXPECT_EQ(server.Requests(kTickerPath), 1);
@@ -131,7 +131,7 @@ class FailedFetchTest : public EngineFixture,
 TEST_P(FailedFetchTest, RetriesAMinuteLaterOnlyAtLongIntervals) {
     const FailedFetchCase& c = GetParam();
     ASSERT_TRUE(dialog->SetIntervalSeconds(c.intervalSeconds));
-    dialog->retryAt = 12345;  // a pending retry from before
+    state().jobs.retryAt = 12345;  // a pending retry from before
     dialog->price = 7.0;
     if (c.tickerOfAService) {
         UseBtcChinaTicker();
@@ -145,11 +145,11 @@ TEST_P(FailedFetchTest, RetriesAMinuteLaterOnlyAtLongIntervals) {
     EXPECT_FALSE(dialog->FetchPrice());
     EXPECT_EQ(dialog->price, 7.0);
     if (!c.tickerOfAService) {
-        EXPECT_EQ(dialog->retryAt, 12345) << "no retry is scheduled for an unknown service";
+        EXPECT_EQ(state().jobs.retryAt, 12345) << "no retry is scheduled for an unknown service";
     } else if (c.retries) {
-        EXPECT_EQ(dialog->retryAt, clock.NowSeconds() + 60);
+        EXPECT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60);
     } else {
-        EXPECT_FALSE(dialog->retryAt) << "a pending retry is dropped at short intervals";
+        EXPECT_FALSE(state().jobs.retryAt) << "a pending retry is dropped at short intervals";
     }
 }
 
@@ -177,13 +177,13 @@ TEST_F(EngineFixture, TickerNestedBeyondTheLimitIsAFailedFetch) {
                                   testing::NestedObjects(testing::kStackBreakingDepth) + "}");
     EXPECT_FALSE(dialog->FetchPrice());
     EXPECT_EQ(dialog->price, 7.0);
-    EXPECT_EQ(dialog->retryAt, clock.NowSeconds() + 60);
+    EXPECT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60);
 }
 
 TEST_F(EngineFixture, EmptyTickerAddressFetchesNothing) {
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
     EXPECT_FALSE(dialog->FetchPrice());
-    EXPECT_FALSE(dialog->retryAt);
+    EXPECT_FALSE(state().jobs.retryAt);
     EXPECT_EQ(server.TotalRequests(), 0);
 }
 
@@ -208,13 +208,13 @@ TEST_F(EngineFixture, MtGoxAnswerOtherThanSuccessIsAFailedFetch) {
     server.Serve("/api/2/BTCUSD/money/ticker",
                  R"({"result":"error","data":{"last":{"value":"156.70000"}}})");
     EXPECT_FALSE(dialog->FetchPrice());
-    EXPECT_EQ(dialog->retryAt, clock.NowSeconds() + 60);
+    EXPECT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60);
 
     server.Serve("/api/2/BTCUSD/money/ticker",
                  R"({"result":"success","data":{"last":{"value":"156.70000"}}})");
     EXPECT_TRUE(dialog->FetchPrice());
     EXPECT_EQ(dialog->price, 156.7);
-    EXPECT_EQ(dialog->retryAt, clock.NowSeconds() + 60) << "success leaves a pending retry";
+    EXPECT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60) << "success leaves a pending retry";
 }
 
 TEST_F(EngineFixture, CoinDeskAlwaysReadsTheDollarRate) {
@@ -230,7 +230,7 @@ TEST_F(EngineFixture, RetryRunsOneExtraUpdateStrictlyAfterItsSecond) {
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
     UseBtcChinaTicker();
     EXPECT_FALSE(dialog->Update());
-    ASSERT_EQ(dialog->retryAt, clock.NowSeconds() + 60);
+    ASSERT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60);
     ServeLast("42");
 
     clock.Advance(60000);  // now equals retryAt: not yet
@@ -241,7 +241,7 @@ TEST_F(EngineFixture, RetryRunsOneExtraUpdateStrictlyAfterItsSecond) {
     dialog->OnTimer(7);
     EXPECT_EQ(server.Requests(kTickerPath), 2);
     EXPECT_EQ(dialog->price, 42.0);
-    EXPECT_FALSE(dialog->retryAt);
+    EXPECT_FALSE(state().jobs.retryAt);
 
     clock.Advance(1000);
     dialog->OnTimer(kJobTimerId);
@@ -251,8 +251,8 @@ TEST_F(EngineFixture, RetryRunsOneExtraUpdateStrictlyAfterItsSecond) {
 TEST_F(EngineFixture, JobsRunOnlyOnTheJobTimerAndWhenTheirPeriodHasPassed) {
     UseBtcChinaTicker();
     ServeLast("42");
-    dialog->priceJob.lastRunTick = clock.tick;
-    dialog->newsJob.lastRunTick = clock.tick;
+    state().jobs.price.lastRunTick = clock.tick;
+    state().jobs.news.lastRunTick = clock.tick;
 
     clock.Advance(59999);
     dialog->OnTimer(kJobTimerId);
@@ -271,8 +271,8 @@ TEST_F(EngineFixture, FirstTickAfterALongSleepRunsEveryDueJobOnce) {
     UseBtcChinaTicker();
     ServeLast("42");
     ASSERT_TRUE(dialog->SetIntervalSeconds(3600));
-    dialog->priceJob.lastRunTick = clock.tick;
-    dialog->newsJob.lastRunTick = clock.tick;
+    state().jobs.price.lastRunTick = clock.tick;
+    state().jobs.news.lastRunTick = clock.tick;
     clock.Advance(1000);
     dialog->OnTimer(kJobTimerId);
     ASSERT_EQ(server.TotalRequests(), 0);
@@ -292,8 +292,8 @@ TEST_F(EngineFixture, ShorterIntervalTakesEffectFromTheLastRunNotAtOnce) {
     UseBtcChinaTicker();
     ServeLast("42");
     ASSERT_TRUE(dialog->SetIntervalSeconds(3600));
-    dialog->priceJob.lastRunTick = clock.tick;
-    dialog->newsJob.lastRunTick = clock.tick;
+    state().jobs.price.lastRunTick = clock.tick;
+    state().jobs.news.lastRunTick = clock.tick;
 
     clock.Advance(10000);
     ASSERT_TRUE(dialog->SetIntervalSeconds(15));
@@ -318,7 +318,7 @@ class IntervalTest : public EngineFixture, public ::testing::WithParamInterface<
 TEST_P(IntervalTest, RefusesLessThanASecondAndCutsTheMilliseconds) {
     const IntervalCase& c = GetParam();
     EXPECT_EQ(dialog->SetIntervalSeconds(c.seconds), c.accepted);
-    EXPECT_EQ(dialog->priceJob.periodMs, c.periodMs);
+    EXPECT_EQ(state().jobs.price.periodMs, c.periodMs);
     if (c.accepted) {
         EXPECT_EQ(state().switches.intervalSeconds, c.seconds);
     } else {
@@ -355,7 +355,7 @@ TEST_F(EngineFixture, DivisionByZeroInsideTheUpdateIsReportedAndThePriceReset) {
     EXPECT_FALSE(dialog->Update());
     EXPECT_EQ(dialog->price, 0.0);
     EXPECT_EQ(dialog->lastErrorText, "The operation result error occurred.");
-    EXPECT_EQ(dialog->priceJob.lastRunTick, clock.tick);
+    EXPECT_EQ(state().jobs.price.lastRunTick, clock.tick);
     ASSERT_NE(tray.Last(TrayRequest::kBalloon), nullptr);
     EXPECT_EQ(tray.Last(TrayRequest::kBalloon)->title, "エラーが発生しました。");
     EXPECT_TRUE(tray.Of(TrayRequest::kSetIcon).empty()) << "picture and tooltip keep theirs";

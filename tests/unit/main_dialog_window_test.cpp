@@ -234,7 +234,7 @@ TEST_F(WindowSide, TrayMenuShowsTheMarksAtThePointerAndRunsTheChoice) {
     EXPECT_TRUE(intervals[6].checked);
     EXPECT_FALSE(intervals[0].checked);
     EXPECT_EQ(state().switches.intervalSeconds, 15);
-    EXPECT_EQ(dialog->priceJob.periodMs, 15000u);
+    EXPECT_EQ(state().jobs.price.periodMs, 15000u);
 
     desktop.menuAnswer = 0;  // dismissed
     dialog->OnTrayMenu();
