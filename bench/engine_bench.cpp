@@ -101,7 +101,7 @@ struct UpdateRig {
         probe.currentMarket.format.priceDecimals = 2;
         probe.currentMarket.currency = "cny";
         probe.currentMarket.homeCurrency = "jpy";
-        dialog->trayIcon.Add();
+        probe.trayIcon.Add();
         // Rates once, as the first market page does; every update then falls
         // inside their five-second spacing.
         dialog->RefreshCurrencyRates(true);

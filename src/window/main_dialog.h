@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "app/start_timeline.h"
 #include "common/clock.h"
@@ -17,6 +16,8 @@
 #include "market/fetch_budget.h"
 #include "market/http_fetch.h"
 #include "market/market_description.h"
+#include "market/market_list.h"
+#include "market/news_flash.h"
 #include "market/number_format.h"
 #include "market/price_move.h"
 #include "settings/user_switches.h"
@@ -65,6 +66,9 @@ struct MainDialogPorts {
     DesktopServices& desktop;
 };
 
+// Its state is private. The desktop program needs none of it: it forwards Qt's
+// events to the operations below and reads nothing back. Tests set up and
+// check the state through MainDialogProbe (tests/support/main_dialog_probe.h).
 class MainDialog {
   public:
     MainDialog(const MainDialogPorts& ports, Endpoints endpoints);
@@ -196,21 +200,27 @@ class MainDialog {
     std::optional<std::uint32_t> lastRateRefreshTick;
     // The download time of the handler now running, shared by what it calls.
     std::optional<FetchBudget> fetchBudget;
+
+    // ---- State: only the dialog's operations read and write it (tests through
+    // MainDialogProbe) ----
+
     // The market of the page last completed, as that page describes it.
     MarketDescription currentMarket;
     UserSwitches switches;
     UpdateJobs jobs;
-
-  public:
-    // ---- State (read and written by every part of the program) ----
-    TrayIcon trayIcon;
-    TrackingTip licenceTip;
+    // The current market's price: the last update's, or the one the settings file
+    // kept for it; 0 when there is none.
+    double price = 0.0;
+    // What the news server and the vendor have told this run.
     RateTable currencyRates;
-    std::unordered_map<std::string, std::string> marketPages;
-    std::unordered_map<std::string, std::string> knownNews;
+    MarketPages marketPages;
+    KnownNews knownNews;
+    // The tray icon, what a click on its balloon now does, and the full text of
+    // the last failure (the error balloon shows only its start).
+    TrayIcon trayIcon;
     int balloonAction = kBalloonNothing;
     std::string lastErrorText;
-    double price = 0.0;
+    TrackingTip licenceTip;
 };
 
 }  // namespace pricelet

@@ -52,16 +52,16 @@ TEST_F(MarketPageTest, FirstMarketPageStartsIconRatesTimerSettingsAndUpdate) {
     // Icon first, then the rates (forced), the timer, the settings and the update.
     ASSERT_GE(tray.requests.size(), 1u);
     EXPECT_EQ(tray.requests[0].kind, TrayRequest::kAdd);
-    EXPECT_TRUE(dialog->trayIcon.added);
+    EXPECT_TRUE(state().trayIcon.added);
     EXPECT_EQ(server.RequestLog(),
               (std::vector<std::string>{RatePath(0), std::string(kTickerPath)}));
-    EXPECT_EQ(dialog->currencyRates.at("jpyusd"), 0.01);
+    EXPECT_EQ(state().currencyRates.at("jpyusd"), 0.01);
     EXPECT_TRUE(window.timerRunning);
     EXPECT_EQ(window.timerStops, 1);
     EXPECT_EQ(window.timerStarts, 1);
     EXPECT_EQ(page.Value("currencybtc_currency1"), "202.5");
     // The update compared against the saved price of this market.
-    EXPECT_EQ(dialog->price, 101.25);
+    EXPECT_EQ(state().price, 101.25);
     EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, kIconTrayRose);
     ASSERT_NE(tray.Last(TrayRequest::kBalloon), nullptr);
     EXPECT_EQ(tray.Last(TrayRequest::kBalloon)->title, "101.25 USD [+1.25%]");
@@ -123,7 +123,7 @@ TEST_F(MarketPageTest, AddressInOtherLetterCaseIsStillAMarketPage) {
                    "/Software/Pricelet/cdbpi_btcusd_1501.php");
     ServeLast("1");
     dialog->OnDocumentComplete(page.url);
-    EXPECT_TRUE(dialog->trayIcon.added);
+    EXPECT_TRUE(state().trayIcon.added);
     EXPECT_EQ(server.Requests(kTickerPath), 1);
 }
 
@@ -216,23 +216,23 @@ TEST_F(EngineFixture, AnsweringNoOpensNothingAndAPageWithoutVersionAsksNothing) 
 
 TEST_F(EngineFixture, MarketListFromTheVendorServer) {
     const std::string path = "/software/pricelet/market_list.php";
-    dialog->marketPages = {{"stale", "stale.php"}};
+    state().marketPages = {{"stale", "stale.php"}};
 
     EXPECT_FALSE(dialog->FetchMarketList()) << "404";
-    EXPECT_TRUE(dialog->marketPages.empty());
+    EXPECT_TRUE(state().marketPages.empty());
 
     server.Serve(path, R"({"mtgox_btcusd":"mtgox_btcusd.php","bad":5})");
     EXPECT_TRUE(dialog->FetchMarketList());
-    EXPECT_EQ(dialog->marketPages,
+    EXPECT_EQ(state().marketPages,
               (std::unordered_map<std::string, std::string>{{"mtgox_btcusd", "mtgox_btcusd.php"}}));
 
     server.Serve(path, R"({"mtgox_btcusd":"mtg)");
     EXPECT_FALSE(dialog->FetchMarketList());
-    EXPECT_TRUE(dialog->marketPages.empty());
+    EXPECT_TRUE(state().marketPages.empty());
 
     server.Serve(path, "{}");
     EXPECT_TRUE(dialog->FetchMarketList());
-    EXPECT_TRUE(dialog->marketPages.empty());
+    EXPECT_TRUE(state().marketPages.empty());
 }
 
 TEST_F(EngineFixture, MainPageIsRecognisedByTheLowerCasedAddress) {

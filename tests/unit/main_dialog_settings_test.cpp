@@ -37,8 +37,8 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     ASSERT_TRUE(dialog->LoadSettings());
     page.elements["currencybtc_currency3"].value = "1,000";
     state().currentMarket.iniSection = "btcc_btccny";
-    dialog->marketPages = {{"btcc_btccny", "btcc_btccny.php"}, {"other", "other.php"}};
-    dialog->price = 12345.5;
+    state().marketPages = {{"btcc_btccny", "btcc_btccny.php"}, {"other", "other.php"}};
+    state().price = 12345.5;
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
     state().switches.balloonForPrice = false;
 
@@ -66,7 +66,7 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     for (const char* key : kConversionKeys) {
         EXPECT_EQ(freshPage.Value(key), page.Value(key)) << key;
     }
-    EXPECT_EQ(fresh.price, 12345.5);
+    EXPECT_EQ(freshState.price, 12345.5);
     EXPECT_EQ(freshState.switches.intervalSeconds, 300.0);
     EXPECT_EQ(freshState.jobs.price.periodMs, 300000u);
     EXPECT_FALSE(freshState.switches.balloonForPrice);
@@ -76,10 +76,10 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
 TEST_F(SettingsTest, NoFileKeepsThePagesValuesAndTheDefaultsButResetsThePrice) {
     AddConversionInputs("page-");
     state().currentMarket.iniSection = "btcc_btccny";
-    dialog->price = 99.0;  // another market's price a moment before
+    state().price = 99.0;  // another market's price a moment before
     ASSERT_TRUE(dialog->LoadSettings());
     EXPECT_EQ(page.Value("currencybtc_currency1"), "page-currencybtc_currency1");
-    EXPECT_EQ(dialog->price, 0.0);
+    EXPECT_EQ(state().price, 0.0);
     EXPECT_EQ(state().switches.intervalSeconds, 60.0);
     EXPECT_EQ(state().jobs.price.periodMs, 60000u);
     EXPECT_TRUE(state().switches.balloonForPrice);
@@ -114,13 +114,13 @@ TEST_F(SettingsTest, StoredLastPriceThatIsNoFiniteNumberCountsAsNoPrice) {
     state().currentMarket.iniSection = "m";
     for (const char* stored : {"nan", "-inf", "1e999", "abc"}) {
         SettingStore::Instance().WriteString("m", "LastPrice", stored);
-        dialog->price = 5.0;
+        state().price = 5.0;
         dialog->LoadSettings();
-        EXPECT_EQ(dialog->price, 0.0) << stored;
+        EXPECT_EQ(state().price, 0.0) << stored;
     }
     SettingStore::Instance().WriteString("m", "LastPrice", " 12.5 yen");
     dialog->LoadSettings();
-    EXPECT_EQ(dialog->price, 12.5);
+    EXPECT_EQ(state().price, 12.5);
 }
 
 TEST_F(SettingsTest, StoredSwitchesOtherThanTrueReadAsFalse) {
@@ -138,7 +138,7 @@ TEST_F(SettingsTest, MissingInputsAndAnUnlistedPageLeaveTheirKeysAlone) {
     state().currentMarket.iniSection = "m";
     page.url = MainPage("unlisted.php");
     page.AddInput("btccurrency_btc2", "0.25");
-    dialog->marketPages = {{"listed", "listed.php"}};
+    state().marketPages = {{"listed", "listed.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
     page.elements["btccurrency_btc2"].value = "0.25";
 
@@ -156,7 +156,7 @@ TEST_F(SettingsTest, MissingInputsAndAnUnlistedPageLeaveTheirKeysAlone) {
 TEST_F(SettingsTest, SharedPageFileGivesTheSmallestMarketKey) {
     page.url = MainPage("shared.php");
     state().currentMarket.iniSection = "m";
-    dialog->marketPages = {{"zeta", "shared.php"}, {"alpha", "shared.php"}, {"mid", "x.php"}};
+    state().marketPages = {{"zeta", "shared.php"}, {"alpha", "shared.php"}, {"mid", "x.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
     dialog->SaveSettings();
     std::string value;
@@ -169,11 +169,11 @@ TEST_F(SettingsTest, SharedPageFileGivesTheSmallestMarketKey) {
 TEST_F(SettingsTest, KilledWhileSavingTheFileHoldsOneWholeSave) {
     page.url = MainPage("m.php");
     state().currentMarket.iniSection = "m";
-    dialog->marketPages = {{"m", "m.php"}};
+    state().marketPages = {{"m", "m.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
     const auto save = [this](long generation) {
         AddConversionInputs(std::to_string(generation) + "-");
-        dialog->price = static_cast<double>(generation);
+        state().price = static_cast<double>(generation);
         state().switches.balloonForPrice = generation % 2 == 0;
         return dialog->SaveSettings();
     };

@@ -31,10 +31,10 @@ class PriceMoveTest : public EngineFixture, public ::testing::WithParamInterface
 
 TEST_P(PriceMoveTest, PictureBalloonAndTooltipFollowTheMove) {
     const MoveCase& c = GetParam();
-    dialog->trayIcon.Add();
+    state().trayIcon.Add();
     state().currentMarket.format.currencyUnit = "円";
     state().currentMarket.format.priceDecimals = 2;
-    dialog->price = c.previous;
+    state().price = c.previous;
     UseBtcChinaTicker();
     ServeLast(c.last);
 
@@ -45,14 +45,14 @@ TEST_P(PriceMoveTest, PictureBalloonAndTooltipFollowTheMove) {
     const TrayRequest* balloon = tray.Last(TrayRequest::kBalloon);
     if (c.balloonTitle == nullptr) {
         EXPECT_EQ(balloon, nullptr);
-        EXPECT_EQ(dialog->balloonAction, kBalloonNothing);
+        EXPECT_EQ(state().balloonAction, kBalloonNothing);
     } else {
         ASSERT_NE(balloon, nullptr);
         EXPECT_EQ(balloon->title, c.balloonTitle);
         EXPECT_EQ(balloon->text, c.balloonText);
         EXPECT_EQ(balloon->iconId, c.balloonIcon);
         EXPECT_EQ(balloon->timeoutMs, 15000);
-        EXPECT_EQ(dialog->balloonAction, kBalloonShowWindow);
+        EXPECT_EQ(state().balloonAction, kBalloonShowWindow);
     }
 }
 
@@ -70,14 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineFixture, HomeCurrencyFigureJoinsTooltipAndBalloon) {
-    dialog->trayIcon.Add();
+    state().trayIcon.Add();
     state().currentMarket.format.currencyUnit = "$";
     state().currentMarket.format.priceDecimals = 2;
     state().currentMarket.currency = "usd";
     state().currentMarket.homeCurrency = "jpy";
     server.Serve(RatePath(0), R"({"usd":0.01,"cny":0.05})");
     ASSERT_TRUE(dialog->RefreshCurrencyRates(true));
-    dialog->price = 100.0;
+    state().price = 100.0;
     UseBtcChinaTicker();
     ServeLast("101.25");
 
@@ -88,11 +88,11 @@ TEST_F(EngineFixture, HomeCurrencyFigureJoinsTooltipAndBalloon) {
 }
 
 TEST_F(EngineFixture, WithPriceBalloonsOffOnlyPictureAndTooltipChange) {
-    dialog->trayIcon.Add();
+    state().trayIcon.Add();
     state().currentMarket.format.currencyUnit = "円";
     state().switches.balloonForPrice = false;
-    dialog->balloonAction = kBalloonOpenNewsList;
-    dialog->price = 100.0;
+    state().balloonAction = kBalloonOpenNewsList;
+    state().price = 100.0;
     UseBtcChinaTicker();
     ServeLast("90");
 
@@ -100,17 +100,17 @@ TEST_F(EngineFixture, WithPriceBalloonsOffOnlyPictureAndTooltipChange) {
     EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, kIconTrayFell);
     EXPECT_EQ(tray.Last(TrayRequest::kSetTip)->tip, "Pricelet\n90円");
     EXPECT_TRUE(tray.Of(TrayRequest::kBalloon).empty());
-    EXPECT_EQ(dialog->balloonAction, kBalloonOpenNewsList);
+    EXPECT_EQ(state().balloonAction, kBalloonOpenNewsList);
 }
 
 TEST_F(EngineFixture, FailedFetchChangesNothingShownAndStampsTheJob) {
-    dialog->trayIcon.Add();
+    state().trayIcon.Add();
     state().currentMarket.format.currencyUnit = "円";
-    dialog->price = 100.0;
+    state().price = 100.0;
     UseBtcChinaTicker();  // nothing served: 404
 
     EXPECT_FALSE(dialog->Update());
-    EXPECT_EQ(dialog->price, 100.0);
+    EXPECT_EQ(state().price, 100.0);
     EXPECT_EQ(state().jobs.price.lastRunTick, clock.tick);
     EXPECT_TRUE(tray.Of(TrayRequest::kSetIcon).empty());
     EXPECT_TRUE(tray.Of(TrayRequest::kSetTip).empty());
@@ -132,7 +132,7 @@ TEST_P(FailedFetchTest, RetriesAMinuteLaterOnlyAtLongIntervals) {
     const FailedFetchCase& c = GetParam();
     ASSERT_TRUE(dialog->SetIntervalSeconds(c.intervalSeconds));
     state().jobs.retryAt = 12345;  // a pending retry from before
-    dialog->price = 7.0;
+    state().price = 7.0;
     if (c.tickerOfAService) {
         UseBtcChinaTicker();
     } else {
@@ -143,7 +143,7 @@ TEST_P(FailedFetchTest, RetriesAMinuteLaterOnlyAtLongIntervals) {
     }
 
     EXPECT_FALSE(dialog->FetchPrice());
-    EXPECT_EQ(dialog->price, 7.0);
+    EXPECT_EQ(state().price, 7.0);
     if (!c.tickerOfAService) {
         EXPECT_EQ(state().jobs.retryAt, 12345) << "no retry is scheduled for an unknown service";
     } else if (c.retries) {
@@ -171,12 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
 // A ticker the parser could not survive is a failed fetch like any other.
 TEST_F(EngineFixture, TickerNestedBeyondTheLimitIsAFailedFetch) {
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
-    dialog->price = 7.0;
+    state().price = 7.0;
     UseBtcChinaTicker();
     server.Serve(kTickerPath, R"({"ticker":{"last":"5"},"x":)" +
                                   testing::NestedObjects(testing::kStackBreakingDepth) + "}");
     EXPECT_FALSE(dialog->FetchPrice());
-    EXPECT_EQ(dialog->price, 7.0);
+    EXPECT_EQ(state().price, 7.0);
     EXPECT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60);
 }
 
@@ -213,7 +213,7 @@ TEST_F(EngineFixture, MtGoxAnswerOtherThanSuccessIsAFailedFetch) {
     server.Serve("/api/2/BTCUSD/money/ticker",
                  R"({"result":"success","data":{"last":{"value":"156.70000"}}})");
     EXPECT_TRUE(dialog->FetchPrice());
-    EXPECT_EQ(dialog->price, 156.7);
+    EXPECT_EQ(state().price, 156.7);
     EXPECT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60) << "success leaves a pending retry";
 }
 
@@ -223,7 +223,7 @@ TEST_F(EngineFixture, CoinDeskAlwaysReadsTheDollarRate) {
                  R"({"bpi":{"USD":{"rate":"99,009.26","rate_float":99009.2596},)"
                  R"("EUR":{"rate_float":95000.5}}})");
     ASSERT_TRUE(dialog->FetchPrice());
-    EXPECT_EQ(dialog->price, 99009.2596);
+    EXPECT_EQ(state().price, 99009.2596);
 }
 
 TEST_F(EngineFixture, RetryRunsOneExtraUpdateStrictlyAfterItsSecond) {
@@ -240,7 +240,7 @@ TEST_F(EngineFixture, RetryRunsOneExtraUpdateStrictlyAfterItsSecond) {
     clock.Advance(1000);  // a timer that is not the job timer still runs the retry
     dialog->OnTimer(7);
     EXPECT_EQ(server.Requests(kTickerPath), 2);
-    EXPECT_EQ(dialog->price, 42.0);
+    EXPECT_EQ(state().price, 42.0);
     EXPECT_FALSE(state().jobs.retryAt);
 
     clock.Advance(1000);
@@ -341,9 +341,9 @@ TEST_F(EngineFixture, DivisionByZeroInsideTheUpdateIsReportedAndThePriceReset) {
     if (testing::kSanitizerBuild) {
         GTEST_SKIP() << "the sanitizers stop the process at the deliberate fault";
     }
-    dialog->trayIcon.Add();
+    state().trayIcon.Add();
     state().currentMarket.format.currencyUnit = "円";
-    dialog->price = 100.0;
+    state().price = 100.0;
     UseBtcChinaTicker();
     ServeLast("101");
     clock.Advance(5000);
@@ -353,8 +353,8 @@ TEST_F(EngineFixture, DivisionByZeroInsideTheUpdateIsReportedAndThePriceReset) {
     };
 
     EXPECT_FALSE(dialog->Update());
-    EXPECT_EQ(dialog->price, 0.0);
-    EXPECT_EQ(dialog->lastErrorText, "The operation result error occurred.");
+    EXPECT_EQ(state().price, 0.0);
+    EXPECT_EQ(state().lastErrorText, "The operation result error occurred.");
     EXPECT_EQ(state().jobs.price.lastRunTick, clock.tick);
     ASSERT_NE(tray.Last(TrayRequest::kBalloon), nullptr);
     EXPECT_EQ(tray.Last(TrayRequest::kBalloon)->title, "エラーが発生しました。");
@@ -365,19 +365,19 @@ TEST_F(EngineFixture, DivisionByZeroInsideTheUpdateIsReportedAndThePriceReset) {
     http.before = nullptr;
     tray.requests.clear();
     EXPECT_TRUE(dialog->Update());
-    EXPECT_EQ(dialog->price, 101.0);
+    EXPECT_EQ(state().price, 101.0);
     EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, kIconTrayRose);
     EXPECT_TRUE(tray.Of(TrayRequest::kBalloon).empty());
 }
 
 TEST_F(EngineFixture, ExceptionInsideTheUpdateIsReportedWithItsOwnText) {
-    dialog->price = 100.0;
+    state().price = 100.0;
     UseBtcChinaTicker();
     http.before = [](const std::string&) { throw std::runtime_error("disk on fire"); };
     EXPECT_FALSE(dialog->Update());
-    EXPECT_EQ(dialog->price, 0.0);
-    EXPECT_EQ(dialog->lastErrorText, "disk on fire");
-    EXPECT_EQ(dialog->balloonAction, kBalloonShowError);
+    EXPECT_EQ(state().price, 0.0);
+    EXPECT_EQ(state().lastErrorText, "disk on fire");
+    EXPECT_EQ(state().balloonAction, kBalloonShowError);
 }
 
 TEST_F(EngineFixture, ErrorReportKeepsTheWholeTextAndShowsTheFirst250Characters) {
@@ -386,11 +386,11 @@ TEST_F(EngineFixture, ErrorReportKeepsTheWholeTextAndShowsTheFirst250Characters)
         text += i % 2 == 0 ? "エ" : "x";
     }
     dialog->ReportError(text);
-    EXPECT_EQ(dialog->lastErrorText, text);
-    EXPECT_EQ(dialog->balloonAction, kBalloonShowError);
+    EXPECT_EQ(state().lastErrorText, text);
+    EXPECT_EQ(state().balloonAction, kBalloonShowError);
     EXPECT_TRUE(tray.Of(TrayRequest::kBalloon).empty()) << "no icon yet: nothing is shown";
 
-    dialog->trayIcon.Add();
+    state().trayIcon.Add();
     dialog->ReportError(text);
     const TrayRequest* balloon = tray.Last(TrayRequest::kBalloon);
     ASSERT_NE(balloon, nullptr);

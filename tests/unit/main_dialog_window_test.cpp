@@ -189,7 +189,7 @@ TEST_F(WindowSide, TrayClickTogglesTheWindow) {
 }
 
 TEST_F(WindowSide, BalloonClickActsOnTheBalloonNowShowing) {
-    dialog->lastErrorText = "the whole report";
+    state().lastErrorText = "the whole report";
     struct Case {
         int action;
         bool shows;
@@ -207,7 +207,7 @@ TEST_F(WindowSide, BalloonClickActsOnTheBalloonNowShowing) {
         window.visible = false;
         window.messages.clear();
         browser.opened.clear();
-        dialog->balloonAction = c.action;
+        state().balloonAction = c.action;
         dialog->OnBalloonClick();
         EXPECT_EQ(window.visible, c.shows) << c.action;
         if (c.opens != nullptr) {
@@ -218,7 +218,7 @@ TEST_F(WindowSide, BalloonClickActsOnTheBalloonNowShowing) {
         EXPECT_EQ(window.messages, c.message ? std::vector<std::string>{"the whole report"}
                                              : std::vector<std::string>{})
             << c.action;
-        EXPECT_EQ(dialog->balloonAction, c.action) << "the action stays";
+        EXPECT_EQ(state().balloonAction, c.action) << "the action stays";
     }
 }
 
@@ -300,7 +300,7 @@ TEST_F(WindowSide, MouseMovesDriveTheLicenceTipOnlyOnTheAgreementPage) {
 
     EXPECT_FALSE(MouseMove("agreement"));
     EXPECT_FALSE(desktop.tip.visible);
-    EXPECT_EQ(dialog->licenceTip.Text(), "");
+    EXPECT_EQ(state().licenceTip.Text(), "");
 
     ShowMarketPage();
     MouseMove("picojson");
@@ -473,7 +473,7 @@ TEST_F(WindowSide, PicojsonLinkOpensTheSoftwarePageAndStaysOnTheAgreement) {
 // ---- Navigation and the main page address ----
 
 TEST_F(WindowSide, MainPageUrlTakesTheLastMarketWhenListed) {
-    dialog->marketPages = {{"mtgox_btcjpy", "mtgox_btcjpy.php"}};
+    state().marketPages = {{"mtgox_btcjpy", "mtgox_btcjpy.php"}};
     struct Case {
         const char* lastMarket;  // nullptr: not written
         std::string expected;
