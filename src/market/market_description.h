@@ -6,6 +6,7 @@
 #include <string>
 
 #include "market/number_format.h"
+#include "market/price_move.h"
 
 namespace pricelet {
 
@@ -16,5 +17,9 @@ struct MarketDescription {
     std::string homeCurrency;  // the code of the currency home figures are written in
     PriceFormat format;        // decimals and unit of the market's prices
 };
+
+// `value` as the market writes it, with its unit, and its home-currency figure
+// at `rates` (empty when there is no rate).
+PriceTexts PriceTextsOf(double value, const MarketDescription& market, const RateTable& rates);
 
 }  // namespace pricelet

@@ -76,13 +76,4 @@ bool MainDialog::ReportError(const std::string& text) {
     return true;
 }
 
-std::string MainDialog::FormatPrice(double value, bool withUnit) const {
-    return pricelet::FormatPrice(value, withUnit, currentMarket.format);
-}
-
-double MainDialog::ConvertToHome(double value) const {
-    return pricelet::ConvertToHome(value, currentMarket.currency, currentMarket.homeCurrency,
-                                   currencyRates);
-}
-
 }  // namespace pricelet

@@ -19,7 +19,6 @@
 #include "market/market_list.h"
 #include "market/news_flash.h"
 #include "market/number_format.h"
-#include "market/price_move.h"
 #include "settings/user_switches.h"
 #include "window/open_rate_limit.h"
 #include "window/page.h"
@@ -154,10 +153,6 @@ class MainDialog {
     // Shows a failure in the error balloon and keeps its whole text.
     bool ReportError(const std::string& text);
 
-    // Number formats with the current market's description.
-    std::string FormatPrice(double value, bool withUnit) const;
-    double ConvertToHome(double value) const;
-
     // The address of the shown page (empty while a navigation is under way).
     std::string CurrentUrl() const { return page.CurrentUrl(); }
 
@@ -177,8 +172,6 @@ class MainDialog {
     // One download within what is left of the running handler's budget; nothing
     // is asked once the budget is spent.
     FetchResult Download(const std::string& url);
-    // `value` with the unit, and its home-currency figure, as the market formats them.
-    PriceTexts PriceTextsOf(double value) const;
 
     Page& page;
     TrayBackend& trayBackend;

@@ -11,9 +11,10 @@ bool MainDialog::RefreshPageValues() {
         page.GetInputValue(id, text);
         return text;
     };
-    const PageValueFormats formats{[this](double amount) { return FormatPrice(amount, false); },
-                                   FormatPrice(ConvertToHome(price), false),
-                                   FormatUpdateStamp(clock.NowSeconds())};
+    const PageValueFormats formats{
+        [this](double amount) { return FormatPrice(amount, false, currentMarket.format); },
+        PriceTextsOf(price, currentMarket, currencyRates).home,
+        FormatUpdateStamp(clock.NowSeconds())};
     const PageValues values = ComputePageValues(price, inputText, formats);
     for (const auto& [id, text] : values.cells) {
         page.SetElementText(id, text);

@@ -89,7 +89,7 @@ bool MainDialog::UpdateUnguarded() {
     }
     trayIcon.SetIcon(TrayPictureOf(move));
     RefreshPageValues();
-    trayIcon.SetTip(PriceTip(PriceTextsOf(price)));
+    trayIcon.SetTip(PriceTip(PriceTextsOf(price, currentMarket, currencyRates)));
     jobs.price.Stamp();
     return true;
 }
@@ -98,7 +98,8 @@ bool MainDialog::ShowPriceBalloon(double previousPrice) {
     if (!switches.balloonForPrice) {
         return false;
     }
-    const auto balloon = PriceMoveBalloon(previousPrice, price, PriceTextsOf(price));
+    const auto balloon =
+        PriceMoveBalloon(previousPrice, price, PriceTextsOf(price, currentMarket, currencyRates));
     if (!balloon) {
         return false;
     }
@@ -106,10 +107,6 @@ bool MainDialog::ShowPriceBalloon(double previousPrice) {
     trayIcon.ShowBalloon(balloon->title, balloon->text, kPriceBalloonTimeoutMs,
                          price > previousPrice ? kIconBalloonRose : kIconBalloonFell);
     return true;
-}
-
-PriceTexts MainDialog::PriceTextsOf(double value) const {
-    return {FormatPrice(value, true), FormatPrice(ConvertToHome(value), false)};
 }
 
 }  // namespace pricelet
