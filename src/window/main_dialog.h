@@ -105,13 +105,11 @@ class MainDialog {
     // parent element when it has one; `enterDown` whether Enter is held down now.
     bool HandlePageEvent(PageEvent event, const PageElement& source, const PageElement* parent,
                          bool enterDown);
-    bool HandleLinkClick(const PageElement* element);
     // The market page to show after the agreement or at a silent start.
     std::string MainPageUrl() const;
     // Before the page is left: saves the settings when a market page is showing.
     void OnBeforeNavigate(const std::string& url);
     bool FitWindowToPage(bool force);
-    bool ShowLicenceTip();
     // Where the start notes the phases it passes; none by default.
     void SetStartTimeline(StartTimeline* notes) { timeline = notes; }
 
@@ -133,9 +131,7 @@ class MainDialog {
 
     // Price, update cycle, rates, news.
     bool FetchPrice();
-    bool ScheduleRetry();
     bool Update();
-    bool ShowPriceBalloon(double previousPrice);
     bool RefreshCurrencyRates(bool force);
     bool CheckNews();
 
@@ -166,6 +162,15 @@ class MainDialog {
     }
     bool UpdateUnguarded();
     bool CheckNewsUnguarded();
+    // A click on `element` when it is a link: true when the dialog opened it in
+    // the browser or ignored it, false when the page follows it itself.
+    bool HandleLinkClick(const PageElement* element);
+    // The licence tooltip beside the pointer (the agreement page's licence link).
+    bool ShowLicenceTip();
+    // One early retry of a failed price update, for long intervals only.
+    bool ScheduleRetry();
+    // The balloon announcing a price move against `previousPrice`, when switched on.
+    bool ShowPriceBalloon(double previousPrice);
     // The newest minute document of the news server under `pathPrefix`, searched
     // with this handler's downloads.
     std::string FetchNewestMinuteDocument(const std::string& pathPrefix);
