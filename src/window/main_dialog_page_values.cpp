@@ -13,7 +13,9 @@ bool MainDialog::RefreshPageValues() {
     };
     const PageValueFormats formats{
         [this](double amount) { return FormatPrice(amount, false, currentMarket.format); },
-        PriceTextsOf(price, currentMarket, currencyRates).home,
+        FormatPrice(
+            ConvertToHome(price, currentMarket.currency, currentMarket.homeCurrency, currencyRates),
+            false, currentMarket.format),
         FormatUpdateStamp(clock.NowSeconds())};
     const PageValues values = ComputePageValues(price, inputText, formats);
     for (const auto& [id, text] : values.cells) {
