@@ -24,6 +24,7 @@
 #include "support/fake_tray_backend.h"
 #include "support/fake_window_host.h"
 #include "support/loopback_server.h"
+#include "support/main_dialog_probe.h"
 #include "window/main_dialog.h"
 
 namespace pricelet {
@@ -94,12 +95,13 @@ struct UpdateRig {
         }
         dialog = std::make_unique<MainDialog>(
             MainDialogPorts{page, tray, window, clock, http, browser, desktop}, endpoints);
-        dialog->apiUrl = server.Base() + "/data/ticker?market=btccny";
-        dialog->currencyUnit = "元";
-        dialog->priceDecimals = 2;
-        dialog->currency = "cny";
-        dialog->homeCurrency = "jpy";
-        dialog->trayIcon.Add();
+        MainDialogProbe probe(*dialog);
+        probe.currentMarket.apiUrl = server.Base() + "/data/ticker?market=btccny";
+        probe.currentMarket.format.currencyUnit = "元";
+        probe.currentMarket.format.priceDecimals = 2;
+        probe.currentMarket.currency = "cny";
+        probe.currentMarket.homeCurrency = "jpy";
+        probe.trayIcon.Add();
         // Rates once, as the first market page does; every update then falls
         // inside their five-second spacing.
         dialog->RefreshCurrencyRates(true);

@@ -22,8 +22,8 @@ MainDialog::MainDialog(const MainDialogPorts& ports, Endpoints endpoints)
       desktop(ports.desktop),
       endpoints(std::move(endpoints)),
       browserOpens(ports.clock, kMaxBrowserOpensPerSecond, 1000),
-      priceJob(ports.clock, kDefaultPeriodMs, [this] { return Update(); }),
-      newsJob(ports.clock, kNewsPeriodMs, [this] { return CheckNews(); }),
+      jobs{PeriodicJob(ports.clock, kDefaultPeriodMs, [this] { return Update(); }),
+           PeriodicJob(ports.clock, kNewsPeriodMs, [this] { return CheckNews(); }), std::nullopt},
       trayIcon(ports.tray) {}
 
 MainDialog::~MainDialog() {
@@ -32,11 +32,11 @@ MainDialog::~MainDialog() {
 
 void MainDialog::OnTimer(int timerId) {
     if (timerId == kJobTimerId) {
-        priceJob.RunIfDue();
-        newsJob.RunIfDue();
+        jobs.price.RunIfDue();
+        jobs.news.RunIfDue();
     }
-    if (retryAt && *retryAt < clock.NowSeconds()) {
-        retryAt.reset();
+    if (jobs.retryAt && *jobs.retryAt < clock.NowSeconds()) {
+        jobs.retryAt.reset();
         Update();
     }
 }
@@ -53,10 +53,10 @@ bool MainDialog::SetIntervalSeconds(double seconds) {
         return false;
     }
     const auto periodMs = static_cast<std::uint32_t>(ms);
-    if (periodMs != priceJob.periodMs) {
-        priceJob.periodMs = periodMs;
+    if (periodMs != jobs.price.periodMs) {
+        jobs.price.periodMs = periodMs;
     }
-    intervalSeconds = seconds;
+    switches.intervalSeconds = seconds;
     return true;
 }
 
@@ -74,14 +74,6 @@ bool MainDialog::ReportError(const std::string& text) {
     trayIcon.ShowBalloon(kErrorBalloonTitle, Utf8Prefix(text, kErrorBalloonMaxChars),
                          kErrorBalloonTimeoutMs, kIconStandardInformation);
     return true;
-}
-
-std::string MainDialog::FormatPrice(double value, bool withUnit) const {
-    return pricelet::FormatPrice(value, withUnit, PriceFormat{priceDecimals, currencyUnit});
-}
-
-double MainDialog::ConvertToHome(double value) const {
-    return pricelet::ConvertToHome(value, currency, homeCurrency, currencyRates);
 }
 
 }  // namespace pricelet

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "app/start_timeline.h"
 #include "common/clock.h"
@@ -16,8 +15,11 @@
 #include "market/endpoints.h"
 #include "market/fetch_budget.h"
 #include "market/http_fetch.h"
+#include "market/market_description.h"
+#include "market/market_list.h"
+#include "market/news_flash.h"
 #include "market/number_format.h"
-#include "market/price_move.h"
+#include "settings/user_switches.h"
 #include "window/open_rate_limit.h"
 #include "window/page.h"
 #include "window/periodic_job.h"
@@ -25,6 +27,7 @@
 #include "window/tracking_tip.h"
 #include "window/tray_backend.h"
 #include "window/tray_icon.h"
+#include "window/update_jobs.h"
 #include "window/window_host.h"
 
 namespace pricelet {
@@ -62,6 +65,9 @@ struct MainDialogPorts {
     DesktopServices& desktop;
 };
 
+// Its state is private. The desktop program needs none of it: it forwards Qt's
+// events to the operations below and reads nothing back. Tests set up and
+// check the state through MainDialogProbe (tests/support/main_dialog_probe.h).
 class MainDialog {
   public:
     MainDialog(const MainDialogPorts& ports, Endpoints endpoints);
@@ -99,13 +105,11 @@ class MainDialog {
     // parent element when it has one; `enterDown` whether Enter is held down now.
     bool HandlePageEvent(PageEvent event, const PageElement& source, const PageElement* parent,
                          bool enterDown);
-    bool HandleLinkClick(const PageElement* element);
     // The market page to show after the agreement or at a silent start.
     std::string MainPageUrl() const;
     // Before the page is left: saves the settings when a market page is showing.
     void OnBeforeNavigate(const std::string& url);
     bool FitWindowToPage(bool force);
-    bool ShowLicenceTip();
     // Where the start notes the phases it passes; none by default.
     void SetStartTimeline(StartTimeline* notes) { timeline = notes; }
 
@@ -127,9 +131,7 @@ class MainDialog {
 
     // Price, update cycle, rates, news.
     bool FetchPrice();
-    bool ScheduleRetry();
     bool Update();
-    bool ShowPriceBalloon(double previousPrice);
     bool RefreshCurrencyRates(bool force);
     bool CheckNews();
 
@@ -147,14 +149,12 @@ class MainDialog {
     // Shows a failure in the error balloon and keeps its whole text.
     bool ReportError(const std::string& text);
 
-    // Number formats with the current market's description.
-    std::string FormatPrice(double value, bool withUnit) const;
-    double ConvertToHome(double value) const;
-
     // The address of the shown page (empty while a navigation is under way).
     std::string CurrentUrl() const { return page.CurrentUrl(); }
 
   private:
+    friend class MainDialogProbe;
+
     void NoteStartPhase(std::string_view phase) {
         if (timeline != nullptr) {
             timeline->Note(phase);
@@ -162,14 +162,21 @@ class MainDialog {
     }
     bool UpdateUnguarded();
     bool CheckNewsUnguarded();
+    // A click on `element` when it is a link: true when the dialog opened it in
+    // the browser or ignored it, false when the page follows it itself.
+    bool HandleLinkClick(const PageElement* element);
+    // The licence tooltip beside the pointer (the agreement page's licence link).
+    bool ShowLicenceTip();
+    // One early retry of a failed price update, for long intervals only.
+    bool ScheduleRetry();
+    // The balloon announcing a price move against `previousPrice`, when switched on.
+    bool ShowPriceBalloon(double previousPrice);
     // The newest minute document of the news server under `pathPrefix`, searched
     // with this handler's downloads.
     std::string FetchNewestMinuteDocument(const std::string& pathPrefix);
     // One download within what is left of the running handler's budget; nothing
     // is asked once the budget is spent.
     FetchResult Download(const std::string& url);
-    // `value` with the unit, and its home-currency figure, as the market formats them.
-    PriceTexts PriceTextsOf(double value) const;
 
     Page& page;
     TrayBackend& trayBackend;
@@ -192,28 +199,26 @@ class MainDialog {
     // The download time of the handler now running, shared by what it calls.
     std::optional<FetchBudget> fetchBudget;
 
-  public:
-    // ---- State (read and written by every part of the program) ----
-    PeriodicJob priceJob;
-    PeriodicJob newsJob;
-    TrayIcon trayIcon;
-    TrackingTip licenceTip;
-    RateTable currencyRates;
-    std::unordered_map<std::string, std::string> marketPages;
-    std::unordered_map<std::string, std::string> knownNews;
-    int balloonAction = kBalloonNothing;
-    std::optional<std::int64_t> retryAt;
-    std::string iniSection;
-    std::string apiUrl;
-    std::string currencyUnit;
-    std::string currency;
-    std::string homeCurrency;
-    std::string lastErrorText;
-    int priceDecimals = 0;
+    // ---- State: only the dialog's operations read and write it (tests through
+    // MainDialogProbe) ----
+
+    // The market of the page last completed, as that page describes it.
+    MarketDescription currentMarket;
+    UserSwitches switches;
+    UpdateJobs jobs;
+    // The current market's price: the last update's, or the one the settings file
+    // kept for it; 0 when there is none.
     double price = 0.0;
-    double intervalSeconds = 60.0;
-    bool balloonForPrice = true;
-    bool balloonForNews = true;
+    // What the news server and the vendor have told this run.
+    RateTable currencyRates;
+    MarketPages marketPages;
+    KnownNews knownNews;
+    // The tray icon, what a click on its balloon now does, and the full text of
+    // the last failure (the error balloon shows only its start).
+    TrayIcon trayIcon;
+    int balloonAction = kBalloonNothing;
+    std::string lastErrorText;
+    TrackingTip licenceTip;
 };
 
 }  // namespace pricelet

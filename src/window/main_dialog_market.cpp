@@ -49,23 +49,24 @@ bool MainDialog::CheckVersion() {
 void MainDialog::ReadMarketInfo() {
     std::string text;
     if (page.GetNamedProperty("api_url", "value", text)) {
-        apiUrl = text;
+        currentMarket.apiUrl = text;
     }
     if (page.GetNamedProperty("currency_unit", "value", text)) {
-        currencyUnit = text;
+        currentMarket.format.currencyUnit = text;
     }
     if (page.GetNamedProperty("currency_format", "value", text)) {
         const long decimals = ParseLeadingInteger(text);
-        priceDecimals = decimals >= 1 ? static_cast<int>(std::min(decimals, kMaxPriceDecimals)) : 0;
+        currentMarket.format.priceDecimals =
+            decimals >= 1 ? static_cast<int>(std::min(decimals, kMaxPriceDecimals)) : 0;
     }
     if (page.GetNamedProperty("ini_index", "value", text)) {
-        iniSection = text;
+        currentMarket.iniSection = text;
     }
     if (page.GetNamedProperty("currency", "value", text)) {
-        currency = text;
+        currentMarket.currency = text;
     }
     if (page.GetNamedProperty("home_currency", "value", text)) {
-        homeCurrency = text;
+        currentMarket.homeCurrency = text;
     }
 }
 

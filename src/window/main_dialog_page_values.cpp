@@ -11,9 +11,12 @@ bool MainDialog::RefreshPageValues() {
         page.GetInputValue(id, text);
         return text;
     };
-    const PageValueFormats formats{[this](double amount) { return FormatPrice(amount, false); },
-                                   FormatPrice(ConvertToHome(price), false),
-                                   FormatUpdateStamp(clock.NowSeconds())};
+    const PageValueFormats formats{
+        [this](double amount) { return FormatPrice(amount, false, currentMarket.format); },
+        FormatPrice(
+            ConvertToHome(price, currentMarket.currency, currentMarket.homeCurrency, currencyRates),
+            false, currentMarket.format),
+        FormatUpdateStamp(clock.NowSeconds())};
     const PageValues values = ComputePageValues(price, inputText, formats);
     for (const auto& [id, text] : values.cells) {
         page.SetElementText(id, text);

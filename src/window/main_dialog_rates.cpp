@@ -60,7 +60,7 @@ bool MainDialog::CheckNews() {
     return RunGuarded([this] { return CheckNewsUnguarded(); },
                       [this](const std::string& failure) {
                           ReportError(failure);
-                          newsJob.Stamp();
+                          jobs.news.Stamp();
                           return false;
                       });
 }
@@ -69,22 +69,22 @@ bool MainDialog::CheckNewsUnguarded() {
     const std::string body = FetchNewestMinuteDocument(kNewsDocumentPath);
     const std::optional<std::vector<NewsItem>> items = ParseNewsDocument(body);
     if (!items) {
-        newsJob.Stamp();
+        jobs.news.Stamp();
         return false;
     }
 
     std::optional<NewsFlash> flash = NewsFlashOf(*items, knownNews);
     if (!flash) {
-        newsJob.Stamp();
+        jobs.news.Stamp();
         return true;
     }
-    if (balloonForNews) {
+    if (switches.balloonForNews) {
         balloonAction = kBalloonOpenNewsList;
         trayIcon.ShowBalloon(kNewsBalloonTitle, flash->text, kNewsBalloonTimeoutMs,
                              kIconBalloonNews);
     }
     knownNews = std::move(flash->known);
-    newsJob.Stamp();
+    jobs.news.Stamp();
     return true;
 }
 

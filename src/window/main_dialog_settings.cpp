@@ -10,17 +10,17 @@ namespace pricelet {
 
 bool MainDialog::LoadSettings() {
     const SettingStore& store = SettingStore::Instance();
-    const SavedMarket market = ReadSavedMarket(store, iniSection);
+    const SavedMarket market = ReadSavedMarket(store, currentMarket.iniSection);
     for (const auto& [key, text] : market.inputs) {
         page.SetInputValue(key, text);
     }
     price = market.lastPrice;
-    const SavedSwitches switches = ReadSavedSwitches(store);
-    if (switches.intervalSeconds) {
-        SetIntervalSeconds(*switches.intervalSeconds);
+    const SavedSwitches saved = ReadSavedSwitches(store);
+    if (saved.intervalSeconds) {
+        SetIntervalSeconds(*saved.intervalSeconds);
     }
-    balloonForPrice = switches.balloonForPrice.value_or(balloonForPrice);
-    balloonForNews = switches.balloonForNews.value_or(balloonForNews);
+    switches.balloonForPrice = saved.balloonForPrice.value_or(switches.balloonForPrice);
+    switches.balloonForNews = saved.balloonForNews.value_or(switches.balloonForNews);
     settingsLoaded = true;
     return true;
 }
@@ -32,7 +32,7 @@ bool MainDialog::SaveSettings() {
         return false;
     }
     SettingsToSave settings;
-    settings.section = iniSection;
+    settings.section = currentMarket.iniSection;
     for (const char* key : kConversionKeys) {
         std::string text;
         if (page.GetInputValue(key, text)) {
@@ -40,9 +40,9 @@ bool MainDialog::SaveSettings() {
         }
     }
     settings.lastPrice = price;
-    settings.intervalSeconds = intervalSeconds;
-    settings.balloonForPrice = balloonForPrice;
-    settings.balloonForNews = balloonForNews;
+    settings.intervalSeconds = switches.intervalSeconds;
+    settings.balloonForPrice = switches.balloonForPrice;
+    settings.balloonForNews = switches.balloonForNews;
     settings.lastMarket = MarketOfPage(marketPages, FileNameOf(CurrentUrl()));
     SettingStore::Instance().Write(ChangesToSave(settings));
     return true;

@@ -20,9 +20,9 @@ void MainDialog::OnTrayMenu() {
 
 void MainDialog::BuildCurrentTrayMenu(PopupMenu& menu) {
     TrayMenuState state;
-    state.intervalSeconds = intervalSeconds;
-    state.balloonForPrice = balloonForPrice;
-    state.balloonForNews = balloonForNews;
+    state.intervalSeconds = switches.intervalSeconds;
+    state.balloonForPrice = switches.balloonForPrice;
+    state.balloonForNews = switches.balloonForNews;
     state.startupRegistered = desktop.StartupRegistered();
     BuildTrayMenu(menu, state);
 }
@@ -34,10 +34,10 @@ void MainDialog::RunTrayMenuCommand(int position) {
             SetIntervalSeconds(command.seconds);
             break;
         case TrayCommand::Kind::kToggleBalloonForPrice:
-            balloonForPrice = !balloonForPrice;
+            switches.balloonForPrice = !switches.balloonForPrice;
             break;
         case TrayCommand::Kind::kToggleBalloonForNews:
-            balloonForNews = !balloonForNews;
+            switches.balloonForNews = !switches.balloonForNews;
             break;
         case TrayCommand::Kind::kToggleStartup:
             desktop.ToggleStartupRegistration();

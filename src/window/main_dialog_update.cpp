@@ -29,9 +29,9 @@ int TrayPictureOf(PriceMove move) {
 }  // namespace
 
 bool MainDialog::ScheduleRetry() {
-    retryAt.reset();
-    if (priceJob.periodMs > kRetryOnlyAboveMs) {
-        retryAt = clock.NowSeconds() + kRetryDelaySeconds;
+    jobs.retryAt.reset();
+    if (jobs.price.periodMs > kRetryOnlyAboveMs) {
+        jobs.retryAt = clock.NowSeconds() + kRetryDelaySeconds;
         return true;
     }
     return false;
@@ -39,11 +39,11 @@ bool MainDialog::ScheduleRetry() {
 
 bool MainDialog::FetchPrice() {
     // The page names the address: only a configured ticker service is asked.
-    const TickerService service = RecogniseTicker(apiUrl, endpoints);
+    const TickerService service = RecogniseTicker(currentMarket.apiUrl, endpoints);
     if (service == TickerService::kNone) {
         return false;
     }
-    const std::string text = Download(apiUrl).body;
+    const std::string text = Download(currentMarket.apiUrl).body;
     if (text.empty()) {
         ScheduleRetry();
         return false;
@@ -70,7 +70,7 @@ bool MainDialog::Update() {
                       [this](const std::string& failure) {
                           ReportError(failure);
                           price = 0.0;
-                          priceJob.Stamp();
+                          jobs.price.Stamp();
                           return false;
                       });
 }
@@ -78,7 +78,7 @@ bool MainDialog::Update() {
 bool MainDialog::UpdateUnguarded() {
     const double previousPrice = price;
     if (!FetchPrice()) {
-        priceJob.Stamp();
+        jobs.price.Stamp();
         return false;
     }
     RefreshCurrencyRates(false);
@@ -89,16 +89,17 @@ bool MainDialog::UpdateUnguarded() {
     }
     trayIcon.SetIcon(TrayPictureOf(move));
     RefreshPageValues();
-    trayIcon.SetTip(PriceTip(PriceTextsOf(price)));
-    priceJob.Stamp();
+    trayIcon.SetTip(PriceTip(PriceTextsOf(price, currentMarket, currencyRates)));
+    jobs.price.Stamp();
     return true;
 }
 
 bool MainDialog::ShowPriceBalloon(double previousPrice) {
-    if (!balloonForPrice) {
+    if (!switches.balloonForPrice) {
         return false;
     }
-    const auto balloon = PriceMoveBalloon(previousPrice, price, PriceTextsOf(price));
+    const auto balloon =
+        PriceMoveBalloon(previousPrice, price, PriceTextsOf(price, currentMarket, currencyRates));
     if (!balloon) {
         return false;
     }
@@ -106,10 +107,6 @@ bool MainDialog::ShowPriceBalloon(double previousPrice) {
     trayIcon.ShowBalloon(balloon->title, balloon->text, kPriceBalloonTimeoutMs,
                          price > previousPrice ? kIconBalloonRose : kIconBalloonFell);
     return true;
-}
-
-PriceTexts MainDialog::PriceTextsOf(double value) const {
-    return {FormatPrice(value, true), FormatPrice(ConvertToHome(value), false)};
 }
 
 }  // namespace pricelet

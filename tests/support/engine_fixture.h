@@ -22,6 +22,7 @@
 #include "support/fake_tray_backend.h"
 #include "support/fake_window_host.h"
 #include "support/in_memory_server.h"
+#include "support/main_dialog_probe.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "window/main_dialog.h"
@@ -72,6 +73,9 @@ class EngineFixture : public ::testing::Test {
         SettingStore::Instance().SetFilePath("");
     }
 
+    // The dialog's private state, for setting up and checking an operation.
+    MainDialogProbe state() { return MainDialogProbe(*dialog); }
+
     std::string MainPage(const std::string& file = "cdbpi_btcusd_1501.php") const {
         return endpoints.MainPagePrefix() + file;
     }
@@ -88,7 +92,9 @@ class EngineFixture : public ::testing::Test {
 
     // The market reads the BTC China ticker of the loopback server.
     static constexpr const char* kTickerPath = "/data/ticker";
-    void UseBtcChinaTicker() { dialog->apiUrl = server.Base() + kTickerPath + "?market=btccny"; }
+    void UseBtcChinaTicker() {
+        state().currentMarket.apiUrl = server.Base() + kTickerPath + "?market=btccny";
+    }
     void ServeLast(const std::string& last) {
         server.Serve(kTickerPath, R"({"ticker":{"high":"1","last":")" + last + R"("}})");
     }

@@ -20,25 +20,25 @@ TEST_F(EngineFixture, RateDocumentTwoMinutesBackIsFoundWithTheThirdRequest) {
     EXPECT_TRUE(dialog->RefreshCurrencyRates(true));
     EXPECT_EQ(server.RequestLog(),
               (std::vector<std::string>{RatePath(0), RatePath(1), RatePath(2)}));
-    EXPECT_EQ(dialog->currencyRates, (RateTable{{"jpyusd", 0.0096}, {"jpycny", 0.0585}}));
+    EXPECT_EQ(state().currencyRates, (RateTable{{"jpyusd", 0.0096}, {"jpycny", 0.0585}}));
 }
 
 TEST_F(EngineFixture, NoRateDocumentInTenMinutesEmptiesTheTable) {
     server.Serve(RatePath(10), R"({"usd":1})");
-    dialog->currencyRates = {{"jpyusd", 0.5}};
+    state().currencyRates = {{"jpyusd", 0.5}};
 
     EXPECT_FALSE(dialog->RefreshCurrencyRates(true));
     EXPECT_EQ(server.TotalRequests(), 10);
     EXPECT_EQ(server.Requests(RatePath(10)), 0);
-    EXPECT_TRUE(dialog->currencyRates.empty());
+    EXPECT_TRUE(state().currencyRates.empty());
 }
 
 TEST_F(EngineFixture, UnreadableRateDocumentEmptiesTheTable) {
     server.Serve(RatePath(0), "<html>maintenance</html>");
-    dialog->currencyRates = {{"jpyusd", 0.5}};
+    state().currencyRates = {{"jpyusd", 0.5}};
     EXPECT_FALSE(dialog->RefreshCurrencyRates(true));
     EXPECT_EQ(server.TotalRequests(), 1) << "a body, even a bad one, ends the search";
-    EXPECT_TRUE(dialog->currencyRates.empty());
+    EXPECT_TRUE(state().currencyRates.empty());
 }
 
 TEST_F(EngineFixture, RatesAreRefreshedAtMostEveryFiveSecondsUnlessForced) {
@@ -54,17 +54,17 @@ TEST_F(EngineFixture, RatesAreRefreshedAtMostEveryFiveSecondsUnlessForced) {
     clock.Advance(4999);
     server.Serve(RatePath(0), R"({"usd":0.02})");
     EXPECT_FALSE(dialog->RefreshCurrencyRates(false));
-    EXPECT_EQ(dialog->currencyRates.at("jpyusd"), 0.01) << "left untouched";
+    EXPECT_EQ(state().currencyRates.at("jpyusd"), 0.01) << "left untouched";
 
     clock.Advance(1);
     EXPECT_TRUE(dialog->RefreshCurrencyRates(false));
-    EXPECT_EQ(dialog->currencyRates.at("jpyusd"), 0.02);
+    EXPECT_EQ(state().currencyRates.at("jpyusd"), 0.02);
 }
 
 TEST_F(EngineFixture, ZeroOrMissingRateGivesNoHomeFigure) {
-    dialog->trayIcon.Add();
-    dialog->currencyUnit = "$";
-    dialog->currency = "usd";
+    state().trayIcon.Add();
+    state().currentMarket.format.currencyUnit = "$";
+    state().currentMarket.currency = "usd";
     UseBtcChinaTicker();
     ServeLast("101");
     const std::vector<std::pair<std::string, RateTable>> cases = {
@@ -74,8 +74,8 @@ TEST_F(EngineFixture, ZeroOrMissingRateGivesNoHomeFigure) {
         {"usd", {{"usdusd", 1.0}}},   // the market quotes in the home currency
     };
     for (const auto& [home, rates] : cases) {
-        dialog->homeCurrency = home;
-        dialog->currencyRates = rates;
+        state().currentMarket.homeCurrency = home;
+        state().currencyRates = rates;
         ASSERT_TRUE(dialog->Update());
         EXPECT_EQ(tray.Last(TrayRequest::kSetTip)->tip, "Pricelet\n101$") << home;
     }
@@ -85,7 +85,7 @@ char* volatile allocationSink = nullptr;
 
 class NewsTest : public EngineFixture {
   protected:
-    NewsTest() { dialog->trayIcon.Add(); }
+    NewsTest() { state().trayIcon.Add(); }
     static std::string Item(const std::string& date, const std::string& title) {
         return R"({"Title":")" + title + R"(","Date":")" + date + R"("})";
     }
@@ -102,21 +102,21 @@ TEST_F(NewsTest, FirstCheckShowsOneItemAndCountsTheOthers) {
     EXPECT_EQ(Balloon()->text, "2014/01/02 11:00\nA\r\nその他 新着1件");
     EXPECT_EQ(Balloon()->timeoutMs, 30000);
     EXPECT_EQ(Balloon()->iconId, kIconBalloonNews);
-    EXPECT_EQ(dialog->balloonAction, kBalloonOpenNewsList);
-    EXPECT_EQ(dialog->knownNews, (std::unordered_map<std::string, std::string>{
+    EXPECT_EQ(state().balloonAction, kBalloonOpenNewsList);
+    EXPECT_EQ(state().knownNews, (std::unordered_map<std::string, std::string>{
                                      {"2014/01/02 11:00", "A"}, {"2014/01/02 10:00", "B"}}));
-    EXPECT_EQ(dialog->newsJob.lastRunTick, clock.tick);
+    EXPECT_EQ(state().jobs.news.lastRunTick, clock.tick);
 
     // The same document a minute later: nothing new.
     tray.requests.clear();
-    dialog->balloonAction = kBalloonShowWindow;
+    state().balloonAction = kBalloonShowWindow;
     clock.Advance(60000);
     server.Serve(NewsPath(0), R"({"0":)" + Item("2014/01/02 11:00", "A") + R"(,"1":)" +
                                   Item("2014/01/02 10:00", "B") + "}");
     EXPECT_TRUE(dialog->CheckNews());
     EXPECT_EQ(Balloon(), nullptr);
-    EXPECT_EQ(dialog->balloonAction, kBalloonShowWindow);
-    EXPECT_EQ(dialog->knownNews.size(), 2u);
+    EXPECT_EQ(state().balloonAction, kBalloonShowWindow);
+    EXPECT_EQ(state().knownNews.size(), 2u);
 
     // One item replaced by a new one: that one alone.
     clock.Advance(60000);
@@ -125,7 +125,7 @@ TEST_F(NewsTest, FirstCheckShowsOneItemAndCountsTheOthers) {
     EXPECT_TRUE(dialog->CheckNews());
     ASSERT_NE(Balloon(), nullptr);
     EXPECT_EQ(Balloon()->text, "2014/01/02 12:00\nC\r\n");
-    EXPECT_EQ(dialog->knownNews, (std::unordered_map<std::string, std::string>{
+    EXPECT_EQ(state().knownNews, (std::unordered_map<std::string, std::string>{
                                      {"2014/01/02 12:00", "C"}, {"2014/01/02 11:00", "A"}}));
 }
 
@@ -155,14 +155,14 @@ TEST_F(NewsTest, LongItemIsCutTo240CharactersAndThreeDots) {
 }
 
 TEST_F(NewsTest, WithNewsBalloonsOffItemsAreStillRecorded) {
-    dialog->balloonForNews = false;
+    state().switches.balloonForNews = false;
     server.Serve(NewsPath(0), R"({"0":)" + Item("d0", "t0") + "}");
     EXPECT_TRUE(dialog->CheckNews());
     EXPECT_EQ(Balloon(), nullptr);
-    EXPECT_EQ(dialog->balloonAction, kBalloonNothing);
-    EXPECT_EQ(dialog->knownNews.count("d0"), 1u);
+    EXPECT_EQ(state().balloonAction, kBalloonNothing);
+    EXPECT_EQ(state().knownNews.count("d0"), 1u);
 
-    dialog->balloonForNews = true;
+    state().switches.balloonForNews = true;
     EXPECT_TRUE(dialog->CheckNews());
     EXPECT_EQ(Balloon(), nullptr) << "not announced later either";
 }
@@ -177,22 +177,22 @@ TEST_F(NewsTest, DocumentTwoMinutesBackAndMalformedItems) {
 }
 
 TEST_F(NewsTest, UnreadableOrMissingDocumentEndsQuietlyAndKeepsWhatIsKnown) {
-    dialog->knownNews = {{"d0", "t0"}};
+    state().knownNews = {{"d0", "t0"}};
     EXPECT_FALSE(dialog->CheckNews());
     EXPECT_EQ(server.TotalRequests(), 10);
 
     server.Serve(NewsPath(0), "{\"0\":");
     EXPECT_FALSE(dialog->CheckNews());
-    EXPECT_EQ(dialog->knownNews, (std::unordered_map<std::string, std::string>{{"d0", "t0"}}));
+    EXPECT_EQ(state().knownNews, (std::unordered_map<std::string, std::string>{{"d0", "t0"}}));
     EXPECT_EQ(Balloon(), nullptr);
-    EXPECT_EQ(dialog->newsJob.lastRunTick, clock.tick);
+    EXPECT_EQ(state().jobs.news.lastRunTick, clock.tick);
 }
 
 TEST_F(NewsTest, FailureInsideTheCheckIsReportedAndKnownNewsKept) {
     if (testing::kSanitizerBuild) {
         GTEST_SKIP() << "the sanitizers stop the process at the deliberate fault";
     }
-    dialog->knownNews = {{"d0", "t0"}};
+    state().knownNews = {{"d0", "t0"}};
     server.Serve(NewsPath(0), R"({"0":)" + Item("d1", "t1") + "}");
     // An allocation the machine cannot give.
     http.before = [](const std::string&) {
@@ -201,9 +201,9 @@ TEST_F(NewsTest, FailureInsideTheCheckIsReportedAndKnownNewsKept) {
         delete[] allocationSink;
     };
     EXPECT_FALSE(dialog->CheckNews());
-    EXPECT_EQ(dialog->lastErrorText, "The memory allocating error occurred.");
-    EXPECT_EQ(dialog->knownNews, (std::unordered_map<std::string, std::string>{{"d0", "t0"}}));
-    EXPECT_EQ(dialog->newsJob.lastRunTick, clock.tick);
+    EXPECT_EQ(state().lastErrorText, "The memory allocating error occurred.");
+    EXPECT_EQ(state().knownNews, (std::unordered_map<std::string, std::string>{{"d0", "t0"}}));
+    EXPECT_EQ(state().jobs.news.lastRunTick, clock.tick);
 }
 
 }  // namespace

@@ -24,13 +24,13 @@ class PageValuesTest : public EngineFixture {
             page.AddInput("btccurrency_btc" + std::to_string(n), "");
             page.AddCell("btccurrency_currency" + std::to_string(n)).text = "page's own";
         }
-        dialog->currencyUnit = "円";
-        dialog->priceDecimals = 0;
+        state().currentMarket.format.currencyUnit = "円";
+        state().currentMarket.format.priceDecimals = 0;
     }
 };
 
 TEST_F(PageValuesTest, BothCalculatorsPriceAndStamp) {
-    dialog->price = 600000;
+    state().price = 600000;
     page.elements["currencybtc_currency1"].value = "10000";
     page.elements["currencybtc_currency3"].value = "1,000";
     page.elements["currencybtc_exchange_currency"].value = " 1.2e3 yen";
@@ -52,7 +52,7 @@ TEST_F(PageValuesTest, BothCalculatorsPriceAndStamp) {
 }
 
 TEST_F(PageValuesTest, WithoutAPriceTheCellsStayEmptyInsteadOfInfinite) {
-    dialog->price = 0.0;
+    state().price = 0.0;
     page.elements["currencybtc_currency1"].value = "10000";
     page.elements["btccurrency_btc1"].value = "0.5";
 
@@ -69,17 +69,17 @@ TEST_F(PageValuesTest, WithoutAPriceTheCellsStayEmptyInsteadOfInfinite) {
 TEST_F(PageValuesTest, AmountsThatOverflowGiveEmptyCells) {
     page.elements["currencybtc_currency1"].value = "1e300";
     page.elements["btccurrency_btc1"].value = "1e308";
-    dialog->price = 1e-10;
+    state().price = 1e-10;
     dialog->RefreshPageValues();
     EXPECT_EQ(page.Text("currencybtc_btc1"), "");
-    dialog->price = 1e10;
+    state().price = 1e10;
     dialog->RefreshPageValues();
     EXPECT_EQ(page.Text("btccurrency_currency1"), "");
 }
 
 TEST_F(PageValuesTest, WithoutAUnitOnlyTheBtcResultsAreComputed) {
-    dialog->currencyUnit.clear();
-    dialog->price = 500;
+    state().currentMarket.format.currencyUnit.clear();
+    state().price = 500;
     page.elements["currencybtc_currency1"].value = "250";
     page.elements["btccurrency_btc1"].value = "2";
     dialog->RefreshPageValues();
@@ -89,22 +89,22 @@ TEST_F(PageValuesTest, WithoutAUnitOnlyTheBtcResultsAreComputed) {
 }
 
 TEST_F(PageValuesTest, HomeFigureUsesTheMarketsDecimalsAndNegativePriceHasNoStamp) {
-    dialog->currency = "usd";
-    dialog->homeCurrency = "jpy";
-    dialog->currencyRates = {{"jpyusd", 0.0096}};
-    dialog->priceDecimals = 1;
-    dialog->price = 960;
+    state().currentMarket.currency = "usd";
+    state().currentMarket.homeCurrency = "jpy";
+    state().currencyRates = {{"jpyusd", 0.0096}};
+    state().currentMarket.format.priceDecimals = 1;
+    state().price = 960;
     dialog->RefreshPageValues();
     EXPECT_EQ(page.Text("last_home_currency"), "100,000.0");
 
-    dialog->price = -1;
+    state().price = -1;
     dialog->RefreshPageValues();
     EXPECT_EQ(page.Html("update_date"), "");
 }
 
 TEST_F(EngineFixture, MissingCellsAreNotCreated) {
-    dialog->price = 10;
-    dialog->currencyUnit = "円";
+    state().price = 10;
+    state().currentMarket.format.currencyUnit = "円";
     EXPECT_TRUE(dialog->RefreshPageValues());
     EXPECT_TRUE(page.elements.empty());
 }

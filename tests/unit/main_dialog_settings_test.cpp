@@ -36,11 +36,11 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     AddConversionInputs("v-");
     ASSERT_TRUE(dialog->LoadSettings());
     page.elements["currencybtc_currency3"].value = "1,000";
-    dialog->iniSection = "btcc_btccny";
-    dialog->marketPages = {{"btcc_btccny", "btcc_btccny.php"}, {"other", "other.php"}};
-    dialog->price = 12345.5;
+    state().currentMarket.iniSection = "btcc_btccny";
+    state().marketPages = {{"btcc_btccny", "btcc_btccny.php"}, {"other", "other.php"}};
+    state().price = 12345.5;
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
-    dialog->balloonForPrice = false;
+    state().switches.balloonForPrice = false;
 
     ASSERT_TRUE(dialog->SaveSettings());
     const std::string text = FileText();
@@ -60,29 +60,30 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     }
     MainDialog fresh(MainDialogPorts{freshPage, tray, window, clock, http, browser, desktop},
                      endpoints);
-    fresh.iniSection = "btcc_btccny";
+    MainDialogProbe freshState(fresh);
+    freshState.currentMarket.iniSection = "btcc_btccny";
     ASSERT_TRUE(fresh.LoadSettings());
     for (const char* key : kConversionKeys) {
         EXPECT_EQ(freshPage.Value(key), page.Value(key)) << key;
     }
-    EXPECT_EQ(fresh.price, 12345.5);
-    EXPECT_EQ(fresh.intervalSeconds, 300.0);
-    EXPECT_EQ(fresh.priceJob.periodMs, 300000u);
-    EXPECT_FALSE(fresh.balloonForPrice);
-    EXPECT_TRUE(fresh.balloonForNews);
+    EXPECT_EQ(freshState.price, 12345.5);
+    EXPECT_EQ(freshState.switches.intervalSeconds, 300.0);
+    EXPECT_EQ(freshState.jobs.price.periodMs, 300000u);
+    EXPECT_FALSE(freshState.switches.balloonForPrice);
+    EXPECT_TRUE(freshState.switches.balloonForNews);
 }
 
 TEST_F(SettingsTest, NoFileKeepsThePagesValuesAndTheDefaultsButResetsThePrice) {
     AddConversionInputs("page-");
-    dialog->iniSection = "btcc_btccny";
-    dialog->price = 99.0;  // another market's price a moment before
+    state().currentMarket.iniSection = "btcc_btccny";
+    state().price = 99.0;  // another market's price a moment before
     ASSERT_TRUE(dialog->LoadSettings());
     EXPECT_EQ(page.Value("currencybtc_currency1"), "page-currencybtc_currency1");
-    EXPECT_EQ(dialog->price, 0.0);
-    EXPECT_EQ(dialog->intervalSeconds, 60.0);
-    EXPECT_EQ(dialog->priceJob.periodMs, 60000u);
-    EXPECT_TRUE(dialog->balloonForPrice);
-    EXPECT_TRUE(dialog->balloonForNews);
+    EXPECT_EQ(state().price, 0.0);
+    EXPECT_EQ(state().switches.intervalSeconds, 60.0);
+    EXPECT_EQ(state().jobs.price.periodMs, 60000u);
+    EXPECT_TRUE(state().switches.balloonForPrice);
+    EXPECT_TRUE(state().switches.balloonForNews);
 }
 
 struct StoredIntervalCase {
@@ -97,8 +98,8 @@ class StoredIntervalTest : public SettingsTest,
 TEST_P(StoredIntervalTest, OnlyIntervalsOfASecondOrMoreAreTaken) {
     SettingStore::Instance().WriteString("Setting", "IntervalSecond", GetParam().stored);
     dialog->LoadSettings();
-    EXPECT_EQ(dialog->intervalSeconds, GetParam().seconds);
-    EXPECT_EQ(dialog->priceJob.periodMs, GetParam().periodMs);
+    EXPECT_EQ(state().switches.intervalSeconds, GetParam().seconds);
+    EXPECT_EQ(state().jobs.price.periodMs, GetParam().periodMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredIntervalTest,
@@ -110,34 +111,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredIntervalTest,
                                            StoredIntervalCase{"abc", 60, 60000}));
 
 TEST_F(SettingsTest, StoredLastPriceThatIsNoFiniteNumberCountsAsNoPrice) {
-    dialog->iniSection = "m";
+    state().currentMarket.iniSection = "m";
     for (const char* stored : {"nan", "-inf", "1e999", "abc"}) {
         SettingStore::Instance().WriteString("m", "LastPrice", stored);
-        dialog->price = 5.0;
+        state().price = 5.0;
         dialog->LoadSettings();
-        EXPECT_EQ(dialog->price, 0.0) << stored;
+        EXPECT_EQ(state().price, 0.0) << stored;
     }
     SettingStore::Instance().WriteString("m", "LastPrice", " 12.5 yen");
     dialog->LoadSettings();
-    EXPECT_EQ(dialog->price, 12.5);
+    EXPECT_EQ(state().price, 12.5);
 }
 
 TEST_F(SettingsTest, StoredSwitchesOtherThanTrueReadAsFalse) {
     SettingStore::Instance().WriteString("Setting", "BaloonForPrice", "TRUE");
     SettingStore::Instance().WriteString("Setting", "BaloonForQuickNews", "true");
     dialog->LoadSettings();
-    EXPECT_FALSE(dialog->balloonForPrice);
-    EXPECT_TRUE(dialog->balloonForNews);
+    EXPECT_FALSE(state().switches.balloonForPrice);
+    EXPECT_TRUE(state().switches.balloonForNews);
 }
 
 TEST_F(SettingsTest, MissingInputsAndAnUnlistedPageLeaveTheirKeysAlone) {
     SettingStore& store = SettingStore::Instance();
     store.WriteString("m", "currencybtc_currency1", "old");
     store.WriteString("Setting", "LastMarket", "previous");
-    dialog->iniSection = "m";
+    state().currentMarket.iniSection = "m";
     page.url = MainPage("unlisted.php");
     page.AddInput("btccurrency_btc2", "0.25");
-    dialog->marketPages = {{"listed", "listed.php"}};
+    state().marketPages = {{"listed", "listed.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
     page.elements["btccurrency_btc2"].value = "0.25";
 
@@ -154,8 +155,8 @@ TEST_F(SettingsTest, MissingInputsAndAnUnlistedPageLeaveTheirKeysAlone) {
 
 TEST_F(SettingsTest, SharedPageFileGivesTheSmallestMarketKey) {
     page.url = MainPage("shared.php");
-    dialog->iniSection = "m";
-    dialog->marketPages = {{"zeta", "shared.php"}, {"alpha", "shared.php"}, {"mid", "x.php"}};
+    state().currentMarket.iniSection = "m";
+    state().marketPages = {{"zeta", "shared.php"}, {"alpha", "shared.php"}, {"mid", "x.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
     dialog->SaveSettings();
     std::string value;
@@ -167,13 +168,13 @@ TEST_F(SettingsTest, SharedPageFileGivesTheSmallestMarketKey) {
 // generation never sit beside the price or the switches of another.
 TEST_F(SettingsTest, KilledWhileSavingTheFileHoldsOneWholeSave) {
     page.url = MainPage("m.php");
-    dialog->iniSection = "m";
-    dialog->marketPages = {{"m", "m.php"}};
+    state().currentMarket.iniSection = "m";
+    state().marketPages = {{"m", "m.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
     const auto save = [this](long generation) {
         AddConversionInputs(std::to_string(generation) + "-");
-        dialog->price = static_cast<double>(generation);
-        dialog->balloonForPrice = generation % 2 == 0;
+        state().price = static_cast<double>(generation);
+        state().switches.balloonForPrice = generation % 2 == 0;
         return dialog->SaveSettings();
     };
     save(0);

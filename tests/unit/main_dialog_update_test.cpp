@@ -31,10 +31,10 @@ class PriceMoveTest : public EngineFixture, public ::testing::WithParamInterface
 
 TEST_P(PriceMoveTest, PictureBalloonAndTooltipFollowTheMove) {
     const MoveCase& c = GetParam();
-    dialog->trayIcon.Add();
-    dialog->currencyUnit = "円";
-    dialog->priceDecimals = 2;
-    dialog->price = c.previous;
+    state().trayIcon.Add();
+    state().currentMarket.format.currencyUnit = "円";
+    state().currentMarket.format.priceDecimals = 2;
+    state().price = c.previous;
     UseBtcChinaTicker();
     ServeLast(c.last);
 
@@ -45,14 +45,14 @@ TEST_P(PriceMoveTest, PictureBalloonAndTooltipFollowTheMove) {
     const TrayRequest* balloon = tray.Last(TrayRequest::kBalloon);
     if (c.balloonTitle == nullptr) {
         EXPECT_EQ(balloon, nullptr);
-        EXPECT_EQ(dialog->balloonAction, kBalloonNothing);
+        EXPECT_EQ(state().balloonAction, kBalloonNothing);
     } else {
         ASSERT_NE(balloon, nullptr);
         EXPECT_EQ(balloon->title, c.balloonTitle);
         EXPECT_EQ(balloon->text, c.balloonText);
         EXPECT_EQ(balloon->iconId, c.balloonIcon);
         EXPECT_EQ(balloon->timeoutMs, 15000);
-        EXPECT_EQ(dialog->balloonAction, kBalloonShowWindow);
+        EXPECT_EQ(state().balloonAction, kBalloonShowWindow);
     }
 }
 
@@ -70,14 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineFixture, HomeCurrencyFigureJoinsTooltipAndBalloon) {
-    dialog->trayIcon.Add();
-    dialog->currencyUnit = "$";
-    dialog->priceDecimals = 2;
-    dialog->currency = "usd";
-    dialog->homeCurrency = "jpy";
+    state().trayIcon.Add();
+    state().currentMarket.format.currencyUnit = "$";
+    state().currentMarket.format.priceDecimals = 2;
+    state().currentMarket.currency = "usd";
+    state().currentMarket.homeCurrency = "jpy";
     server.Serve(RatePath(0), R"({"usd":0.01,"cny":0.05})");
     ASSERT_TRUE(dialog->RefreshCurrencyRates(true));
-    dialog->price = 100.0;
+    state().price = 100.0;
     UseBtcChinaTicker();
     ServeLast("101.25");
 
@@ -88,11 +88,11 @@ TEST_F(EngineFixture, HomeCurrencyFigureJoinsTooltipAndBalloon) {
 }
 
 TEST_F(EngineFixture, WithPriceBalloonsOffOnlyPictureAndTooltipChange) {
-    dialog->trayIcon.Add();
-    dialog->currencyUnit = "円";
-    dialog->balloonForPrice = false;
-    dialog->balloonAction = kBalloonOpenNewsList;
-    dialog->price = 100.0;
+    state().trayIcon.Add();
+    state().currentMarket.format.currencyUnit = "円";
+    state().switches.balloonForPrice = false;
+    state().balloonAction = kBalloonOpenNewsList;
+    state().price = 100.0;
     UseBtcChinaTicker();
     ServeLast("90");
 
@@ -100,18 +100,18 @@ TEST_F(EngineFixture, WithPriceBalloonsOffOnlyPictureAndTooltipChange) {
     EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, kIconTrayFell);
     EXPECT_EQ(tray.Last(TrayRequest::kSetTip)->tip, "Pricelet\n90円");
     EXPECT_TRUE(tray.Of(TrayRequest::kBalloon).empty());
-    EXPECT_EQ(dialog->balloonAction, kBalloonOpenNewsList);
+    EXPECT_EQ(state().balloonAction, kBalloonOpenNewsList);
 }
 
 TEST_F(EngineFixture, FailedFetchChangesNothingShownAndStampsTheJob) {
-    dialog->trayIcon.Add();
-    dialog->currencyUnit = "円";
-    dialog->price = 100.0;
+    state().trayIcon.Add();
+    state().currentMarket.format.currencyUnit = "円";
+    state().price = 100.0;
     UseBtcChinaTicker();  // nothing served: 404
 
     EXPECT_FALSE(dialog->Update());
-    EXPECT_EQ(dialog->price, 100.0);
-    EXPECT_EQ(dialog->priceJob.lastRunTick, clock.tick);
+    EXPECT_EQ(state().price, 100.0);
+    EXPECT_EQ(state().jobs.price.lastRunTick, clock.tick);
     EXPECT_TRUE(tray.Of(TrayRequest::kSetIcon).empty());
     EXPECT_TRUE(tray.Of(TrayRequest::kSetTip).empty());
     EXPECT_EQ(server.Requests(kTickerPath), 1);
@@ -131,25 +131,25 @@ class FailedFetchTest : public EngineFixture,
 TEST_P(FailedFetchTest, RetriesAMinuteLaterOnlyAtLongIntervals) {
     const FailedFetchCase& c = GetParam();
     ASSERT_TRUE(dialog->SetIntervalSeconds(c.intervalSeconds));
-    dialog->retryAt = 12345;  // a pending retry from before
-    dialog->price = 7.0;
+    state().jobs.retryAt = 12345;  // a pending retry from before
+    state().price = 7.0;
     if (c.tickerOfAService) {
         UseBtcChinaTicker();
     } else {
-        dialog->apiUrl = server.Base() + "/other/ticker";
+        state().currentMarket.apiUrl = server.Base() + "/other/ticker";
     }
     if (c.document != nullptr) {
         server.Serve(c.tickerOfAService ? kTickerPath : "/other/ticker", c.document);
     }
 
     EXPECT_FALSE(dialog->FetchPrice());
-    EXPECT_EQ(dialog->price, 7.0);
+    EXPECT_EQ(state().price, 7.0);
     if (!c.tickerOfAService) {
-        EXPECT_EQ(dialog->retryAt, 12345) << "no retry is scheduled for an unknown service";
+        EXPECT_EQ(state().jobs.retryAt, 12345) << "no retry is scheduled for an unknown service";
     } else if (c.retries) {
-        EXPECT_EQ(dialog->retryAt, clock.NowSeconds() + 60);
+        EXPECT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60);
     } else {
-        EXPECT_FALSE(dialog->retryAt) << "a pending retry is dropped at short intervals";
+        EXPECT_FALSE(state().jobs.retryAt) << "a pending retry is dropped at short intervals";
     }
 }
 
@@ -171,19 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
 // A ticker the parser could not survive is a failed fetch like any other.
 TEST_F(EngineFixture, TickerNestedBeyondTheLimitIsAFailedFetch) {
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
-    dialog->price = 7.0;
+    state().price = 7.0;
     UseBtcChinaTicker();
     server.Serve(kTickerPath, R"({"ticker":{"last":"5"},"x":)" +
                                   testing::NestedObjects(testing::kStackBreakingDepth) + "}");
     EXPECT_FALSE(dialog->FetchPrice());
-    EXPECT_EQ(dialog->price, 7.0);
-    EXPECT_EQ(dialog->retryAt, clock.NowSeconds() + 60);
+    EXPECT_EQ(state().price, 7.0);
+    EXPECT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60);
 }
 
 TEST_F(EngineFixture, EmptyTickerAddressFetchesNothing) {
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
     EXPECT_FALSE(dialog->FetchPrice());
-    EXPECT_FALSE(dialog->retryAt);
+    EXPECT_FALSE(state().jobs.retryAt);
     EXPECT_EQ(server.TotalRequests(), 0);
 }
 
@@ -196,7 +196,7 @@ TEST_F(EngineFixture, TickerOfAnotherHostIsNeverFetched) {
          {elsewhere.Base() + kTickerPath,
           elsewhere.Base() + kTickerPath + "?via=" + server.Base() + kTickerPath,
           elsewhere.Base() + "/?" + server.Host() + kTickerPath}) {
-        dialog->apiUrl = address;
+        state().currentMarket.apiUrl = address;
         EXPECT_FALSE(dialog->FetchPrice()) << address;
     }
     EXPECT_EQ(elsewhere.TotalRequests(), 0);
@@ -204,33 +204,33 @@ TEST_F(EngineFixture, TickerOfAnotherHostIsNeverFetched) {
 
 TEST_F(EngineFixture, MtGoxAnswerOtherThanSuccessIsAFailedFetch) {
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
-    dialog->apiUrl = server.Base() + "/api/2/BTCUSD/money/ticker";
+    state().currentMarket.apiUrl = server.Base() + "/api/2/BTCUSD/money/ticker";
     server.Serve("/api/2/BTCUSD/money/ticker",
                  R"({"result":"error","data":{"last":{"value":"156.70000"}}})");
     EXPECT_FALSE(dialog->FetchPrice());
-    EXPECT_EQ(dialog->retryAt, clock.NowSeconds() + 60);
+    EXPECT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60);
 
     server.Serve("/api/2/BTCUSD/money/ticker",
                  R"({"result":"success","data":{"last":{"value":"156.70000"}}})");
     EXPECT_TRUE(dialog->FetchPrice());
-    EXPECT_EQ(dialog->price, 156.7);
-    EXPECT_EQ(dialog->retryAt, clock.NowSeconds() + 60) << "success leaves a pending retry";
+    EXPECT_EQ(state().price, 156.7);
+    EXPECT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60) << "success leaves a pending retry";
 }
 
 TEST_F(EngineFixture, CoinDeskAlwaysReadsTheDollarRate) {
-    dialog->apiUrl = server.Base() + "/v1/bpi/currentprice/EUR.json";
+    state().currentMarket.apiUrl = server.Base() + "/v1/bpi/currentprice/EUR.json";
     server.Serve("/v1/bpi/currentprice/EUR.json",
                  R"({"bpi":{"USD":{"rate":"99,009.26","rate_float":99009.2596},)"
                  R"("EUR":{"rate_float":95000.5}}})");
     ASSERT_TRUE(dialog->FetchPrice());
-    EXPECT_EQ(dialog->price, 99009.2596);
+    EXPECT_EQ(state().price, 99009.2596);
 }
 
 TEST_F(EngineFixture, RetryRunsOneExtraUpdateStrictlyAfterItsSecond) {
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
     UseBtcChinaTicker();
     EXPECT_FALSE(dialog->Update());
-    ASSERT_EQ(dialog->retryAt, clock.NowSeconds() + 60);
+    ASSERT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60);
     ServeLast("42");
 
     clock.Advance(60000);  // now equals retryAt: not yet
@@ -240,8 +240,8 @@ TEST_F(EngineFixture, RetryRunsOneExtraUpdateStrictlyAfterItsSecond) {
     clock.Advance(1000);  // a timer that is not the job timer still runs the retry
     dialog->OnTimer(7);
     EXPECT_EQ(server.Requests(kTickerPath), 2);
-    EXPECT_EQ(dialog->price, 42.0);
-    EXPECT_FALSE(dialog->retryAt);
+    EXPECT_EQ(state().price, 42.0);
+    EXPECT_FALSE(state().jobs.retryAt);
 
     clock.Advance(1000);
     dialog->OnTimer(kJobTimerId);
@@ -251,8 +251,8 @@ TEST_F(EngineFixture, RetryRunsOneExtraUpdateStrictlyAfterItsSecond) {
 TEST_F(EngineFixture, JobsRunOnlyOnTheJobTimerAndWhenTheirPeriodHasPassed) {
     UseBtcChinaTicker();
     ServeLast("42");
-    dialog->priceJob.lastRunTick = clock.tick;
-    dialog->newsJob.lastRunTick = clock.tick;
+    state().jobs.price.lastRunTick = clock.tick;
+    state().jobs.news.lastRunTick = clock.tick;
 
     clock.Advance(59999);
     dialog->OnTimer(kJobTimerId);
@@ -271,8 +271,8 @@ TEST_F(EngineFixture, FirstTickAfterALongSleepRunsEveryDueJobOnce) {
     UseBtcChinaTicker();
     ServeLast("42");
     ASSERT_TRUE(dialog->SetIntervalSeconds(3600));
-    dialog->priceJob.lastRunTick = clock.tick;
-    dialog->newsJob.lastRunTick = clock.tick;
+    state().jobs.price.lastRunTick = clock.tick;
+    state().jobs.news.lastRunTick = clock.tick;
     clock.Advance(1000);
     dialog->OnTimer(kJobTimerId);
     ASSERT_EQ(server.TotalRequests(), 0);
@@ -292,8 +292,8 @@ TEST_F(EngineFixture, ShorterIntervalTakesEffectFromTheLastRunNotAtOnce) {
     UseBtcChinaTicker();
     ServeLast("42");
     ASSERT_TRUE(dialog->SetIntervalSeconds(3600));
-    dialog->priceJob.lastRunTick = clock.tick;
-    dialog->newsJob.lastRunTick = clock.tick;
+    state().jobs.price.lastRunTick = clock.tick;
+    state().jobs.news.lastRunTick = clock.tick;
 
     clock.Advance(10000);
     ASSERT_TRUE(dialog->SetIntervalSeconds(15));
@@ -318,11 +318,11 @@ class IntervalTest : public EngineFixture, public ::testing::WithParamInterface<
 TEST_P(IntervalTest, RefusesLessThanASecondAndCutsTheMilliseconds) {
     const IntervalCase& c = GetParam();
     EXPECT_EQ(dialog->SetIntervalSeconds(c.seconds), c.accepted);
-    EXPECT_EQ(dialog->priceJob.periodMs, c.periodMs);
+    EXPECT_EQ(state().jobs.price.periodMs, c.periodMs);
     if (c.accepted) {
-        EXPECT_EQ(dialog->intervalSeconds, c.seconds);
+        EXPECT_EQ(state().switches.intervalSeconds, c.seconds);
     } else {
-        EXPECT_EQ(dialog->intervalSeconds, 60.0);
+        EXPECT_EQ(state().switches.intervalSeconds, 60.0);
     }
 }
 
@@ -341,9 +341,9 @@ TEST_F(EngineFixture, DivisionByZeroInsideTheUpdateIsReportedAndThePriceReset) {
     if (testing::kSanitizerBuild) {
         GTEST_SKIP() << "the sanitizers stop the process at the deliberate fault";
     }
-    dialog->trayIcon.Add();
-    dialog->currencyUnit = "円";
-    dialog->price = 100.0;
+    state().trayIcon.Add();
+    state().currentMarket.format.currencyUnit = "円";
+    state().price = 100.0;
     UseBtcChinaTicker();
     ServeLast("101");
     clock.Advance(5000);
@@ -353,9 +353,9 @@ TEST_F(EngineFixture, DivisionByZeroInsideTheUpdateIsReportedAndThePriceReset) {
     };
 
     EXPECT_FALSE(dialog->Update());
-    EXPECT_EQ(dialog->price, 0.0);
-    EXPECT_EQ(dialog->lastErrorText, "The operation result error occurred.");
-    EXPECT_EQ(dialog->priceJob.lastRunTick, clock.tick);
+    EXPECT_EQ(state().price, 0.0);
+    EXPECT_EQ(state().lastErrorText, "The operation result error occurred.");
+    EXPECT_EQ(state().jobs.price.lastRunTick, clock.tick);
     ASSERT_NE(tray.Last(TrayRequest::kBalloon), nullptr);
     EXPECT_EQ(tray.Last(TrayRequest::kBalloon)->title, "エラーが発生しました。");
     EXPECT_TRUE(tray.Of(TrayRequest::kSetIcon).empty()) << "picture and tooltip keep theirs";
@@ -365,19 +365,19 @@ TEST_F(EngineFixture, DivisionByZeroInsideTheUpdateIsReportedAndThePriceReset) {
     http.before = nullptr;
     tray.requests.clear();
     EXPECT_TRUE(dialog->Update());
-    EXPECT_EQ(dialog->price, 101.0);
+    EXPECT_EQ(state().price, 101.0);
     EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, kIconTrayRose);
     EXPECT_TRUE(tray.Of(TrayRequest::kBalloon).empty());
 }
 
 TEST_F(EngineFixture, ExceptionInsideTheUpdateIsReportedWithItsOwnText) {
-    dialog->price = 100.0;
+    state().price = 100.0;
     UseBtcChinaTicker();
     http.before = [](const std::string&) { throw std::runtime_error("disk on fire"); };
     EXPECT_FALSE(dialog->Update());
-    EXPECT_EQ(dialog->price, 0.0);
-    EXPECT_EQ(dialog->lastErrorText, "disk on fire");
-    EXPECT_EQ(dialog->balloonAction, kBalloonShowError);
+    EXPECT_EQ(state().price, 0.0);
+    EXPECT_EQ(state().lastErrorText, "disk on fire");
+    EXPECT_EQ(state().balloonAction, kBalloonShowError);
 }
 
 TEST_F(EngineFixture, ErrorReportKeepsTheWholeTextAndShowsTheFirst250Characters) {
@@ -386,11 +386,11 @@ TEST_F(EngineFixture, ErrorReportKeepsTheWholeTextAndShowsTheFirst250Characters)
         text += i % 2 == 0 ? "エ" : "x";
     }
     dialog->ReportError(text);
-    EXPECT_EQ(dialog->lastErrorText, text);
-    EXPECT_EQ(dialog->balloonAction, kBalloonShowError);
+    EXPECT_EQ(state().lastErrorText, text);
+    EXPECT_EQ(state().balloonAction, kBalloonShowError);
     EXPECT_TRUE(tray.Of(TrayRequest::kBalloon).empty()) << "no icon yet: nothing is shown";
 
-    dialog->trayIcon.Add();
+    state().trayIcon.Add();
     dialog->ReportError(text);
     const TrayRequest* balloon = tray.Last(TrayRequest::kBalloon);
     ASSERT_NE(balloon, nullptr);

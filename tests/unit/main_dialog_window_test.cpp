@@ -19,7 +19,7 @@ constexpr const char* kTickerPath = "/ticker";
 class WindowSide : public EngineFixture {
   protected:
     WindowSide() {
-        dialog->apiUrl = server.Base() + kTickerPath;
+        state().currentMarket.apiUrl = server.Base() + kTickerPath;
         server.Serve(kTickerPath, R"({"bpi":{"USD":{"rate_float":1000.5}}})");
     }
 
@@ -84,7 +84,7 @@ TEST_F(WindowSide, DestroySavesSettingsExceptOnTheAgreementPage) {
     EXPECT_FALSE(SettingsWritten());
 
     ShowMarketPage();
-    dialog->iniSection = "cdbpi_btcusd";
+    state().currentMarket.iniSection = "cdbpi_btcusd";
     dialog->LoadSettings();
     dialog->OnDestroy();
     ASSERT_TRUE(SettingsWritten());
@@ -103,7 +103,7 @@ TEST_F(WindowSide, NothingIsSavedBeforeTheSettingsWereLoaded) {
         "BaloonForQuickNews=false\nLastMarket=cdbpi_btcusd\n\n[cdbpi_btcusd]\n"
         "LastPrice=12345.000000\ncurrencybtc_currency1=777\n";
     ASSERT_TRUE(ReplaceWholeFile(settingsFile, handWritten));
-    dialog->iniSection = "cdbpi_btcusd";
+    state().currentMarket.iniSection = "cdbpi_btcusd";
     page.AddInput("currencybtc_currency1", "10000");
     struct Case {
         const char* name;
@@ -189,7 +189,7 @@ TEST_F(WindowSide, TrayClickTogglesTheWindow) {
 }
 
 TEST_F(WindowSide, BalloonClickActsOnTheBalloonNowShowing) {
-    dialog->lastErrorText = "the whole report";
+    state().lastErrorText = "the whole report";
     struct Case {
         int action;
         bool shows;
@@ -207,7 +207,7 @@ TEST_F(WindowSide, BalloonClickActsOnTheBalloonNowShowing) {
         window.visible = false;
         window.messages.clear();
         browser.opened.clear();
-        dialog->balloonAction = c.action;
+        state().balloonAction = c.action;
         dialog->OnBalloonClick();
         EXPECT_EQ(window.visible, c.shows) << c.action;
         if (c.opens != nullptr) {
@@ -218,7 +218,7 @@ TEST_F(WindowSide, BalloonClickActsOnTheBalloonNowShowing) {
         EXPECT_EQ(window.messages, c.message ? std::vector<std::string>{"the whole report"}
                                              : std::vector<std::string>{})
             << c.action;
-        EXPECT_EQ(dialog->balloonAction, c.action) << "the action stays";
+        EXPECT_EQ(state().balloonAction, c.action) << "the action stays";
     }
 }
 
@@ -233,22 +233,22 @@ TEST_F(WindowSide, TrayMenuShowsTheMarksAtThePointerAndRunsTheChoice) {
     const auto& intervals = desktop.menusShown[0].Menus()[1];
     EXPECT_TRUE(intervals[6].checked);
     EXPECT_FALSE(intervals[0].checked);
-    EXPECT_EQ(dialog->intervalSeconds, 15);
-    EXPECT_EQ(dialog->priceJob.periodMs, 15000u);
+    EXPECT_EQ(state().switches.intervalSeconds, 15);
+    EXPECT_EQ(state().jobs.price.periodMs, 15000u);
 
     desktop.menuAnswer = 0;  // dismissed
     dialog->OnTrayMenu();
-    EXPECT_EQ(dialog->intervalSeconds, 15);
+    EXPECT_EQ(state().switches.intervalSeconds, 15);
     EXPECT_TRUE(desktop.menusShown[1].Menus()[1][0].checked);
 }
 
 TEST_F(WindowSide, TrayMenuCommandsByPosition) {
     dialog->RunTrayMenuCommand(7);
-    EXPECT_FALSE(dialog->balloonForPrice);
+    EXPECT_FALSE(state().switches.balloonForPrice);
     dialog->RunTrayMenuCommand(8);
-    EXPECT_FALSE(dialog->balloonForNews);
+    EXPECT_FALSE(state().switches.balloonForNews);
     dialog->RunTrayMenuCommand(7);
-    EXPECT_TRUE(dialog->balloonForPrice);
+    EXPECT_TRUE(state().switches.balloonForPrice);
 
     desktop.registered = true;
     dialog->RunTrayMenuCommand(9);
@@ -300,7 +300,7 @@ TEST_F(WindowSide, MouseMovesDriveTheLicenceTipOnlyOnTheAgreementPage) {
 
     EXPECT_FALSE(MouseMove("agreement"));
     EXPECT_FALSE(desktop.tip.visible);
-    EXPECT_EQ(dialog->licenceTip.Text(), "");
+    EXPECT_EQ(state().licenceTip.Text(), "");
 
     ShowMarketPage();
     MouseMove("picojson");
@@ -473,7 +473,7 @@ TEST_F(WindowSide, PicojsonLinkOpensTheSoftwarePageAndStaysOnTheAgreement) {
 // ---- Navigation and the main page address ----
 
 TEST_F(WindowSide, MainPageUrlTakesTheLastMarketWhenListed) {
-    dialog->marketPages = {{"mtgox_btcjpy", "mtgox_btcjpy.php"}};
+    state().marketPages = {{"mtgox_btcjpy", "mtgox_btcjpy.php"}};
     struct Case {
         const char* lastMarket;  // nullptr: not written
         std::string expected;
@@ -499,7 +499,7 @@ TEST_F(WindowSide, LeavingAMarketPageSavesItsInputs) {
     EXPECT_FALSE(SettingsWritten());
 
     ShowMarketPage();
-    dialog->iniSection = "cdbpi_btcusd";
+    state().currentMarket.iniSection = "cdbpi_btcusd";
     page.AddInput("currencybtc_currency1", "1234");
     dialog->LoadSettings();
     dialog->OnBeforeNavigate(MainPage("other.php"));
