@@ -46,9 +46,9 @@ SettingChanges ChangesToSave(const SettingsToSave& settings) {
         changes.SetString(settings.section, key, text);
     }
     changes.SetDouble(settings.section, kKeyLastPrice, settings.lastPrice);
-    changes.SetDouble(kSettingSection, kKeyIntervalSecond, settings.intervalSeconds);
-    changes.SetBool(kSettingSection, kKeyBalloonForPrice, settings.balloonForPrice);
-    changes.SetBool(kSettingSection, kKeyBalloonForNews, settings.balloonForNews);
+    changes.SetDouble(kSettingSection, kKeyIntervalSecond, settings.switches.intervalSeconds);
+    changes.SetBool(kSettingSection, kKeyBalloonForPrice, settings.switches.balloonForPrice);
+    changes.SetBool(kSettingSection, kKeyBalloonForNews, settings.switches.balloonForNews);
     if (settings.lastMarket) {
         changes.SetString(kSettingSection, kKeyLastMarket, *settings.lastMarket);
     }

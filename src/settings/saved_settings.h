@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings/setting_changes.h"
+#include "settings/user_switches.h"
 
 namespace pricelet {
 
@@ -39,9 +40,7 @@ struct SettingsToSave {
     std::string section;      // the current market's
     ConversionInputs inputs;  // those the page has
     double lastPrice = 0.0;
-    double intervalSeconds = 60.0;
-    bool balloonForPrice = true;
-    bool balloonForNews = true;
+    UserSwitches switches;
     std::optional<std::string> lastMarket;  // left as it is in the file when none
 };
 

@@ -169,8 +169,9 @@ class MainDialog {
     bool ShowLicenceTip();
     // One early retry of a failed price update, for long intervals only.
     bool ScheduleRetry();
-    // The balloon announcing a price move against `previousPrice`, when switched on.
-    bool ShowPriceBalloon(double previousPrice);
+    // The balloon announcing a price move against `previousPrice`, with the price
+    // as `texts` shows it, when switched on.
+    bool ShowPriceBalloon(double previousPrice, const PriceTexts& texts);
     // The newest minute document of the news server under `pathPrefix`, searched
     // with this handler's downloads.
     std::string FetchNewestMinuteDocument(const std::string& pathPrefix);

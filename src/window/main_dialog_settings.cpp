@@ -40,9 +40,7 @@ bool MainDialog::SaveSettings() {
         }
     }
     settings.lastPrice = price;
-    settings.intervalSeconds = switches.intervalSeconds;
-    settings.balloonForPrice = switches.balloonForPrice;
-    settings.balloonForNews = switches.balloonForNews;
+    settings.switches = switches;
     settings.lastMarket = MarketOfPage(marketPages, FileNameOf(CurrentUrl()));
     SettingStore::Instance().Write(ChangesToSave(settings));
     return true;

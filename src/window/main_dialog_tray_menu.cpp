@@ -19,12 +19,7 @@ void MainDialog::OnTrayMenu() {
 }
 
 void MainDialog::BuildCurrentTrayMenu(PopupMenu& menu) {
-    TrayMenuState state;
-    state.intervalSeconds = switches.intervalSeconds;
-    state.balloonForPrice = switches.balloonForPrice;
-    state.balloonForNews = switches.balloonForNews;
-    state.startupRegistered = desktop.StartupRegistered();
-    BuildTrayMenu(menu, state);
+    BuildTrayMenu(menu, {switches, desktop.StartupRegistered()});
 }
 
 void MainDialog::RunTrayMenuCommand(int position) {

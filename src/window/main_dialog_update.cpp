@@ -84,22 +84,22 @@ bool MainDialog::UpdateUnguarded() {
     RefreshCurrencyRates(false);
 
     const PriceMove move = MoveBetween(previousPrice, price);
+    const PriceTexts texts = PriceTextsOf(price, currentMarket, currencyRates);
     if (move != PriceMove::kUnchanged) {
-        ShowPriceBalloon(previousPrice);
+        ShowPriceBalloon(previousPrice, texts);
     }
     trayIcon.SetIcon(TrayPictureOf(move));
     RefreshPageValues();
-    trayIcon.SetTip(PriceTip(PriceTextsOf(price, currentMarket, currencyRates)));
+    trayIcon.SetTip(PriceTip(texts));
     jobs.price.Stamp();
     return true;
 }
 
-bool MainDialog::ShowPriceBalloon(double previousPrice) {
+bool MainDialog::ShowPriceBalloon(double previousPrice, const PriceTexts& texts) {
     if (!switches.balloonForPrice) {
         return false;
     }
-    const auto balloon =
-        PriceMoveBalloon(previousPrice, price, PriceTextsOf(price, currentMarket, currencyRates));
+    const auto balloon = PriceMoveBalloon(previousPrice, price, texts);
     if (!balloon) {
         return false;
     }

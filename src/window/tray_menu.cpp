@@ -63,11 +63,11 @@ bool IsChecked(const MenuLine& line, const TrayMenuState& state) {
     switch (line.mark) {
         case Mark::kInterval:
             // Exact comparison: an interval written by hand marks no item.
-            return state.intervalSeconds == line.command.seconds;
+            return state.switches.intervalSeconds == line.command.seconds;
         case Mark::kBalloonForPrice:
-            return state.balloonForPrice;
+            return state.switches.balloonForPrice;
         case Mark::kBalloonForNews:
-            return state.balloonForNews;
+            return state.switches.balloonForNews;
         case Mark::kStartupRegistered:
             return state.startupRegistered;
         case Mark::kNone:

@@ -3,14 +3,13 @@
 // present state.
 #pragma once
 
+#include "settings/user_switches.h"
 #include "window/popup_menu.h"
 
 namespace pricelet {
 
 struct TrayMenuState {
-    double intervalSeconds = 60.0;
-    bool balloonForPrice = true;
-    bool balloonForNews = true;
+    UserSwitches switches;
     bool startupRegistered = false;  // registered and running the installed copy
 };
 

@@ -63,8 +63,8 @@ TEST(ChangesToSave, OneSaveHoldsEveryKeyAndTheLastMarketOnlyWhenKnown) {
     settings.section = "btcc";
     settings.inputs = {{"currencybtc_currency1", "10"}, {"btccurrency_btc5", ""}};
     settings.lastPrice = 12345.5;
-    settings.intervalSeconds = 300;
-    settings.balloonForPrice = false;
+    settings.switches.intervalSeconds = 300;
+    settings.switches.balloonForPrice = false;
     const auto keysOf = [](const SettingChanges& changes) {
         std::vector<std::string> keys;
         for (const Entry& entry : changes.Entries()) {

@@ -62,7 +62,7 @@ TEST(TrayMenu, IntervalMarkFollowsTheExactInterval) {
     for (const Case& c : cases) {
         PopupMenu menu;
         TrayMenuState state;
-        state.intervalSeconds = c.seconds;
+        state.switches.intervalSeconds = c.seconds;
         BuildTrayMenu(menu, state);
         const auto items = Items(menu.Menus()[1]);
         ASSERT_EQ(items.size(), 7u);
@@ -76,8 +76,8 @@ TEST(TrayMenu, IntervalMarkFollowsTheExactInterval) {
 TEST(TrayMenu, SwitchMarksFollowTheState) {
     PopupMenu menu;
     TrayMenuState state;
-    state.balloonForPrice = false;
-    state.balloonForNews = true;
+    state.switches.balloonForPrice = false;
+    state.switches.balloonForNews = true;
     state.startupRegistered = true;
     BuildTrayMenu(menu, state);
     const auto items = Items(menu.Menus()[0]);

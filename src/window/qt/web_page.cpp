@@ -285,11 +285,11 @@ void WebPage::OnReport(const QString& message) {
     }
     PageEventReport report;
     if (type == "click") {
-        report.kind = PageEventReport::Kind::kClick;
+        report.kind = PageEvent::kClick;
     } else if (type == "keydown") {
-        report.kind = PageEventReport::Kind::kKeyDown;
+        report.kind = PageEvent::kKeyDown;
     } else if (type == "mousemove") {
-        report.kind = PageEventReport::Kind::kMouseMove;
+        report.kind = PageEvent::kMouseMove;
     } else {
         return;
     }

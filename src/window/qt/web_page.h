@@ -23,8 +23,7 @@ namespace pricelet {
 // A page event as the engine wants it: what happened, on which element, and its
 // parent (for a click on an image inside a link).
 struct PageEventReport {
-    using Kind = PageEvent;
-    Kind kind = Kind::kClick;
+    PageEvent kind = PageEvent::kClick;
     std::optional<PageElement> source;
     std::optional<PageElement> parent;
     bool enterDown = false;
