@@ -49,7 +49,8 @@ HeldDocument HeldDocument::Parse(std::string url, const std::string& html) {
     // gives up leaves a document without elements: reads then find nothing, as on
     // an empty page.
     const std::unique_ptr<xmlDoc, DocumentFreer> document(htmlReadMemory(
-        html.data(), static_cast<int>(std::min<std::size_t>(html.size(), std::numeric_limits<int>::max())),
+        html.data(),
+        static_cast<int>(std::min<std::size_t>(html.size(), std::numeric_limits<int>::max())),
         held.url.c_str(), "UTF-8",
         HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
     if (!document) {
@@ -122,6 +123,17 @@ void HeldDocument::SetInputValue(const std::string& id, const std::string& text)
         value->second = text;
     }
     Record(id, WriteKind::kValue, text);
+}
+
+void HeldDocument::TakeChangedValues(
+    const std::map<std::string, std::map<std::string, std::string>>& fresh) {
+    for (const auto& [id, properties] : fresh) {
+        const auto value = properties.find("value");
+        std::string held;
+        if (value != properties.end() && GetInputValue(id, held) && held != value->second) {
+            SetInputValue(id, value->second);
+        }
+    }
 }
 
 void HeldDocument::SetElementText(const std::string& id, const std::string& text) {

@@ -31,6 +31,12 @@ class HeldDocument {
     void SetElementText(const std::string& id, const std::string& text);
     void SetElementHtml(const std::string& id, const std::string& html);
 
+    // Values of `elements` (a fresh copy of the shown page) that differ from the
+    // held ones were typed by the user: they are held as writes, to be applied
+    // again with the program's own.
+    void TakeChangedValues(
+        const std::map<std::string, std::map<std::string, std::string>>& elements);
+
     // The writes the program made since the document was taken, into `page`:
     // each element's last value and last content (text or markup), in the order
     // they were made.

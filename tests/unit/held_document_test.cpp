@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_page.h"
 #include "support/test_document.h"
 
 namespace pricelet {
 namespace {
 
+using testing::FakePage;
 using testing::FixtureText;
 
 constexpr const char* kUrl = "http://127.0.0.1:18170/software/pricelet/mtgox_btcjpy_1501.php";
@@ -48,8 +50,7 @@ struct MarkupCase {
 
 TEST(HeldDocument, ReadsValuesFromMarkupAsABrowserDoes) {
     const MarkupCase cases[] = {
-        {"first of two equal ids", R"(<input id="a" value="1"><input id="a" value="2">)", "a",
-         "1"},
+        {"first of two equal ids", R"(<input id="a" value="1"><input id="a" value="2">)", "a", "1"},
         {"input without value", R"(<input id="a">)", "a", ""},
         {"upper case", R"(<INPUT ID="a" VALUE="up">)", "a", "up"},
         {"unquoted", R"(<input id=a value=plain>)", "a", "plain"},
@@ -108,8 +109,7 @@ TEST(HeldDocument, WritesChangeReadsAndAreAppliedLastOneWinsInOrder) {
         std::vector<std::string> told;
         std::string CurrentUrl() const override { return kUrl; }
         bool GetInputValue(const std::string&, std::string&) const override { return false; }
-        bool GetNamedProperty(const std::string&, const std::string&,
-                              std::string&) const override {
+        bool GetNamedProperty(const std::string&, const std::string&, std::string&) const override {
             return false;
         }
         void Navigate(const std::string&) override {}
@@ -140,6 +140,25 @@ TEST(HeldDocument, ACopyOfTheShownPageAnswersItsProperties) {
     // A cell without a value keeps none.
     held.SetInputValue("cell", "x");
     EXPECT_FALSE(held.GetInputValue("cell", text));
+}
+
+TEST(HeldDocument, ValuesTypedOnTheShownPageAreHeldAsWrites) {
+    HeldDocument held = HeldDocument::FromProperties(
+        kUrl, {{"typed", {{"value", "1"}}}, {"same", {{"value", "2"}}}, {"cell", {}}});
+    held.SetElementText("cell", "price");
+    held.TakeChangedValues({{"typed", {{"value", "100"}}},
+                            {"same", {{"value", "2"}}},
+                            {"cell", {{"value", "not an input"}}},
+                            {"unknown", {{"value", "x"}}}});
+    EXPECT_EQ(InputValue(held, "typed"), "100");
+    FakePage page;
+    page.AddInput("typed", "1");
+    page.AddInput("same", "default");
+    page.AddCell("cell");
+    held.ApplyWritesTo(page);
+    EXPECT_EQ(page.Value("typed"), "100");
+    EXPECT_EQ(page.Value("same"), "default");
+    EXPECT_EQ(page.Text("cell"), "price");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "app/platform_choice.h"
@@ -28,9 +29,11 @@
 #include "market/http_fetch.h"
 #include "window/main_dialog.h"
 #include "window/qt/agreement_scheme.h"
+#include "window/qt/deferred_web_page.h"
 #include "window/qt/desktop_services_qt.h"
 #include "window/qt/main_window.h"
 #include "window/qt/tray_backend_qt.h"
+#include "window/qt/web_engine_share_context.h"
 #include "window/qt/web_page.h"
 
 namespace {
@@ -105,7 +108,7 @@ int main(int argc, char* argv[]) {
     }
     AllowWebEngineAsRoot();
     RegisterAgreementScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ReserveWebEngineShareContext();
     GuardedApplication app(argc, argv);
     timeline.Note("Qt application");
     if (!platform.platform.empty()) {
@@ -130,29 +133,46 @@ int main(int argc, char* argv[]) {
     timeline.Note("feed probe");
     QDir::setCurrent(QString::fromStdString(FolderOf("")));
 
-    // Nothing of the web engine is kept on disk between runs.
-    QWebEngineProfile profile;
-    timeline.Note("web engine profile");
+    // The web engine is made when the window first needs it: a start at login
+    // that stays in the notification area never pays for one. Declared in the
+    // order they must outlive each other: the scheme handler and the profile
+    // outlast the window, which owns the engine's page.
     AgreementSchemeHandler agreementPages;
-    profile.installUrlSchemeHandler(kAgreementScheme, &agreementPages);
-    auto* page = new NavigatingPage(&profile, nullptr);
-    MainWindow window(page);
-    page->setParent(&window);
+    std::unique_ptr<QWebEngineProfile> profile;
+    MainWindow window;
     mainWindow = &window;
+    std::unique_ptr<WebPage> engine;
+    const auto makeEngine = [&]() -> WebPage* {
+        CreateWebEngineShareContext();
+        // Nothing of the web engine is kept on disk between runs.
+        profile = std::make_unique<QWebEngineProfile>();
+        profile->installUrlSchemeHandler(kAgreementScheme, &agreementPages);
+        auto* page = new NavigatingPage(profile.get(), &window);
+        window.ShowPage(page);
+        engine = std::make_unique<WebPage>(page, AgreementPageUrl());
+        timeline.Note("web engine created");
+        if (timeline.Noting()) {
+            QObject::connect(page, &QWebEnginePage::loadStarted, &window,
+                             [&timeline] { timeline.Note("load started"); });
+            QObject::connect(page, &QWebEnginePage::loadFinished, &window,
+                             [&timeline] { timeline.Note("load end"); });
+        }
+        return engine.get();
+    };
+    CurlHttpClient http;
+    DeferredWebPage webPage(makeEngine, http);
+    if (const char* holdAfter = std::getenv(kHoldAfterVariable)) {
+        if (const long seconds = std::strtol(holdAfter, nullptr, 10); seconds > 0) {
+            webPage.SetHoldAfter(std::chrono::seconds(seconds));
+        }
+    }
+    window.SetVisibilityHooks([&webPage] { webPage.ShowInEngine(); },
+                              [&webPage] { webPage.SetHidden(true); });
     timeline.Note("window made");
-    WebPage webPage(page, AgreementPageUrl());
     QtTrayBackend tray;
     SystemClock clock;
-    CurlHttpClient http;
     XdgBrowserOpener browser;
     QtDesktopServices desktop(window, window, webPage);
-    timeline.Note("web engine created");
-    if (timeline.Noting()) {
-        QObject::connect(page, &QWebEnginePage::loadStarted, &window,
-                         [&timeline] { timeline.Note("load started"); });
-        QObject::connect(page, &QWebEnginePage::loadFinished, &window,
-                         [&timeline] { timeline.Note("load end"); });
-    }
 
     MainDialog dialog({webPage, tray, window, clock, http, browser, desktop},
                       Endpoints::FromBuild());
@@ -161,24 +181,32 @@ int main(int argc, char* argv[]) {
     app.SetFailureHandler([&dialog](const std::string& text) { dialog.ReportError(text); });
 
     QObject::connect(
-        &webPage, &WebPage::beforeNavigate, &window,
+        &webPage, &DeferredWebPage::beforeNavigate, &window,
         [&dialog](const QString& url, bool) { dialog.OnBeforeNavigate(url.toStdString()); });
-    QObject::connect(&webPage, &WebPage::documentComplete, &window, [&dialog](const QString& url) {
-        dialog.OnDocumentComplete(url.toStdString());
-    });
+    QObject::connect(
+        &webPage, &DeferredWebPage::documentComplete, &window,
+        [&dialog](const QString& url) { dialog.OnDocumentComplete(url.toStdString()); });
     // Not a page event of the page's own: the document grew after it completed,
     // and the window follows as it did at completion.
-    QObject::connect(&webPage, &WebPage::lateLayout, &window,
+    QObject::connect(&webPage, &DeferredWebPage::lateLayout, &window,
                      [&dialog] { dialog.FitWindowToPage(false); });
-    QObject::connect(
-        &webPage, &WebPage::pageEvent, &window, [&dialog, &window](const PageEventReport& report) {
-            // Without a source element the event is not the program's.
-            if (!report.source || window.Ending()) {
-                return;
-            }
-            dialog.HandlePageEvent(report.kind, *report.source,
-                                   report.parent ? &*report.parent : nullptr, report.enterDown);
-        });
+    // The held page shown again is the same document: the window fits it as it
+    // fits a page that completed.
+    QObject::connect(&webPage, &DeferredWebPage::restored, &window, [&dialog, &window] {
+        if (window.IsVisible()) {
+            dialog.FitWindowToPage(false);
+        }
+    });
+    QObject::connect(&webPage, &DeferredWebPage::pageEvent, &window,
+                     [&dialog, &window](const PageEventReport& report) {
+                         // Without a source element the event is not the program's.
+                         if (!report.source || window.Ending()) {
+                             return;
+                         }
+                         dialog.HandlePageEvent(report.kind, *report.source,
+                                                report.parent ? &*report.parent : nullptr,
+                                                report.enterDown);
+                     });
     // Once the program is ending, nothing more reaches the dialog.
     const auto unlessEnding = [&window](auto handler) {
         return [&window, handler] {

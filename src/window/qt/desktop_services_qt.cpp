@@ -10,9 +10,9 @@
 
 #include "desktop/install_location.h"
 #include "desktop/process_launcher.h"
+#include "window/qt/deferred_web_page.h"
 #include "window/qt/licence_tip_window.h"
 #include "window/qt/popup_menu_qt.h"
-#include "window/qt/web_page.h"
 #include "window/startup_command.h"
 
 namespace pricelet {
@@ -25,7 +25,7 @@ Rect ToRect(const QRect& rect) {
 
 }  // namespace
 
-QtDesktopServices::QtDesktopServices(QWidget& window, WindowHost& host, WebPage& page)
+QtDesktopServices::QtDesktopServices(QWidget& window, WindowHost& host, DeferredWebPage& page)
     : window(window), host(host), page(page) {}
 
 QtDesktopServices::~QtDesktopServices() = default;

@@ -12,13 +12,13 @@ class QWidget;
 namespace pricelet {
 
 class LicenceTipWindow;
-class WebPage;
+class DeferredWebPage;
 class WindowHost;
 
 class QtDesktopServices final : public DesktopServices {
   public:
     // `window` is the main window, also as the host that asks the user.
-    QtDesktopServices(QWidget& window, WindowHost& host, WebPage& page);
+    QtDesktopServices(QWidget& window, WindowHost& host, DeferredWebPage& page);
     ~QtDesktopServices() override;
 
     int Show(const PopupMenu& menu, int x, int y) override;
@@ -38,7 +38,7 @@ class QtDesktopServices final : public DesktopServices {
   private:
     QWidget& window;
     WindowHost& host;
-    WebPage& page;
+    DeferredWebPage& page;
     std::unique_ptr<LicenceTipWindow> tip;
 };
 

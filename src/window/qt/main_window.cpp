@@ -31,19 +31,15 @@ bool IsInside(const QObject* object, const QWidget* window) {
 }
 }  // namespace
 
-MainWindow::MainWindow(NavigatingPage* page) : view(new QWebEngineView(this)) {
+MainWindow::MainWindow() {
     // A fixed dialog: a caption and a close button, no minimise or maximise. Its
     // size is fixed too (the program sizes it to its page).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(kCaption);
     setWindowIcon(LoadIcon(kIconApp));
-    view->setPage(page);
-    view->setZoomFactor(1.0);
-    view->setContextMenuPolicy(Qt::NoContextMenu);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view);
     setFixedSize(480, 320);
 
     timer.setInterval(kTickMs);
@@ -57,6 +53,16 @@ MainWindow::MainWindow(NavigatingPage* page) : view(new QWebEngineView(this)) {
     qApp->installEventFilter(this);
 }
 
+void MainWindow::ShowPage(NavigatingPage* page) {
+    if (view == nullptr) {
+        view = new QWebEngineView(this);
+        view->setContextMenuPolicy(Qt::NoContextMenu);
+        layout()->addWidget(view);
+    }
+    view->setPage(page);
+    view->setZoomFactor(1.0);
+}
+
 bool MainWindow::IsVisible() const {
     const QWindow* handle = windowHandle();
     return isVisible() && !isMinimized() && handle != nullptr && handle->isExposed();
@@ -68,8 +74,18 @@ void MainWindow::Show() {
         // window that is not shown, so this fit is forced.
         dialog->OnShowWindow();
     }
+    if (beforeShow) {
+        beforeShow();
+    }
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+}
+
+void MainWindow::Hide() {
+    hide();
+    if (afterHide) {
+        afterHide();
+    }
 }
 
 void MainWindow::BringToFront() {

@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 #include "window/window_host.h"
 
@@ -18,8 +19,16 @@ class NavigatingPage;
 class MainWindow final : public QWidget, public WindowHost {
     Q_OBJECT
   public:
-    explicit MainWindow(NavigatingPage* page);
+    MainWindow();
 
+    // The web view over the whole window, showing `page`; made when the page is
+    // first needed, so that a window never shown costs no web engine.
+    void ShowPage(NavigatingPage* page);
+    // Run before the window appears and after the program hides it.
+    void SetVisibilityHooks(std::function<void()> beforeShow, std::function<void()> afterHide) {
+        this->beforeShow = std::move(beforeShow);
+        this->afterHide = std::move(afterHide);
+    }
     // The dialog whose operations the window's events run; set once, before the
     // event loop starts.
     void SetDialog(MainDialog* dialog) { this->dialog = dialog; }
@@ -30,7 +39,7 @@ class MainWindow final : public QWidget, public WindowHost {
     // Desktop): a tray click then brings the window back rather than hiding it.
     bool IsVisible() const override;
     void Show() override;
-    void Hide() override { hide(); }
+    void Hide() override;
     void BringToFront() override;
     void EndProgram() override;
     void StartTimer() override { timer.start(); }
@@ -44,8 +53,10 @@ class MainWindow final : public QWidget, public WindowHost {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    QWebEngineView* view;
+    QWebEngineView* view = nullptr;
     MainDialog* dialog = nullptr;
+    std::function<void()> beforeShow;
+    std::function<void()> afterHide;
     QTimer timer;
     bool ending = false;
 };

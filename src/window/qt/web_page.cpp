@@ -168,6 +168,12 @@ void WebPage::LoadAgreementPage() {
     page->load(agreementUrl);
 }
 
+void WebPage::SetDiscarded(bool discarded) {
+    SendWrites();
+    page->setLifecycleState(discarded ? QWebEnginePage::LifecycleState::Discarded
+                                      : QWebEnginePage::LifecycleState::Active);
+}
+
 void WebPage::RunInPage(const QString& script) {
     page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
 }

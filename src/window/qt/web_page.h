@@ -88,6 +88,10 @@ class WebPage final : public QObject, public Page {
     int ScrollWidth() const { return snapshot.scrollWidth; }
     int ScrollHeight() const { return snapshot.scrollHeight; }
     bool HasDocument() const { return !currentUrl.empty(); }
+    // The latest copy of the document's values.
+    const PageSnapshot& Snapshot() const { return snapshot; }
+    // A discarded page gives its renderer back; it is loaded again to be shown.
+    void SetDiscarded(bool discarded);
 
   signals:
     // Before the window leaves its page (main frame or a frame inside it); the

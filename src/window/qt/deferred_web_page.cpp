@@ -1,0 +1,201 @@
+#include "window/qt/deferred_web_page.h"
+
+namespace pricelet {
+
+namespace {
+// A window hidden this long is not about to be shown again.
+constexpr std::chrono::minutes kDefaultHoldAfter{5};
+}  // namespace
+
+DeferredWebPage::DeferredWebPage(std::function<WebPage*()> makeEngine, HttpClient& http,
+                                 QObject* parent)
+    : QObject(parent), makeEngine(std::move(makeEngine)), http(http) {
+    holdTimer.setSingleShot(true);
+    SetHoldAfter(kDefaultHoldAfter);
+    connect(&holdTimer, &QTimer::timeout, this, &DeferredWebPage::HoldShownDocument);
+}
+
+std::string DeferredWebPage::CurrentUrl() const {
+    if (held) {
+        return held->Url();
+    }
+    return live != nullptr ? live->CurrentUrl() : std::string();
+}
+
+bool DeferredWebPage::GetInputValue(const std::string& id, std::string& text) const {
+    if (held) {
+        return held->GetInputValue(id, text);
+    }
+    return live != nullptr && live->GetInputValue(id, text);
+}
+
+bool DeferredWebPage::GetNamedProperty(const std::string& id, const std::string& name,
+                                       std::string& text) const {
+    if (held) {
+        return held->GetNamedProperty(id, name, text);
+    }
+    return live != nullptr && live->GetNamedProperty(id, name, text);
+}
+
+void DeferredWebPage::SetInputValue(const std::string& id, const std::string& text) {
+    if (held) {
+        held->SetInputValue(id, text);
+    } else if (live != nullptr) {
+        live->SetInputValue(id, text);
+        if (shownCopy) {
+            shownCopy->SetInputValue(id, text);
+        }
+    }
+}
+
+void DeferredWebPage::SetElementText(const std::string& id, const std::string& text) {
+    if (held) {
+        held->SetElementText(id, text);
+    } else if (live != nullptr) {
+        live->SetElementText(id, text);
+        if (shownCopy) {
+            shownCopy->SetElementText(id, text);
+        }
+    }
+}
+
+void DeferredWebPage::SetElementHtml(const std::string& id, const std::string& html) {
+    if (held) {
+        held->SetElementHtml(id, html);
+    } else if (live != nullptr) {
+        live->SetElementHtml(id, html);
+        if (shownCopy) {
+            shownCopy->SetElementHtml(id, html);
+        }
+    }
+}
+
+WebPage& DeferredWebPage::Engine() {
+    if (live == nullptr) {
+        live = makeEngine();
+        connect(live, &WebPage::beforeNavigate, this, &DeferredWebPage::beforeNavigate);
+        connect(live, &WebPage::documentComplete, this, &DeferredWebPage::OnLiveComplete);
+        connect(live, &WebPage::pageEvent, this, [this](const PageEventReport& report) {
+            if (Shown()) {
+                emit pageEvent(report);
+            }
+        });
+        connect(live, &WebPage::lateLayout, this, [this] {
+            if (Shown()) {
+                emit lateLayout();
+            }
+        });
+    }
+    if (discarded) {
+        discarded = false;
+        live->SetDiscarded(false);
+    }
+    return *live;
+}
+
+void DeferredWebPage::Navigate(const std::string& url) {
+    if (live != nullptr) {
+        // The held document, if any, answers until the new one has completed, as
+        // a page being left does.
+        restoring.clear();
+        Engine().Navigate(url);
+        return;
+    }
+    // As the engine does: the navigation starts once the caller has returned.
+    const unsigned navigation = ++heldNavigation;
+    heldNavigationPending = true;
+    heldRequest = url;
+    QTimer::singleShot(0, this, [this, navigation, url] { LoadHeld(navigation, url); });
+}
+
+void DeferredWebPage::LoadAgreementPage() {
+    // The agreement is only ever shown, so it needs the engine at once.
+    ++heldNavigation;
+    heldNavigationPending = false;
+    restoring.clear();
+    Engine().LoadAgreementPage();
+}
+
+void DeferredWebPage::LoadHeld(unsigned navigation, const std::string& url) {
+    if (navigation != heldNavigation || live != nullptr) {
+        return;
+    }
+    heldNavigationPending = false;
+    emit beforeNavigate(QString::fromStdString(url), true);
+    held.reset();
+    const FetchResult fetched = http.Fetch(url, kHttpTransferTimeoutMs);
+    // A page that cannot be fetched is what the engine would show as its own
+    // error page: nothing to read, and not a market page.
+    held = fetched.outcome == FetchOutcome::kDocument ? HeldDocument::Parse(url, fetched.body)
+                                                      : HeldDocument::Parse(kErrorPageUrl, "");
+    emit documentComplete(QString::fromStdString(held->Url()));
+}
+
+void DeferredWebPage::ShowInEngine() {
+    holdTimer.stop();
+    if (Shown() || (live != nullptr && !discarded)) {
+        // Shown already, or on its way.
+        return;
+    }
+    if (heldNavigationPending || !held || held->Url() == kErrorPageUrl) {
+        // Nothing held to show again: the engine loads what was asked last.
+        ++heldNavigation;
+        heldNavigationPending = false;
+        restoring.clear();
+        if (!heldRequest.empty()) {
+            Engine().Navigate(heldRequest);
+        }
+        return;
+    }
+    restoring = held->Url();
+    Engine().Navigate(restoring);
+}
+
+void DeferredWebPage::SetHidden(bool hidden) {
+    if (hidden && Shown()) {
+        holdTimer.start();
+    } else {
+        holdTimer.stop();
+    }
+}
+
+void DeferredWebPage::OnLiveComplete(const QString& url) {
+    if (!held) {
+        shownCopy = HeldDocument::FromProperties(url.toStdString(), live->Snapshot().elements);
+        emit documentComplete(url);
+        return;
+    }
+    if (!restoring.empty() && url.toStdString() == restoring) {
+        // The same document again: what the program wrote while it was held is
+        // applied, and nothing of the program's own runs again (no version
+        // question, no settings reloaded over the held values).
+        held->ApplyWritesTo(*live);
+        shownCopy = std::move(held);
+        held.reset();
+        restoring.clear();
+        emit restored();
+        return;
+    }
+    // Another document (the page moved, or failed to load): the program takes it
+    // as any completed navigation.
+    held.reset();
+    restoring.clear();
+    shownCopy = HeldDocument::FromProperties(url.toStdString(), live->Snapshot().elements);
+    emit documentComplete(url);
+}
+
+void DeferredWebPage::HoldShownDocument() {
+    // Only a market page is held: the agreement page and the engine's error page
+    // are not left hidden, and hold nothing worth keeping.
+    if (!Shown() || !shownCopy || !live->HasDocument() ||
+        live->CurrentUrl().rfind("http", 0) != 0) {
+        return;
+    }
+    held = std::move(shownCopy);
+    shownCopy.reset();
+    held->TakeChangedValues(live->Snapshot().elements);
+    discarded = true;
+    live->SetDiscarded(true);
+}
+
+}  // namespace pricelet

@@ -1,0 +1,103 @@
+// The page port of a program that spends most of its life hidden: until the
+// window is first shown there is no web engine at all. The market page is then
+// fetched and held as parsed markup (HeldDocument), which answers the program's
+// reads and keeps its writes; showing the window makes the engine, loads the
+// same page in it and applies the kept writes, so the user sees the page as if
+// it had been there all along. After the window has stayed hidden for a while,
+// the engine's page is discarded (its renderer gives its memory back) and the
+// document is held again from the page's last copy of its values.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "market/http_fetch.h"
+#include "window/held_document.h"
+#include "window/page.h"
+#include "window/qt/web_page.h"
+
+namespace pricelet {
+
+// Seconds a hidden window keeps its page before it is discarded, when set (for
+// tests and the benchmarks, which cannot wait the default minutes).
+inline constexpr const char* kHoldAfterVariable = "PRICELET_HOLD_AFTER_SECONDS";
+
+class DeferredWebPage final : public QObject, public Page {
+    Q_OBJECT
+  public:
+    // `makeEngine` makes the engine's page for the window when it is first
+    // needed; the page it returns lives as long as the window. Market pages are
+    // fetched through `http` while no engine shows them.
+    DeferredWebPage(std::function<WebPage*()> makeEngine, HttpClient& http,
+                    QObject* parent = nullptr);
+
+    std::string CurrentUrl() const override;
+    bool GetInputValue(const std::string& id, std::string& text) const override;
+    void SetInputValue(const std::string& id, const std::string& text) override;
+    void SetElementText(const std::string& id, const std::string& text) override;
+    void SetElementHtml(const std::string& id, const std::string& html) override;
+    bool GetNamedProperty(const std::string& id, const std::string& name,
+                          std::string& text) const override;
+    void Navigate(const std::string& url) override;
+    void LoadAgreementPage() override;
+
+    // The window is about to be shown: the engine shows the current document.
+    void ShowInEngine();
+    // The window was hidden (true) or shown (false); a page hidden for
+    // `holdAfter` is discarded.
+    void SetHidden(bool hidden);
+    void SetHoldAfter(std::chrono::milliseconds holdAfter) {
+        holdTimer.setInterval(
+            static_cast<int>(std::min<std::chrono::milliseconds::rep>(holdAfter.count(), INT_MAX)));
+    }
+
+    // Size of the shown document's body in CSS pixels; none while it is held.
+    int ScrollWidth() const { return Shown() ? live->ScrollWidth() : 0; }
+    int ScrollHeight() const { return Shown() ? live->ScrollHeight() : 0; }
+    bool HasDocument() const { return Shown() && live->HasDocument(); }
+
+  signals:
+    // As WebPage's, for whichever document is current.
+    void beforeNavigate(const QString& url, bool isMainFrame);
+    void documentComplete(const QString& url);
+    void pageEvent(const pricelet::PageEventReport& report);
+    void lateLayout();
+    // The held document is shown again, with the program's writes applied: the
+    // same document, so nothing of the program's own is run again.
+    void restored();
+
+  private:
+    // The engine answers for the document: none is held.
+    bool Shown() const { return live != nullptr && !held; }
+    WebPage& Engine();
+    void LoadHeld(unsigned navigation, const std::string& url);
+    void OnLiveComplete(const QString& url);
+    void HoldShownDocument();
+
+    std::function<WebPage*()> makeEngine;
+    HttpClient& http;
+    WebPage* live = nullptr;
+    std::optional<HeldDocument> held;
+    // The shown document as the program knows it: its values when it completed
+    // and the program's writes since, to be held when the page is discarded.
+    std::optional<HeldDocument> shownCopy;
+    // The page a held navigation was asked for, kept when it failed: the engine
+    // tries it again when the window is shown.
+    std::string heldRequest;
+    // Counts navigations asked while held, so a superseded one does nothing.
+    unsigned heldNavigation = 0;
+    bool heldNavigationPending = false;
+    // The address the engine is loading to show the held document again.
+    std::string restoring;
+    bool discarded = false;
+    QTimer holdTimer;
+};
+
+}  // namespace pricelet
