@@ -28,6 +28,71 @@ scenario_silent_start() {
     screenshot 02-shown
 }
 
+# The program's web engine processes of one type ("zygote", "renderer").
+engine_processes() {
+    local type=$1 pid parent
+    for pid in $(pgrep -f -- "--type=$type"); do
+        parent=$pid
+        while [[ -n "$parent" ]] && ((parent > 1)); do
+            parent=$(awk '/^PPid:/ { print $2 }' "/proc/$parent/status" 2>/dev/null)
+            if [[ "$parent" == "$PRICELET_PID" ]]; then
+                echo "$pid"
+                break
+            fi
+        done
+    done
+}
+no_web_engine() { [[ -z "$(engine_processes zygote)$(engine_processes renderer)" ]]; }
+no_renderer() { [[ -z "$(engine_processes renderer)" ]]; }
+input_value() { probe eval "document.getElementById(\"$1\").value" 2>/dev/null; }
+input_value_is() { [[ "$(input_value "$1")" == "\"$2\"" ]]; }
+updated_on_page() { [[ "$(page_text update_date)" =~ [0-9] ]]; }
+
+# Started at login, the program runs without a web engine: the tray shows the
+# price fetched from the page's own values. Showing the window brings the page
+# with everything current; hidden long enough, the page is discarded, and comes
+# back with what the user typed into it.
+scenario_hidden_page_held() {
+    session_begin xembed || return 1
+    install_for_login
+    export PRICELET_HOLD_AFTER_SECONDS=3
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the tray icon appears" e2e_wait_for 60 tray_icon_embedded
+    expect "a price is fetched" e2e_wait_for 20 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    expect "no web engine runs while the window was never shown" no_web_engine
+    expect "the tooltip shows the price" e2e_wait_for 10 hover_tray_icon
+    screenshot 01-tooltip-without-engine
+
+    local lists
+    lists=$(market_list_requests)
+    click_tray_icon 1
+    expect "a tray click shows the window" e2e_wait_for 10 window_visible
+    expect "with the market page" e2e_wait_for 20 page_url_is "$MARKET_PAGE"
+    expect "its price" e2e_wait_for 10 price_shown
+    expect "and the time of the update" e2e_wait_for 10 updated_on_page
+    expect "showing it fetched no market list" test "$(market_list_requests)" -eq "$lists"
+    expect "the currency tab opens" e2e_wait_for 10 click_element ui-id-2
+    expect "the free input takes focus" e2e_wait_for 10 click_element currencybtc_exchange_currency
+    xdotool key ctrl+a
+    xdotool type --delay 100 777
+    expect "the typed value is on the page" e2e_wait_for 5 input_value_is \
+        currencybtc_exchange_currency 777
+    screenshot 02-shown-and-typed
+
+    click_tray_icon 1
+    expect "a second click hides the window" e2e_wait_for 10 window_hidden
+    expect "the hidden page is discarded" e2e_wait_for 30 no_renderer
+    click_tray_icon 1
+    expect "the window is shown again" e2e_wait_for 10 window_visible
+    expect "with the same page" e2e_wait_for 20 page_url_is "$MARKET_PAGE"
+    expect "its price" e2e_wait_for 10 price_shown
+    expect "the time of the update" e2e_wait_for 10 updated_on_page
+    expect "and what the user typed" e2e_wait_for 10 input_value_is \
+        currencybtc_exchange_currency 777
+    screenshot 03-shown-again
+}
+
 market_list_requests() { grep -c 'market_list.php' "$FEED_LOG"; }
 
 # The newest ticker request came after the newest market list request.
