@@ -14,8 +14,9 @@ import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import feed_load_ports
+import feed_load_ports  # noqa: E402
 
 failures = []
 
