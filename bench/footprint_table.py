@@ -8,7 +8,11 @@ start of both programs phase by phase.
 RESULTS holds one line of key=value words per measured run of either program
 ("program" is "pricelet" or "reference", the floor); "timeline" names the file
 in which that run noted the phases of its start ("phase epoch-seconds
-main-thread-CPU-seconds" lines).
+main-thread-CPU-seconds" lines). The program's memory is sampled twice: with
+its window hidden (keys without a prefix) and after a click on its tray icon
+has shown the page ("page_" keys; "clicked" and "shown" are the click and the
+price on the page, epoch seconds); the floor's page is alive all along, and its
+one sample is set against both.
 Ranges are min-max over the runs."""
 
 import argparse
@@ -20,6 +24,7 @@ IDLE_CPU_GOAL_PERCENT = 0.05
 START_GOAL_RATIO = 1.1
 HIDDEN_MEMORY_GOAL_RATIO = 0.6
 PAGE_MEMORY_GOAL_RATIO = 1.10
+SHOWN_TO_PRICE_GOAL_SECONDS = 1.0
 UPDATE_GOAL_RATIO = 1.5
 FEED_GOAL_RATIO = 0.5
 
@@ -39,8 +44,8 @@ PHASES = [
     ("page navigation start", "page's navigationStart (page clock)"),
     ("page load event end", "page's load event ended (page clock)"),
     ("load end", "load end (loadFinished)"),
-    ("first update", "first update written"),
-    ("loaded", "first price on the page / floor loaded"),
+    ("first update", "first update (first price known)"),
+    ("loaded", "first price / floor loaded"),
 ]
 
 
@@ -93,13 +98,21 @@ def verdict(values, met):
     return "met in some runs" if any(passing) else "missed"
 
 
-def paired(runs, figure):
-    """The figure of both programs in each run that measured both."""
+def paired(runs, figure, floor_figure=None):
+    """The figure of both programs in each run that measured both (the floor's
+    by floor_figure where given); runs that lack it are left out."""
+    floor_figure = floor_figure or figure
     by_run = {}
     for run in runs:
         by_run.setdefault(run["run"], {})[run["program"]] = run
-    return [(figure(pair["pricelet"]), figure(pair["reference"]))
-            for pair in by_run.values() if "pricelet" in pair and "reference" in pair]
+    pairs = [(figure(pair["pricelet"]), floor_figure(pair["reference"]))
+             for pair in by_run.values() if "pricelet" in pair and "reference" in pair]
+    return [(a, b) for a, b in pairs if a is not None and b is not None]
+
+
+def mebibytes(key):
+    """The figure of key (KiB) in MiB, or None where the run did not measure it."""
+    return lambda run: int(run[key]) / 1024 if run.get(key) else None
 
 
 def engine_ratio(path):
@@ -154,17 +167,14 @@ def main():
     def main_thread_percent(run):
         return int(run["main_thread_ns"]) / 1e9 / seconds * 100
 
-    def own_pss(run):
-        return int(run["own_pss_kib"]) / 1024
-
-    def pss(run):
-        return int(run["pss_kib"]) / 1024
-
     def start(run):
         return float(run["loaded"]) - float(run["launched"])
 
+    def shown_to_price(run):
+        return float(run["shown"]) - float(run["clicked"])
+
     print(f"Footprint: {len(ours)} runs, {seconds:g} idle seconds each, window hidden, "
-          "60 s interval, balloons on")
+          "60 s interval, balloons on; then the window shown by a click on the tray icon")
     if arguments.market_page:
         print(f"market page: {arguments.market_page}")
     row = "{:<44} {:<13} {:<13} {:<13} {:<16} {}"
@@ -187,33 +197,35 @@ def main():
                      f"<= {START_GOAL_RATIO} x floor",
                      verdict(start_ratios, lambda v: v <= START_GOAL_RATIO)))
 
-    owns = [(a, b) for a, b in paired(runs, own_pss) if b > 0]
-    own_ratios = [a / b for a, b in owns]
-    # Nothing gives the hidden page back yet, so the hidden window keeps the
-    # whole market page alive: one sample for both goals.
-    print(row.format("PSS own processes, window hidden (MiB)", span([a for a, _ in owns], "%.0f"),
-                     span([b for _, b in owns], "%.0f"), span(own_ratios, "%.3f"),
-                     f"<= {HIDDEN_MEMORY_GOAL_RATIO} x floor",
-                     verdict(own_ratios, lambda v: v <= HIDDEN_MEMORY_GOAL_RATIO)))
-    print(row.format("PSS own processes, page alive (MiB)", span([a for a, _ in owns], "%.0f"),
-                     span([b for _, b in owns], "%.0f"), span(own_ratios, "%.3f"),
-                     f"<= {PAGE_MEMORY_GOAL_RATIO} x floor",
-                     verdict(own_ratios, lambda v: v <= PAGE_MEMORY_GOAL_RATIO)))
-    machine = paired(runs, pss)
-    print(row.format("  PSS machine-wide (MiB)", span([a for a, _ in machine], "%.0f"),
-                     span([b for _, b in machine], "%.0f"),
-                     span([a / b for a, b in machine if b > 0], "%.3f"), "", ""))
-    for key, label in (("private_kib", "  private (unshared) memory (MiB)"),
-                       ("rss_kib", "  RSS, all processes (MiB)")):
-        pairs = paired(runs, lambda r, key=key: int(r[key]) / 1024)
-        print(row.format(label, span([a for a, _ in pairs], "%.0f"),
-                         span([b for _, b in pairs], "%.0f"),
-                         span([a / b for a, b in pairs if b > 0], "%.3f"), "", ""))
-    print(row.format("  processes", span([int(r["processes"]) for r in ours], "%d"),
-                     span([int(r["processes"]) for r in floor], "%d"), "", "", ""))
-    print(row.format("  others mapping the engine library",
-                     span([int(r["sharers"]) for r in ours], "%d"),
-                     span([int(r["sharers"]) for r in floor], "%d"), "", "", ""))
+    shown = [shown_to_price(r) for r in ours if r.get("clicked") and r.get("shown")]
+    print(row.format("window shown to price on page (s)", span(shown, "%.2f"), "", "",
+                     f"<= {SHOWN_TO_PRICE_GOAL_SECONDS:g} s",
+                     verdict(shown, lambda v: v <= SHOWN_TO_PRICE_GOAL_SECONDS)))
+
+    # Two samples of the program: after the idle window with the window hidden,
+    # and once a click on the tray icon has shown the page and it has settled.
+    # The floor's page is alive all along: its one sample is set against both.
+    for prefix, label, goal in (("", "window hidden", HIDDEN_MEMORY_GOAL_RATIO),
+                                ("page_", "page alive", PAGE_MEMORY_GOAL_RATIO)):
+        owns = [(a, b) for a, b in paired(runs, mebibytes(prefix + "own_pss_kib"),
+                                          mebibytes("own_pss_kib")) if b > 0]
+        own_ratios = [a / b for a, b in owns]
+        print(row.format(f"PSS own processes, {label} (MiB)", span([a for a, _ in owns], "%.0f"),
+                         span([b for _, b in owns], "%.0f"), span(own_ratios, "%.3f"),
+                         f"<= {goal:g} x floor",
+                         verdict(own_ratios, lambda v, goal=goal: v <= goal)))
+        for key, detail in (("pss_kib", "  PSS machine-wide (MiB)"),
+                            ("private_kib", "  private (unshared) memory (MiB)"),
+                            ("rss_kib", "  RSS, all processes (MiB)")):
+            pairs = paired(runs, mebibytes(prefix + key), mebibytes(key))
+            print(row.format(detail, span([a for a, _ in pairs], "%.0f"),
+                             span([b for _, b in pairs], "%.0f"),
+                             span([a / b for a, b in pairs if b > 0], "%.3f"), "", ""))
+        for key, detail in (("processes", "  processes"),
+                            ("sharers", "  others mapping the engine library")):
+            print(row.format(detail, span([int(r[prefix + key]) for r in ours
+                                           if r.get(prefix + key)], "%d"),
+                             span([int(r[key]) for r in floor if r.get(key)], "%d"), "", "", ""))
 
     if arguments.engine_bench:
         ratio = engine_ratio(arguments.engine_bench)
