@@ -191,16 +191,20 @@ void BM_NewsDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_NewsDocument);
 
-// Prints each result as the console does and keeps the mean times per run, so
-// that the update can be set against the bare GET at the end.
+// Prints each result as the console does and keeps the time per run of each
+// benchmark, so that the update can be set against the bare GET at the end:
+// with repetitions, their median, which one slow repetition on a busy machine
+// does not move.
 class RatioReporter final : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.iterations > 0 && !run.error_occurred) {
-                secondsPerRun[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (!run.error_occurred && run.iterations > 0 && (median || single)) {
+                secondsPerRun[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             }
         }
     }

@@ -6,13 +6,15 @@ start of both programs phase by phase.
                        [--engine-bench FILE] [--feed-load FILE] RESULTS
 
 RESULTS holds one line of key=value words per measured run of either program
-("program" is "pricelet" or "reference", the floor); "timeline" names the file
+("program" is "pricelet", "reference", the floor, or "reference_shown", the floor
+whose window was shown while its page loaded); "timeline" names the file
 in which that run noted the phases of its start ("phase epoch-seconds
-main-thread-CPU-seconds" lines). The program's memory is sampled twice: with
-its window hidden (keys without a prefix) and after a click on its tray icon
-has shown the page ("page_" keys; "clicked" and "shown" are the click and the
-price on the page, epoch seconds); the floor's page is alive all along, and its
-one sample is set against both.
+main-thread-CPU-seconds" lines). The program's memory is sampled four times:
+with its window hidden since login (keys without a prefix), shown by a click on
+its tray icon ("shown_"; "clicked" and "shown" are the click and the price on
+the page, epoch seconds), hidden again with the page alive ("page_") and once it
+has discarded the hidden page ("held_"); the floor's page is alive and hidden
+all along, and its one sample is set against each.
 Ranges are min-max over the runs."""
 
 import argparse
@@ -79,6 +81,12 @@ def read_timeline(run):
         if value > 0:
             phases[key.replace("_", " ")] = value - launched
     phases["loaded"] = float(run["loaded"]) - launched
+    # A program started at login makes its web engine when its window is first
+    # shown, long after the start: those phases are not the start's.
+    late = [key for key, seconds in phases.items() if seconds > phases["loaded"]]
+    for key in late:
+        del phases[key]
+        work.pop(key, None)
     return phases, work
 
 
@@ -98,15 +106,16 @@ def verdict(values, met):
     return "met in some runs" if any(passing) else "missed"
 
 
-def paired(runs, figure, floor_figure=None):
+def paired(runs, figure, floor_figure=None, floor_program="reference"):
     """The figure of both programs in each run that measured both (the floor's
-    by floor_figure where given); runs that lack it are left out."""
+    by floor_figure where given, of the floor run floor_program); runs that lack
+    it are left out."""
     floor_figure = floor_figure or figure
     by_run = {}
     for run in runs:
         by_run.setdefault(run["run"], {})[run["program"]] = run
-    pairs = [(figure(pair["pricelet"]), floor_figure(pair["reference"]))
-             for pair in by_run.values() if "pricelet" in pair and "reference" in pair]
+    pairs = [(figure(pair["pricelet"]), floor_figure(pair[floor_program]))
+             for pair in by_run.values() if "pricelet" in pair and floor_program in pair]
     return [(a, b) for a, b in pairs if a is not None and b is not None]
 
 
@@ -202,22 +211,33 @@ def main():
                      f"<= {SHOWN_TO_PRICE_GOAL_SECONDS:g} s",
                      verdict(shown, lambda v: v <= SHOWN_TO_PRICE_GOAL_SECONDS)))
 
-    # Two samples of the program: after the idle window with the window hidden,
-    # and once a click on the tray icon has shown the page and it has settled.
-    # The floor's page is alive all along: its one sample is set against both.
-    for prefix, label, goal in (("", "window hidden", HIDDEN_MEMORY_GOAL_RATIO),
-                                ("page_", "page alive", PAGE_MEMORY_GOAL_RATIO)):
+    # The program's samples: hidden since login (no web engine yet), shown,
+    # hidden again with its page alive, and with the hidden page discarded. The
+    # first is set against the floor whose window was never shown; the others
+    # against the floor whose window was shown while its page loaded (where
+    # measured), since a page once shown keeps more than one never shown.
+    for prefix, label, goal in (("", "window hidden since login", HIDDEN_MEMORY_GOAL_RATIO),
+                                ("shown_", "window shown", None),
+                                ("page_", "page alive, window hidden", PAGE_MEMORY_GOAL_RATIO),
+                                ("held_", "hidden page discarded", None)):
+        floor_program = "reference"
+        if prefix and any(r["program"] == "reference_shown" for r in runs):
+            floor_program = "reference_shown"
+        floor_runs = [r for r in runs if r["program"] == floor_program]
         owns = [(a, b) for a, b in paired(runs, mebibytes(prefix + "own_pss_kib"),
-                                          mebibytes("own_pss_kib")) if b > 0]
+                                          mebibytes("own_pss_kib"), floor_program) if b > 0]
         own_ratios = [a / b for a, b in owns]
-        print(row.format(f"PSS own processes, {label} (MiB)", span([a for a, _ in owns], "%.0f"),
+        against = "" if floor_program == "reference" else " *"
+        print(row.format(f"PSS own, {label}{against} (MiB)"[:44],
+                         span([a for a, _ in owns], "%.0f"),
                          span([b for _, b in owns], "%.0f"), span(own_ratios, "%.3f"),
-                         f"<= {goal:g} x floor",
+                         "" if goal is None else f"<= {goal:g} x floor",
+                         "" if goal is None else
                          verdict(own_ratios, lambda v, goal=goal: v <= goal)))
         for key, detail in (("pss_kib", "  PSS machine-wide (MiB)"),
                             ("private_kib", "  private (unshared) memory (MiB)"),
                             ("rss_kib", "  RSS, all processes (MiB)")):
-            pairs = paired(runs, mebibytes(prefix + key), mebibytes(key))
+            pairs = paired(runs, mebibytes(prefix + key), mebibytes(key), floor_program)
             print(row.format(detail, span([a for a, _ in pairs], "%.0f"),
                              span([b for _, b in pairs], "%.0f"),
                              span([a / b for a, b in pairs if b > 0], "%.3f"), "", ""))
@@ -225,7 +245,10 @@ def main():
                             ("sharers", "  others mapping the engine library")):
             print(row.format(detail, span([int(r[prefix + key]) for r in ours
                                            if r.get(prefix + key)], "%d"),
-                             span([int(r[key]) for r in floor if r.get(key)], "%d"), "", "", ""))
+                             span([int(r[key]) for r in floor_runs if r.get(key)], "%d"),
+                             "", "", ""))
+    if any(r["program"] == "reference_shown" for r in runs):
+        print("(* against the floor whose window was shown while its page loaded, then hidden)")
 
     if arguments.engine_bench:
         ratio = engine_ratio(arguments.engine_bench)
