@@ -3,9 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "child_feed.h"
+#include "content/feed_content.h"
 #include "content/static_export.h"
 #include "running_feed.h"
 #include "text/time_text.h"
@@ -29,6 +31,13 @@ class TempFolder {
   private:
     std::filesystem::path path_;
 };
+
+// The feed's status names the second it was written and the second of each
+// quote; an export and a request a second apart differ there and nowhere else.
+std::string WithoutClock(const std::string& status) {
+    static const std::regex clock(R"re(("now"|"quoted"):[0-9]+)re");
+    return std::regex_replace(status, clock, "$1:0");
+}
 
 std::string ReadAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -111,7 +120,11 @@ TEST(StaticExport, ProgramWritesThePagesTheServerServes) {
         }
         const auto reply = feed.Get(Role::kVendor, path);
         ASSERT_EQ(reply.status, 200) << path;
-        EXPECT_TRUE(ReadAll(entry.path()) == reply.body) << path;
+        if (path == FeedContent::kStatusPath) {
+            EXPECT_EQ(WithoutClock(ReadAll(entry.path())), WithoutClock(reply.body));
+        } else {
+            EXPECT_TRUE(ReadAll(entry.path()) == reply.body) << path;
+        }
         ++compared;
     }
     EXPECT_GE(compared, 10);
