@@ -87,8 +87,7 @@ HeldDocument HeldDocument::Parse(std::string url, const std::string& html) {
     return held;
 }
 
-HeldDocument HeldDocument::FromProperties(
-    std::string url, const std::map<std::string, std::map<std::string, std::string>>& elements) {
+HeldDocument HeldDocument::FromProperties(std::string url, const ElementProperties& elements) {
     HeldDocument held;
     held.url = std::move(url);
     held.elements = elements;
@@ -97,16 +96,7 @@ HeldDocument HeldDocument::FromProperties(
 
 bool HeldDocument::GetNamedProperty(const std::string& id, const std::string& name,
                                     std::string& text) const {
-    const auto element = elements.find(id);
-    if (element == elements.end()) {
-        return false;
-    }
-    const auto property = element->second.find(name);
-    if (property == element->second.end()) {
-        return false;
-    }
-    text = property->second;
-    return true;
+    return FindElementProperty(elements, id, name, text);
 }
 
 bool HeldDocument::GetInputValue(const std::string& id, std::string& text) const {
@@ -125,8 +115,7 @@ void HeldDocument::SetInputValue(const std::string& id, const std::string& text)
     Record(id, WriteKind::kValue, text);
 }
 
-void HeldDocument::TakeChangedValues(
-    const std::map<std::string, std::map<std::string, std::string>>& fresh) {
+void HeldDocument::TakeChangedValues(const ElementProperties& fresh) {
     for (const auto& [id, properties] : fresh) {
         const auto value = properties.find("value");
         std::string held;

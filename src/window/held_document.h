@@ -4,7 +4,6 @@
 // engine shows it again. Reads and writes answer as the shown page would.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,7 @@ class HeldDocument {
     // the markup's faults); elements without an id are of no interest.
     static HeldDocument Parse(std::string url, const std::string& html);
     // The copy a shown page last handed over: each element's properties by name.
-    static HeldDocument FromProperties(
-        std::string url, const std::map<std::string, std::map<std::string, std::string>>& elements);
+    static HeldDocument FromProperties(std::string url, const ElementProperties& elements);
 
     const std::string& Url() const { return url; }
 
@@ -34,8 +32,7 @@ class HeldDocument {
     // Values of `elements` (a fresh copy of the shown page) that differ from the
     // held ones were typed by the user: they are held as writes, to be applied
     // again with the program's own.
-    void TakeChangedValues(
-        const std::map<std::string, std::map<std::string, std::string>>& elements);
+    void TakeChangedValues(const ElementProperties& elements);
 
     // The writes the program made since the document was taken, into `page`:
     // each element's last value and last content (text or markup), in the order
@@ -54,7 +51,7 @@ class HeldDocument {
     std::string url;
     // Elements with an id, each with its properties by name: "value" only where
     // the element has one (inputs).
-    std::map<std::string, std::map<std::string, std::string>> elements;
+    ElementProperties elements;
     std::vector<Write> writes;
 };
 

@@ -2,6 +2,20 @@
 
 namespace pricelet {
 
+bool FindElementProperty(const ElementProperties& elements, const std::string& id,
+                         const std::string& name, std::string& text) {
+    const auto element = elements.find(id);
+    if (element == elements.end()) {
+        return false;
+    }
+    const auto property = element->second.find(name);
+    if (property == element->second.end()) {
+        return false;
+    }
+    text = property->second;
+    return true;
+}
+
 bool GetPropertyOf(const PageElement* element, const std::string& name, std::string& text) {
     if (element == nullptr) {
         return false;

@@ -3,6 +3,7 @@
 // implement it with a map of elements.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,15 @@ class Page {
     // Shows the agreement page compiled into the program.
     virtual void LoadAgreementPage() = 0;
 };
+
+// The elements of a document by id, each with its properties by name, as a
+// copy of the page holds them.
+using ElementProperties = std::map<std::string, std::map<std::string, std::string>>;
+
+// The property `name` of the element `id` in such a copy; false, `text`
+// untouched, when either is missing.
+bool FindElementProperty(const ElementProperties& elements, const std::string& id,
+                         const std::string& name, std::string& text);
 
 // The same read as GetNamedProperty, on an element the caller already holds.
 bool GetPropertyOf(const PageElement* element, const std::string& name, std::string& text);

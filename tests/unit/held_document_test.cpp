@@ -33,7 +33,7 @@ TEST(HeldDocument, ReadsTheServedMarketPageAsTheShownPageWould) {
     EXPECT_EQ(InputValue(held, "currency_format"), "0");
     EXPECT_EQ(InputValue(held, "ini_index"), "mtgox_btcjpy");
     EXPECT_EQ(InputValue(held, "version"), "1.601");
-    EXPECT_EQ(InputValue(held, "btccurrency_btc1"), "0.001");
+    EXPECT_EQ(InputValue(held, "currencybtc_currency1"), "1000");
     EXPECT_EQ(InputValue(held, "currencybtc_exchange_currency"), "10000");
     // A cell is there, but has no value; an id the page lacks is not there at all.
     EXPECT_FALSE(held.GetInputValue("last_currency", text));

@@ -9,7 +9,7 @@ constexpr std::chrono::minutes kDefaultHoldAfter{5};
 
 DeferredWebPage::DeferredWebPage(std::function<WebPage*()> makeEngine, HttpClient& http,
                                  QObject* parent)
-    : QObject(parent), makeEngine(std::move(makeEngine)), http(http) {
+    : PageSignals(parent), makeEngine(std::move(makeEngine)), http(http) {
     holdTimer.setSingleShot(true);
     SetHoldAfter(kDefaultHoldAfter);
     connect(&holdTimer, &QTimer::timeout, this, &DeferredWebPage::HoldShownDocument);

@@ -29,7 +29,7 @@ namespace pricelet {
 // tests and the benchmarks, which cannot wait the default minutes).
 inline constexpr const char* kHoldAfterVariable = "PRICELET_HOLD_AFTER_SECONDS";
 
-class DeferredWebPage final : public QObject, public Page {
+class DeferredWebPage final : public PageSignals, public Page {
     Q_OBJECT
   public:
     // `makeEngine` makes the engine's page for the window when it is first
@@ -64,13 +64,9 @@ class DeferredWebPage final : public QObject, public Page {
     bool HasDocument() const { return Shown() && live->HasDocument(); }
 
   signals:
-    // As WebPage's, for whichever document is current.
-    void beforeNavigate(const QString& url, bool isMainFrame);
-    void documentComplete(const QString& url);
-    void pageEvent(const pricelet::PageEventReport& report);
-    void lateLayout();
-    // The held document is shown again, with the program's writes applied: the
-    // same document, so nothing of the program's own is run again.
+    // Besides PageSignals' (sent for whichever document is current): the held
+    // document is shown again, with the program's writes applied. It is the
+    // same document, so nothing of the program's own runs again.
     void restored();
 
   private:

@@ -85,7 +85,7 @@ void PageBridge::report(const QString& message) {
 }
 
 WebPage::WebPage(NavigatingPage* page, QUrl agreementUrl, QObject* parent)
-    : QObject(parent),
+    : PageSignals(parent),
       page(page),
       channel(new QWebChannel(this)),
       bridge(new PageBridge(this)),
@@ -116,16 +116,7 @@ bool WebPage::GetNamedProperty(const std::string& id, const std::string& name,
     if (!HasDocument()) {
         return false;
     }
-    const auto element = snapshot.elements.find(id);
-    if (element == snapshot.elements.end()) {
-        return false;
-    }
-    const auto property = element->second.find(name);
-    if (property == element->second.end()) {
-        return false;
-    }
-    text = property->second;
-    return true;
+    return FindElementProperty(snapshot.elements, id, name, text);
 }
 
 void WebPage::SetInputValue(const std::string& id, const std::string& text) {

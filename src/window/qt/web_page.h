@@ -34,7 +34,7 @@ struct PageEventReport {
 // for, by name.
 struct PageSnapshot {
     std::string url;
-    std::map<std::string, std::map<std::string, std::string>> elements;
+    ElementProperties elements;
     int scrollWidth = 0;
     int scrollHeight = 0;
 };
@@ -67,7 +67,26 @@ class PageBridge : public QObject {
 // The address the program sees while the web engine shows its own error page.
 inline constexpr const char* kErrorPageUrl = "chrome-error://chromewebdata/";
 
-class WebPage final : public QObject, public Page {
+// What a document shown in the window tells the program: sent by the engine's
+// page and by the page that stands in for it until there is an engine.
+class PageSignals : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+
+  signals:
+    // Before the window leaves its page (main frame or a frame inside it); the
+    // page being left is still readable.
+    void beforeNavigate(const QString& url, bool isMainFrame);
+    // A document has loaded and its values have arrived.
+    void documentComplete(const QString& url);
+    void pageEvent(const pricelet::PageEventReport& report);
+    // The completed document's body changed its size shortly after loading, or
+    // when the program wrote into it.
+    void lateLayout();
+};
+
+class WebPage final : public PageSignals, public Page {
     Q_OBJECT
   public:
     // `agreementUrl` is the address under which the compiled-in agreement page is
@@ -92,17 +111,6 @@ class WebPage final : public QObject, public Page {
     const PageSnapshot& Snapshot() const { return snapshot; }
     // A discarded page gives its renderer back; it is loaded again to be shown.
     void SetDiscarded(bool discarded);
-
-  signals:
-    // Before the window leaves its page (main frame or a frame inside it); the
-    // page being left is still readable.
-    void beforeNavigate(const QString& url, bool isMainFrame);
-    // A document has loaded and its values have arrived.
-    void documentComplete(const QString& url);
-    void pageEvent(const pricelet::PageEventReport& report);
-    // The completed document's body changed its size shortly after loading, or
-    // when the program wrote into it.
-    void lateLayout();
 
   private:
     void OnReport(const QString& message);
