@@ -37,7 +37,7 @@ PHASES = [
     ("single-instance turn", "single-instance turn"),
     ("feed probe", "feed probe"),
     ("web engine profile", "web engine profile"),
-    ("window made", "window with its web view"),
+    ("window made", "window made (the floor: with its web view)"),
     ("web engine created", "web engine created (ports wired)"),
     ("settings", "settings"),
     ("market list", "market list"),
