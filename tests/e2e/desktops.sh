@@ -19,10 +19,6 @@ need_tools() {
     done
 }
 
-# The program's StatusNotifierItem as a panel sees it.
-status_item() { python3 "$E2E_DIR/status_item.py" "$@"; }
-item_registered() { [[ -n "$(status_item items 2>/dev/null)" ]]; }
-no_item_registered() { ! item_registered; }
 # The exported menu holds item $1 with a check mark, or without any. The menu is
 # read whole before it is searched: under pipefail a grep that stops at its first
 # match would fail the reader with a broken pipe.

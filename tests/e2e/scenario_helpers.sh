@@ -55,6 +55,11 @@ pricelet_ended() { ! process_alive "$PRICELET_PID"; }
 tray_icon_embedded() { [[ -n "$(tray_icon_position)" ]]; }
 no_tray_icon() { [[ -z "$(tray_icon_position)" ]]; }
 
+# The program's StatusNotifierItem as a panel sees it.
+status_item() { python3 "$E2E_DIR/status_item.py" "$@"; }
+item_registered() { [[ -n "$(status_item items 2>/dev/null)" ]]; }
+no_item_registered() { ! item_registered; }
+
 # Visible windows of the program other than its main window (balloons, tooltips,
 # menus), leaving out Qt's tiny helper windows; $1 narrows them to a window type
 # ("TOOLTIP", "POPUP_MENU").

@@ -6,6 +6,8 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/scenario_helpers.sh"
+# The held page is also shown from xfce4-panel's StatusNotifierItem.
+E2E_MORE_TOOLS=(busctl xfce4-panel)
 e2e_begin_scenario_script "$@"
 
 # Registered to start at login and started as the installed copy: no window and
@@ -48,25 +50,44 @@ input_value() { probe eval "document.getElementById(\"$1\").value" 2>/dev/null; 
 input_value_is() { [[ "$(input_value "$1")" == "\"$2\"" ]]; }
 updated_on_page() { [[ "$(page_text update_date)" =~ [0-9] ]]; }
 
+# The tray a held-page scenario runs on: trayer's XEmbed icon, or xfce4-panel's
+# StatusNotifierItem.
+HELD_TRAY=xembed
+tray_ready() {
+    if [[ "$HELD_TRAY" == sni ]]; then item_registered; else tray_icon_embedded; fi
+}
+# A left click on the icon, as the tray delivers it.
+toggle_window() {
+    if [[ "$HELD_TRAY" == sni ]]; then status_item activate; else click_tray_icon 1; fi
+}
+tooltip_shows_price() {
+    if [[ "$HELD_TRAY" == sni ]]; then
+        [[ "$(status_item prop ToolTip)" =~ [0-9],[0-9]{3} ]]
+    else
+        hover_tray_icon
+    fi
+}
+
 # Started at login, the program runs without a web engine: the tray shows the
 # price fetched from the page's own values. Showing the window brings the page
 # with everything current; hidden long enough, the page is discarded, and comes
-# back with what the user typed into it.
-scenario_hidden_page_held() {
-    session_begin xembed || return 1
+# back with what the user typed into it. $1: the tray.
+hidden_page_held_on() {
+    HELD_TRAY=$1
+    session_begin "$HELD_TRAY" || return 1
     install_for_login
     export PRICELET_HOLD_AFTER_SECONDS=3
     start_pricelet
     PRICELET_PID=$LAST_PRICELET_PID
-    expect "the tray icon appears" e2e_wait_for 60 tray_icon_embedded
+    expect "the tray icon appears" e2e_wait_for 60 tray_ready
     expect "a price is fetched" e2e_wait_for 20 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
     expect "no web engine runs while the window was never shown" no_web_engine
-    expect "the tooltip shows the price" e2e_wait_for 10 hover_tray_icon
+    expect "the tooltip shows the price" e2e_wait_for 10 tooltip_shows_price
     screenshot 01-tooltip-without-engine
 
     local lists
     lists=$(market_list_requests)
-    click_tray_icon 1
+    toggle_window
     expect "a tray click shows the window" e2e_wait_for 10 window_visible
     expect "with the market page" e2e_wait_for 20 page_url_is "$MARKET_PAGE"
     expect "its price" e2e_wait_for 10 price_shown
@@ -80,10 +101,10 @@ scenario_hidden_page_held() {
         currencybtc_exchange_currency 777
     screenshot 02-shown-and-typed
 
-    click_tray_icon 1
+    toggle_window
     expect "a second click hides the window" e2e_wait_for 10 window_hidden
     expect "the hidden page is discarded" e2e_wait_for 30 no_renderer
-    click_tray_icon 1
+    toggle_window
     expect "the window is shown again" e2e_wait_for 10 window_visible
     expect "with the same page" e2e_wait_for 20 page_url_is "$MARKET_PAGE"
     expect "its price" e2e_wait_for 10 price_shown
@@ -92,6 +113,8 @@ scenario_hidden_page_held() {
         currencybtc_exchange_currency 777
     screenshot 03-shown-again
 }
+scenario_hidden_page_held() { hidden_page_held_on xembed; }
+scenario_hidden_page_held_sni() { hidden_page_held_on sni; }
 
 market_list_requests() { grep -c 'market_list.php' "$FEED_LOG"; }
 

@@ -167,7 +167,7 @@ int main(int argc, char* argv[]) {
         }
     }
     window.SetVisibilityHooks([&webPage] { webPage.ShowInEngine(); },
-                              [&webPage] { webPage.SetHidden(true); });
+                              [&webPage] { webPage.WindowHidden(); });
     timeline.Note("window made");
     QtTrayBackend tray;
     SystemClock clock;

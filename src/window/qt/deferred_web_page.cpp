@@ -22,52 +22,45 @@ std::string DeferredWebPage::CurrentUrl() const {
     return live != nullptr ? live->CurrentUrl() : std::string();
 }
 
-bool DeferredWebPage::GetInputValue(const std::string& id, std::string& text) const {
+template <typename Read>
+bool DeferredWebPage::ReadCurrent(Read read) const {
     if (held) {
-        return held->GetInputValue(id, text);
+        return read(*held);
     }
-    return live != nullptr && live->GetInputValue(id, text);
+    return live != nullptr && read(*live);
+}
+
+template <typename Write>
+void DeferredWebPage::WriteCurrent(Write write) {
+    if (held) {
+        write(*held);
+    } else if (live != nullptr) {
+        write(*live);
+        if (shownCopy) {
+            write(*shownCopy);
+        }
+    }
+}
+
+bool DeferredWebPage::GetInputValue(const std::string& id, std::string& text) const {
+    return ReadCurrent([&](const auto& page) { return page.GetInputValue(id, text); });
 }
 
 bool DeferredWebPage::GetNamedProperty(const std::string& id, const std::string& name,
                                        std::string& text) const {
-    if (held) {
-        return held->GetNamedProperty(id, name, text);
-    }
-    return live != nullptr && live->GetNamedProperty(id, name, text);
+    return ReadCurrent([&](const auto& page) { return page.GetNamedProperty(id, name, text); });
 }
 
 void DeferredWebPage::SetInputValue(const std::string& id, const std::string& text) {
-    if (held) {
-        held->SetInputValue(id, text);
-    } else if (live != nullptr) {
-        live->SetInputValue(id, text);
-        if (shownCopy) {
-            shownCopy->SetInputValue(id, text);
-        }
-    }
+    WriteCurrent([&](auto& page) { page.SetInputValue(id, text); });
 }
 
 void DeferredWebPage::SetElementText(const std::string& id, const std::string& text) {
-    if (held) {
-        held->SetElementText(id, text);
-    } else if (live != nullptr) {
-        live->SetElementText(id, text);
-        if (shownCopy) {
-            shownCopy->SetElementText(id, text);
-        }
-    }
+    WriteCurrent([&](auto& page) { page.SetElementText(id, text); });
 }
 
 void DeferredWebPage::SetElementHtml(const std::string& id, const std::string& html) {
-    if (held) {
-        held->SetElementHtml(id, html);
-    } else if (live != nullptr) {
-        live->SetElementHtml(id, html);
-        if (shownCopy) {
-            shownCopy->SetElementHtml(id, html);
-        }
-    }
+    WriteCurrent([&](auto& page) { page.SetElementHtml(id, html); });
 }
 
 WebPage& DeferredWebPage::Engine() {
@@ -97,7 +90,7 @@ void DeferredWebPage::Navigate(const std::string& url) {
     if (live != nullptr) {
         // The held document, if any, answers until the new one has completed, as
         // a page being left does.
-        restoring.clear();
+        restoring = false;
         Engine().Navigate(url);
         return;
     }
@@ -112,7 +105,7 @@ void DeferredWebPage::LoadAgreementPage() {
     // The agreement is only ever shown, so it needs the engine at once.
     ++heldNavigation;
     heldNavigationPending = false;
-    restoring.clear();
+    restoring = false;
     Engine().LoadAgreementPage();
 }
 
@@ -122,18 +115,18 @@ void DeferredWebPage::LoadHeld(unsigned navigation, const std::string& url) {
     }
     heldNavigationPending = false;
     emit beforeNavigate(QString::fromStdString(url), true);
-    held.reset();
     const FetchResult fetched = http.Fetch(url, kHttpTransferTimeoutMs);
     // A page that cannot be fetched is what the engine would show as its own
     // error page: nothing to read, and not a market page.
-    held = fetched.outcome == FetchOutcome::kDocument ? HeldDocument::Parse(url, fetched.body)
-                                                      : HeldDocument::Parse(kErrorPageUrl, "");
+    held = fetched.outcome == FetchOutcome::kDocument
+               ? HeldDocument::Parse(url, fetched.body)
+               : HeldDocument::FromProperties(kErrorPageUrl, {});
     emit documentComplete(QString::fromStdString(held->Url()));
 }
 
 void DeferredWebPage::ShowInEngine() {
     holdTimer.stop();
-    if (Shown() || (live != nullptr && !discarded)) {
+    if (live != nullptr && !discarded) {
         // Shown already, or on its way.
         return;
     }
@@ -141,21 +134,19 @@ void DeferredWebPage::ShowInEngine() {
         // Nothing held to show again: the engine loads what was asked last.
         ++heldNavigation;
         heldNavigationPending = false;
-        restoring.clear();
+        restoring = false;
         if (!heldRequest.empty()) {
             Engine().Navigate(heldRequest);
         }
         return;
     }
-    restoring = held->Url();
-    Engine().Navigate(restoring);
+    restoring = true;
+    Engine().Navigate(held->Url());
 }
 
-void DeferredWebPage::SetHidden(bool hidden) {
-    if (hidden && Shown()) {
+void DeferredWebPage::WindowHidden() {
+    if (Shown()) {
         holdTimer.start();
-    } else {
-        holdTimer.stop();
     }
 }
 
@@ -165,21 +156,21 @@ void DeferredWebPage::OnLiveComplete(const QString& url) {
         emit documentComplete(url);
         return;
     }
-    if (!restoring.empty() && url.toStdString() == restoring) {
+    if (restoring && url.toStdString() == held->Url()) {
         // The same document again: what the program wrote while it was held is
         // applied, and nothing of the program's own runs again (no version
         // question, no settings reloaded over the held values).
         held->ApplyWritesTo(*live);
         shownCopy = std::move(held);
         held.reset();
-        restoring.clear();
+        restoring = false;
         emit restored();
         return;
     }
     // Another document (the page moved, or failed to load): the program takes it
     // as any completed navigation.
     held.reset();
-    restoring.clear();
+    restoring = false;
     shownCopy = HeldDocument::FromProperties(url.toStdString(), live->Snapshot().elements);
     emit documentComplete(url);
 }

@@ -50,9 +50,9 @@ class DeferredWebPage final : public PageSignals, public Page {
 
     // The window is about to be shown: the engine shows the current document.
     void ShowInEngine();
-    // The window was hidden (true) or shown (false); a page hidden for
-    // `holdAfter` is discarded.
-    void SetHidden(bool hidden);
+    // The program hid the window: a page hidden for `holdAfter` (until the next
+    // ShowInEngine) is discarded.
+    void WindowHidden();
     void SetHoldAfter(std::chrono::milliseconds holdAfter) {
         holdTimer.setInterval(
             static_cast<int>(std::min<std::chrono::milliseconds::rep>(holdAfter.count(), INT_MAX)));
@@ -73,6 +73,12 @@ class DeferredWebPage final : public PageSignals, public Page {
     // The engine answers for the document: none is held.
     bool Shown() const { return live != nullptr && !held; }
     WebPage& Engine();
+    // A read of the document the program now sees, held or shown; a write to it,
+    // and to the copy kept of a shown one.
+    template <typename Read>
+    bool ReadCurrent(Read read) const;
+    template <typename Write>
+    void WriteCurrent(Write write);
     void LoadHeld(unsigned navigation, const std::string& url);
     void OnLiveComplete(const QString& url);
     void HoldShownDocument();
@@ -90,8 +96,8 @@ class DeferredWebPage final : public PageSignals, public Page {
     // Counts navigations asked while held, so a superseded one does nothing.
     unsigned heldNavigation = 0;
     bool heldNavigationPending = false;
-    // The address the engine is loading to show the held document again.
-    std::string restoring;
+    // The engine is loading the held document's address to show it again.
+    bool restoring = false;
     bool discarded = false;
     QTimer holdTimer;
 };
