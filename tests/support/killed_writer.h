@@ -17,8 +17,11 @@
 namespace pricelet::testing {
 
 // Writes generations `first`, `first + 1`, ... with `write` in a child killed
-// after a random delay below `maxDelay`; answers the last generation the child
-// reported done (first - 1 when none), so the file must hold that one or the next.
+// after a random delay below `maxDelay`, counted from the child's first finished
+// write: on a loaded machine a delay counted from the fork can end before the
+// child has written anything, round after round, and the kills then never land
+// inside a write. Answers the last generation the child reported done, so the
+// file must hold that one or the next.
 inline long WriteUntilKilled(long first, const std::function<bool(long)>& write,
                              std::chrono::microseconds maxDelay, std::mt19937& random) {
     int pipeEnds[2];
@@ -44,13 +47,16 @@ inline long WriteUntilKilled(long first, const std::function<bool(long)>& write,
         ADD_FAILURE() << "no fork";
         return first - 1;
     }
+    long reported = first - 1;
+    long got = 0;
+    if (read(pipeEnds[0], &got, sizeof got) == sizeof got) {
+        reported = got;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % maxDelay.count()));
     kill(child, SIGKILL);
     int status = 0;
     EXPECT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
-    long reported = first - 1;
-    long got = 0;
     while (read(pipeEnds[0], &got, sizeof got) == sizeof got) {
         reported = got;
     }
