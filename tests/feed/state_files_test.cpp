@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "../support/temp_dir.h"
 #include "child_feed.h"
 #include "live_feed.h"
 #include "serving/feed_options.h"
@@ -24,27 +25,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr uid_t kNobody = 65534;
-
-// A fresh folder under the system's temporary folder, removed at the end.
-class TemporaryFolder {
-  public:
-    explicit TemporaryFolder(const std::string& name, fs::perms mode = fs::perms::owner_all)
-        : path_(fs::temp_directory_path() / name) {
-        fs::remove_all(path_);
-        fs::create_directory(path_);
-        fs::permissions(path_, mode);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& Path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 std::string Contents(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -72,7 +52,7 @@ bool AsNobody(const std::function<bool()>& work) {
 }
 
 TEST(StateFolder, OnlyAFolderNoOneElseMayWriteIsTaken) {
-    const TemporaryFolder top("pricelet-state-folder-test");
+    const pricelet::testing::TempDir top;
     const auto folder = [&](const std::string& name, fs::perms mode) {
         fs::create_directory(top.Path() / name);
         fs::permissions(top.Path() / name, mode);
@@ -144,8 +124,13 @@ TEST(StateFolder, AFolderOfAnotherUserIsNeitherReadNorWrittenThrough) {
     }
     // Another user makes a folder of their own where anyone may add one, with
     // a history of their choosing and the partial file pointing at one of ours.
-    const TemporaryFolder top("pricelet-state-other-user", fs::perms::all | fs::perms::sticky_bit);
-    const fs::path theirs = top.Path() / "theirs";
+    const pricelet::testing::TempDir top;
+    const fs::path shared = top.Path() / "shared";
+    fs::permissions(top.Path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path theirs = shared / "theirs";
     const fs::path ours = top.Path() / "ours";
     Write(ours, "root's own words\n");
     const std::string fake =
@@ -190,35 +175,34 @@ TEST(StateFiles, WhatIsNoRegularFileIsNeitherFollowedNorWaitedOn) {
     const std::int64_t now = std::time(nullptr);
     const std::string elsewhere =
         "{\"usd\":[[" + std::to_string(now - now % 300 - 3600) + ",4242.5]]}";
+    enum class Standing { kLink, kPipe, kLeftOver };
     const struct {
         const char* name;
         const char* file;
-        std::function<void(const fs::path&, const fs::path&)> make;  // (file, elsewhere)
+        Standing standing;
         bool logged;
     } cases[] = {
-        {"the history a link", "history.json",
-         [](const fs::path& file, const fs::path& target) { fs::create_symlink(target, file); },
-         true},
-        {"the history a pipe", "history.json",
-         [](const fs::path& file, const fs::path&) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
-         true},
-        {"the partial file a link", "history.json.partial",
-         [](const fs::path& file, const fs::path& target) { fs::create_symlink(target, file); },
-         true},
-        {"the partial file a pipe", "history.json.partial",
-         [](const fs::path& file, const fs::path&) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
-         true},
-        {"a partial file left by a crash", "history.json.partial",
-         [](const fs::path& file, const fs::path&) { Write(file, "{\"usd\":[[17974"); }, false},
+        {"the history a link", "history.json", Standing::kLink, true},
+        {"the history a pipe", "history.json", Standing::kPipe, true},
+        {"the partial file a link", "history.json.partial", Standing::kLink, true},
+        {"the partial file a pipe", "history.json.partial", Standing::kPipe, true},
+        {"a partial file left by a crash", "history.json.partial", Standing::kLeftOver, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TemporaryFolder top("pricelet-state-files-test");
+        const pricelet::testing::TempDir top;
         const fs::path state = top.Path() / "state";
         fs::create_directory(state);
         const fs::path other = top.Path() / "elsewhere.json";
         Write(other, elsewhere);
-        c.make(state / c.file, other);
+        const fs::path standing = state / c.file;
+        if (c.standing == Standing::kLink) {
+            fs::create_symlink(other, standing);
+        } else if (c.standing == Standing::kPipe) {
+            ASSERT_EQ(mkfifo(standing.c_str(), 0600), 0);
+        } else {
+            Write(standing, "{\"usd\":[[17974");
+        }
 
         auto args = testing::FreePortArgs();
         args.insert(args.end(), {"--source", "live", "--quiet", "--timeout", "2", "--state-dir",
