@@ -21,6 +21,7 @@ using testing::LiveFeed;
 using testing::Number;
 using testing::Path;
 using testing::Recorded;
+using testing::ReplayExchange;
 using testing::Text;
 
 constexpr const char* kStatus = "/software/pricelet/feed_status.json";
@@ -53,13 +54,17 @@ TEST(LiveFeed, ServesRecordedPricesInTheThreeFormatsWithTheirQuoteTimes) {
     EXPECT_DOUBLE_EQ(Number(all, "bpi/GBP/rate_float"), 80123.45);
 
     // The page's chart steps every five minutes, and knows nothing from before
-    // the first quote: one point once the next step has come.
+    // the first quote: one point once the next step has come, from the quote
+    // the poll then brought.
     feed.clock.Set((kStartSeconds - kStartSeconds % 300 + 300) * kSecond);
-    const auto history = feed.Json(Role::kNews, "/chart/json/price_history_mtgox_btcjpy.json");
+    feed.coinbase.Answer("/v2/prices/BTC-USD/spot",
+                         {200, testing::recorded::CoinbaseSpot("USD", "101300.25")});
+    feed.market->PollDue();
+    const auto history = feed.Json(Role::kNews, "/chart/json/price_history_mtgox_btcusd.json");
     const picojson::value points = Path(history, "points");
     ASSERT_TRUE(points.is<picojson::array>());
     ASSERT_EQ(points.get<picojson::array>().size(), 1u);
-    EXPECT_EQ(points.get<picojson::array>()[0].get<picojson::array>()[1].get<double>(), 15800500.0);
+    EXPECT_EQ(points.get<picojson::array>()[0].get<picojson::array>()[1].get<double>(), 101300.25);
 }
 
 TEST(LiveFeed, APriceQuotedWithinTheCurrentSecondIsServedAtOnce) {
@@ -114,6 +119,90 @@ TEST(LiveFeed, TheNextProviderServesWhenTheFirstFails) {
         const auto status = feed.Json(Role::kVendor, kStatus);
         EXPECT_EQ(Text(status, "markets/mtgox_btcusd/provider"), c.provider);
         EXPECT_EQ(Text(status, "markets/cdbpi_btcusd/provider"), c.provider);
+    }
+}
+
+// How each exchange answers the yen ticker at the two polls of the test below.
+enum class Yen {
+    kFresh,      // a current price at both polls
+    kFrozen,     // answers, with a ticker whose own time stood still years ago
+    kFailing,    // never a good answer
+    kWentQuiet,  // a current price at the first poll, an error at the second
+};
+
+TEST(LiveFeed, AmongTheAnsweringExchangesAFreshQuoteWinsOverAStaleOne) {
+    // Yen is asked of bitFlyer, Coinbase and Kraken, in that order; the
+    // second poll comes ten minutes after the first, twice the stale limit of
+    // a feed polling every minute.
+    constexpr std::int64_t kLater = 600;
+    const struct {
+        const char* name;
+        Yen bitflyer, coinbase, kraken;
+        const char* provider;  // nullptr: no price to serve
+        const char* last;
+        bool stale;
+        std::int64_t age;
+    } cases[] = {
+        {"all fresh: the first in order", Yen::kFresh, Yen::kFresh, Yen::kFresh, "bitflyer",
+         "15800500.000", false, 2},
+        {"a frozen ticker loses to a current one", Yen::kFrozen, Yen::kFresh, Yen::kFresh,
+         "coinbase", "15812345.000", false, 0},
+        {"and to the next that answers", Yen::kFrozen, Yen::kFailing, Yen::kFresh, "kraken",
+         "15790000.000", false, 0},
+        {"a frozen ticker alone is served, marked stale", Yen::kFrozen, Yen::kFailing,
+         Yen::kFailing, "bitflyer", "432154.000", true, kStartSeconds + kLater - 1391760000},
+        {"the freshest of the stale ones, though its exchange failed since", Yen::kFrozen,
+         Yen::kWentQuiet, Yen::kFailing, "coinbase", "15812345.000", true, kLater},
+        {"a failed last poll gives way to the next in order", Yen::kWentQuiet, Yen::kFresh,
+         Yen::kFresh, "coinbase", "15812345.000", false, 0},
+        {"an exchange later in order failing changes nothing", Yen::kFresh, Yen::kWentQuiet,
+         Yen::kFresh, "bitflyer", "15800500.000", false, 2},
+        {"nobody ever answered", Yen::kFailing, Yen::kFailing, Yen::kFailing, nullptr, "", true, 0},
+    };
+    // Not a refusal: the rest of the exchange's round goes on.
+    const Recorded failed{404, "Not Found"};
+    const Recorded frozen{200,
+                          testing::recorded::BitflyerTicker("432154.0", "2014-02-07T08:00:00")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveFeed feed;
+        feed.settings.policy.periodMicros = 60 * kSecond;
+        const auto answer = [&](int poll, Yen how, ReplayExchange& exchange,
+                                const std::string& target, const Recorded& good) {
+            const bool ok = how == Yen::kFresh || (how == Yen::kWentQuiet && poll == 0);
+            exchange.Answer(target, how == Yen::kFrozen ? frozen : ok ? good : failed);
+        };
+        for (int poll = 0; poll < 2; ++poll) {
+            const std::int64_t at = kStartSeconds + poll * kLater;
+            answer(poll, c.bitflyer, feed.bitflyer, "/v1/ticker?product_code=BTC_JPY",
+                   {200, testing::recorded::BitflyerTicker("15800500.0", IndexIsoText(at - 2))});
+            answer(poll, c.coinbase, feed.coinbase, "/v2/prices/BTC-JPY/spot",
+                   {200, testing::recorded::CoinbaseSpot("JPY", "15812345")});
+            answer(poll, c.kraken, feed.kraken, "/0/public/Ticker?pair=XBTJPY",
+                   {200, testing::recorded::KrakenTicker("XXBTZJPY", "15790000.00000")});
+            if (poll == 0) {
+                feed.Start();
+            }
+            feed.clock.Set(at * kSecond);
+            feed.market->PollDue();
+        }
+        const auto reply = feed.Get(Role::kMtGox, "/api/2/BTCJPY/money/ticker");
+        const auto status = feed.Json(Role::kVendor, kStatus);
+        if (c.provider == nullptr) {
+            EXPECT_EQ(reply.status, 503);
+            EXPECT_TRUE(Path(status, "markets/mtgox_btcjpy/provider").is<picojson::null>());
+            continue;
+        }
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        picojson::value ticker;
+        ASSERT_EQ(picojson::parse(ticker, reply.body), "");
+        EXPECT_EQ(Text(ticker, "data/last/value"), c.last);
+        // The same price in the index's shape, and the same answer in the status.
+        const auto index = feed.Json(Role::kCoinDesk, "/v1/bpi/currentprice/JPY.json");
+        EXPECT_EQ(Number(index, "bpi/JPY/rate_float"), std::stod(c.last));
+        EXPECT_EQ(Text(status, "markets/mtgox_btcjpy/provider"), c.provider);
+        EXPECT_EQ(Path(status, "markets/mtgox_btcjpy/stale"), picojson::value(c.stale));
+        EXPECT_EQ(Number(status, "markets/mtgox_btcjpy/age"), static_cast<double>(c.age));
     }
 }
 
@@ -184,11 +273,12 @@ TEST(LiveFeed, ALastGoodPriceKeepsItsQuoteTimeAndTurnsStaleAfterFivePeriods) {
         EXPECT_EQ(Text(gox, "data/now"), std::to_string(kStart));
     }
     // bitFlyer still answers, but its recorded ticker's own time stands still:
-    // an answer is no fresher than the quote in it.
+    // an answer is no fresher than the quote in it, and Coinbase's current yen
+    // is served instead.
     const auto status = feed.Json(Role::kVendor, kStatus);
-    EXPECT_EQ(Text(status, "markets/mtgox_btcjpy/provider"), "bitflyer");
-    EXPECT_EQ(Number(status, "markets/mtgox_btcjpy/age"), 602.0);
-    EXPECT_EQ(Path(status, "markets/mtgox_btcjpy/stale"), picojson::value(true));
+    EXPECT_EQ(Text(status, "markets/mtgox_btcjpy/provider"), "coinbase");
+    EXPECT_EQ(Number(status, "markets/mtgox_btcjpy/age"), 0.0);
+    EXPECT_EQ(Path(status, "markets/mtgox_btcjpy/stale"), picojson::value(false));
 }
 
 TEST(LiveFeed, ARefusalWithRetryAfterHoldsThatExchangeBackAndTheStatusSaysSo) {

@@ -118,9 +118,13 @@ TEST(PriceHistory, WhatWasGatheredSurvivesARestartAndABrokenFileLosesNothingElse
     const auto dir = std::filesystem::temp_directory_path() / "pricelet-history-test";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    // A feed polling every five minutes, whose quotes each stand for the
+    // chart's steps until the next.
+    constexpr std::int64_t kPeriod = 300 * kSecond;
     {
         LiveFeed feed;
         feed.settings.stateDir = dir.string();
+        feed.settings.policy.periodMicros = kPeriod;
         feed.Start();
         for (int minute = 0; minute <= 30; minute += 5) {
             feed.clock.Set(kStart + minute * 60 * kSecond);
@@ -136,6 +140,7 @@ TEST(PriceHistory, WhatWasGatheredSurvivesARestartAndABrokenFileLosesNothingElse
         // hour gathered before is charted all the same.
         LiveFeed feed;
         feed.settings.stateDir = dir.string();
+        feed.settings.policy.periodMicros = kPeriod;
         feed.settings.backfill = true;
         feed.clock.Set(kStart + 40 * 60 * kSecond);
         feed.Start();
@@ -157,6 +162,109 @@ TEST(PriceHistory, WhatWasGatheredSurvivesARestartAndABrokenFileLosesNothingElse
         EXPECT_EQ(testing::Text(usd, "data/last/value"), "101234.56000");
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(PriceHistory, TheChartDrawsAtEachStepOnlyWhatWasSeenByThenAndNotYetStale) {
+    // Yen only from bitFlyer: Coinbase and Kraken fail it throughout.
+    constexpr const char* kYenChart = "/chart/json/price_history_mtgox_btcjpy.json";
+    constexpr std::int64_t kStep = kStartSeconds - kStartSeconds % 300 + 300;  // after the start
+    const struct {
+        const char* name;
+        std::int64_t pollSeconds;  // seconds between polls
+        std::int64_t arrives;      // when the quote reaches the feed
+        const char* quoted;        // the time bitFlyer gives its quote
+        std::int64_t asked;        // when the chart is asked for
+        std::vector<std::int64_t> steps;
+    } cases[] = {
+        {"a ticker frozen years ago draws nothing",
+         15,
+         kStartSeconds,
+         "2014-02-07T08:00:00",
+         kStartSeconds + 3600,
+         {}},
+        {"a quote is not drawn before it arrived",
+         15,
+         kStep + 1,
+         "2026-12-16T10:29:58",
+         kStep + 1,
+         {}},
+        {"nor past the stale limit after it",
+         300,
+         kStartSeconds,
+         "2026-12-16T10:27:24",
+         kStartSeconds + 3 * 3600,
+         {kStep, kStep + 300, kStep + 600, kStep + 900, kStep + 1200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveFeed feed;
+        feed.settings.policy.periodMicros = c.pollSeconds * kSecond;
+        feed.coinbase.Answer("/v2/prices/BTC-JPY/spot", {500, "down"});
+        feed.kraken.Answer("/0/public/Ticker?pair=XBTJPY", {500, "down"});
+        feed.bitflyer.Answer("/v1/ticker?product_code=BTC_JPY",
+                             {200, testing::recorded::BitflyerTicker("432154.0", c.quoted)});
+        feed.clock.Set(c.arrives * kSecond);
+        feed.Start();
+        feed.market->PollDue();
+        // From then on bitFlyer fails too; its quote is all the feed has seen.
+        feed.bitflyer.Answer("/v1/ticker?product_code=BTC_JPY", {500, "down"});
+        feed.clock.Set(c.asked * kSecond);
+        feed.market->PollDue();
+
+        std::vector<std::int64_t> drawn;
+        for (const picojson::value& point : ChartPoints(feed, kYenChart)) {
+            const auto& pair = point.get<picojson::array>();
+            drawn.push_back(static_cast<std::int64_t>(pair[0].get<double>()) / 1000);
+            EXPECT_EQ(pair[1].get<double>(), 432154.0);
+        }
+        EXPECT_EQ(drawn, c.steps);
+        // The quote itself is still served, marked with its age.
+        const auto ticker = feed.Json(Role::kMtGox, "/api/2/BTCJPY/money/ticker");
+        EXPECT_EQ(testing::Text(ticker, "data/last/value"), "432154.000");
+    }
+}
+
+TEST(PriceHistory, ADayPolledEverySecondIsKeptAtEveryWholeMinute) {
+    // The most a feed polling every second gathers: a point a second for a
+    // day and an hour, for every currency, each price of fifteen digits.
+    const std::int64_t first = kStartSeconds - kStartSeconds % 60 - 25 * 3600;
+    PriceHistory day;
+    PriceHistory minutes;
+    for (const char* currency : {"cny", "eur", "gbp", "jpy", "krw", "usd"}) {
+        for (std::int64_t second = first; second < kStartSeconds; ++second) {
+            const PricePoint point{second * kSecond, 12345678.9012345 + (second - first) % 7};
+            day[currency].push_back(point);
+            if (second % 60 == 0 || second == kStartSeconds - 1) {
+                minutes[currency].push_back(point);
+            }
+        }
+    }
+    std::string error;
+    const auto kept = ReadHistoryText(HistoryText(day), kStart, error);
+    ASSERT_TRUE(kept.has_value()) << error;
+    // Each whole minute answers what it did, and the newest point stays.
+    EXPECT_EQ(*kept, minutes);
+}
+
+TEST(PriceHistory, MergingOrdersByTimeAndKeepsTheFirstPriceOfAMoment) {
+    const struct {
+        const char* name;
+        std::vector<PricePoint> into, points, merged;
+    } cases[] = {
+        {"ascending", {}, {{1, 10}, {2, 20}, {3, 30}}, {{1, 10}, {2, 20}, {3, 30}}},
+        {"descending", {}, {{3, 30}, {2, 20}, {1, 10}}, {{1, 10}, {2, 20}, {3, 30}}},
+        {"a moment twice", {}, {{3, 30}, {2, 20}, {3, 31}, {2, 21}}, {{2, 20}, {3, 30}}},
+        {"into points already there",
+         {{2, 20}, {4, 40}},
+         {{5, 50}, {4, 41}, {3, 30}, {1, 10}},
+         {{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PricePoint> into = c.into;
+        MergePoints(into, c.points);
+        EXPECT_EQ(into, c.merged);
+    }
 }
 
 TEST(PriceHistory, TheKeptFileTakesOnlyWhatMakesSense) {

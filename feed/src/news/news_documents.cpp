@@ -157,9 +157,9 @@ std::optional<std::string> HistoryDocument(const PriceSource& prices, const Mark
     int written = 0;
     for (int i = kPoints; i >= 0; --i) {
         const std::int64_t t = end - i * kStep;
-        const auto price = prices.BtcPrice(exchange, market.currency, static_cast<double>(t));
+        const auto price = prices.ObservedPrice(exchange, market.currency, static_cast<double>(t));
         if (!price) {
-            // A live source knows nothing from before its first quote.
+            // A live source draws only what it had seen by then, while fresh.
             continue;
         }
         json.BeginArray().Integer(t * 1000).Fixed(*price, market.decimals).EndArray();

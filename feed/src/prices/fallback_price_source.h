@@ -22,6 +22,10 @@ class FallbackPriceSource final : public PriceSource {
                                    double unixSeconds) const override {
         return active_.load()->BtcPrice(exchange, currency, unixSeconds);
     }
+    std::optional<double> ObservedPrice(Exchange exchange, std::string_view currency,
+                                        double unixSeconds) const override {
+        return active_.load()->ObservedPrice(exchange, currency, unixSeconds);
+    }
     std::optional<double> UnitsPerYen(std::string_view currency,
                                       double unixSeconds) const override {
         return active_.load()->UnitsPerYen(currency, unixSeconds);

@@ -2,18 +2,16 @@
 #include "text/ascii_case.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 namespace pricelet::feed {
 namespace {
 
 constexpr std::int64_t kHistoryMicros = 25 * 3600 * 1000000LL;  // the chart shows a day
 constexpr int kBackfillRounds = 3;
+constexpr const char* kHistoryFile = "history.json";
 
 }  // namespace
 
@@ -58,6 +56,14 @@ LiveMarket::LiveMarket(LiveSettings settings, ExchangeHttp& http, const FeedCloc
         }
         pollers_.push_back(std::move(poller));
     }
+    if (!settings_.stateDir.empty()) {
+        std::string error;
+        state_ = StateFolder::Open(settings_.stateDir, error);
+        if (!state_) {
+            std::fprintf(stderr, "pricelet-feed: %s; the price history is not kept\n",
+                         error.c_str());
+        }
+    }
     LoadHistory();
 }
 
@@ -65,35 +71,28 @@ LiveMarket::~LiveMarket() {
     Stop();
 }
 
-std::string LiveMarket::HistoryFile() const {
-    return settings_.stateDir.empty()
-               ? std::string()
-               : (std::filesystem::path(settings_.stateDir) / "history.json").string();
+std::int64_t LiveMarket::StaleAfterMicros() const {
+    return settings_.policy.periodMicros * settings_.staleAfterPeriods;
 }
 
 void LiveMarket::LoadHistory() {
-    const std::string file = HistoryFile();
-    if (file.empty()) {
+    if (!state_) {
         return;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const StateRead read = state_->Read(kHistoryFile, kLargestHistoryText);
+    if (read.kind == StateRead::Kind::kAbsent) {
         return;  // the first start: nothing kept yet
     }
-    std::string text;
-    std::array<char, 65536> chunk;
-    while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
-        text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
-        if (text.size() > 8 * 1024 * 1024) {
-            break;  // no history of ours; the reader refuses it
-        }
+    if (read.kind == StateRead::Kind::kRefused) {
+        std::fprintf(stderr, "pricelet-feed: %s; starting without it\n", read.error.c_str());
+        return;
     }
     std::string error;
     const std::int64_t now = clock_.NowMicros();
-    auto kept = ReadHistoryText(text, now, error);
+    auto kept = ReadHistoryText(read.text, now, error);
     if (!kept) {
-        std::fprintf(stderr, "pricelet-feed: %s: %s; starting without it\n", file.c_str(),
-                     error.c_str());
+        std::fprintf(stderr, "pricelet-feed: %s/%s: %s; starting without it\n",
+                     state_->Path().c_str(), kHistoryFile, error.c_str());
         return;
     }
     std::lock_guard lock(mutex_);
@@ -107,10 +106,12 @@ void LiveMarket::LoadHistory() {
 }
 
 void LiveMarket::SaveHistory(bool now) {
-    const std::string file = HistoryFile();
-    if (file.empty()) {
+    if (!state_) {
         return;
     }
+    // One writer of the state files at a time: the partial file is made
+    // afresh by each.
+    std::lock_guard saving(saving_);
     std::string text;
     {
         std::lock_guard lock(mutex_);
@@ -122,20 +123,14 @@ void LiveMarket::SaveHistory(bool now) {
         text = HistoryText(history_);
     }
     // Written beside and renamed over, so that a crash never leaves half a file.
-    const std::string partial = file + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) {
-            std::fprintf(stderr, "pricelet-feed: cannot write %s\n", partial.c_str());
-            return;
-        }
+    std::string notice;
+    std::string error;
+    const bool replaced = state_->Replace(kHistoryFile, text, notice, error);
+    if (!notice.empty()) {
+        std::fprintf(stderr, "pricelet-feed: %s\n", notice.c_str());
     }
-    std::error_code error;
-    std::filesystem::rename(partial, file, error);
-    if (error) {
-        std::fprintf(stderr, "pricelet-feed: cannot replace %s: %s\n", file.c_str(),
-                     error.message().c_str());
+    if (!replaced) {
+        std::fprintf(stderr, "pricelet-feed: %s\n", error.c_str());
     }
 }
 
@@ -218,7 +213,7 @@ bool LiveMarket::PollIfDue(Poller& poller) {
             // A quote time ahead of the moment it arrived is a clock that runs
             // fast: the arrival is the honest upper bound.
             const std::int64_t quoted = std::min(quote->quotedMicros.value_or(received), received);
-            pair.last = Sample{quote->price, quoted, round};
+            pair.last = Sample{quote->price, quoted, received, round};
             pair.lastOk = true;
             anyOk = true;
             continue;
@@ -278,13 +273,21 @@ std::string LiveMarket::BtcPairText(std::string_view currency) {
 
 void LiveMarket::RecordHistory(std::int64_t nowMicros) {
     for (const auto& [currency, apis] : settings_.order) {
-        const auto served = Served(currency);
+        const auto served = Served(currency, nowMicros);
         if (!served) {
             continue;
         }
+        // Each quote once, at the moment it reached the feed, so that the
+        // chart never shows it earlier; one already stale when it came (a
+        // ticker that stood still) not at all.
+        const Sample& sample = served->second;
+        std::int64_t& recorded = recordedQuotes_[currency];
         auto& points = history_[currency];
-        if (points.empty() || served->second.quotedMicros > points.back().first) {
-            points.emplace_back(served->second.quotedMicros, served->second.price);
+        if (sample.quotedMicros > recorded &&
+            sample.arrivedMicros - sample.quotedMicros <= StaleAfterMicros() &&
+            (points.empty() || sample.arrivedMicros > points.back().first)) {
+            points.emplace_back(sample.arrivedMicros, sample.price);
+            recorded = sample.quotedMicros;
         }
         std::erase_if(points,
                       [&](const PricePoint& p) { return p.first < nowMicros - kHistoryMicros; });
@@ -297,25 +300,43 @@ const LiveMarket::Pair* LiveMarket::PairOf(ExchangeApi api, std::string_view cur
 }
 
 std::optional<std::pair<ExchangeApi, LiveMarket::Sample>> LiveMarket::Served(
-    std::string_view currency) const {
+    std::string_view currency, std::int64_t nowMicros) const {
     const auto order = settings_.order.find(currency);
     if (order == settings_.order.end()) {
         return std::nullopt;
     }
-    std::optional<std::pair<ExchangeApi, Sample>> newest;
+    // An exchange can answer every poll with a ticker that stood still (one
+    // in maintenance does): answering is not enough, its quote must be fresh.
+    std::optional<std::pair<ExchangeApi, Sample>> freshest;
     for (const ExchangeApi api : order->second) {
         const Pair* pair = PairOf(api, currency);
         if (pair == nullptr || !pair->last) {
             continue;
         }
-        if (pair->lastOk) {
+        if (pair->lastOk && nowMicros - pair->last->quotedMicros <= StaleAfterMicros()) {
             return std::pair(api, *pair->last);
         }
-        if (!newest || pair->last->quotedMicros > newest->second.quotedMicros) {
-            newest = std::pair(api, *pair->last);
+        if (!freshest || pair->last->quotedMicros > freshest->second.quotedMicros) {
+            freshest = std::pair(api, *pair->last);
         }
     }
-    return newest;
+    return freshest;
+}
+
+std::optional<double> LiveMarket::Observed(std::string_view currency,
+                                           std::int64_t secondMicros) const {
+    const auto history = history_.find(currency);
+    if (history == history_.end()) {
+        return std::nullopt;
+    }
+    // What had come in by the end of that second, unless it was stale by then.
+    const auto& points = history->second;
+    const auto after = std::ranges::upper_bound(points, secondMicros + 999999, {},
+                                                [](const auto& p) { return p.first; });
+    if (after == points.begin() || secondMicros - std::prev(after)->first > StaleAfterMicros()) {
+        return std::nullopt;
+    }
+    return std::prev(after)->second;
 }
 
 std::optional<double> LiveMarket::BtcPrice(Exchange, std::string_view currency,
@@ -323,28 +344,26 @@ std::optional<double> LiveMarket::BtcPrice(Exchange, std::string_view currency,
     const std::string code = Lower(currency);
     // Documents ask for whole seconds: the price of a second is what was known
     // by its end, so a quote that came in during the second asked for counts.
-    const auto at = static_cast<std::int64_t>(std::floor(unixSeconds)) * 1000000 + 999999;
+    const auto second = static_cast<std::int64_t>(std::floor(unixSeconds)) * 1000000;
     std::lock_guard lock(mutex_);
-    const auto served = Served(code);
+    const std::int64_t now = clock_.NowMicros();
+    if (second + 999999 < now) {
+        return Observed(code, second);
+    }
+    // The present is the served quote, however old: the documents carry its
+    // time, and the status document says it is stale.
+    const auto served = Served(code, now);
     if (!served) {
         return std::nullopt;
     }
-    if (at >= served->second.quotedMicros) {
-        return served->second.price;
-    }
-    // Earlier moments from what was served then; before the first quote there
-    // is no price to give.
-    const auto history = history_.find(code);
-    if (history == history_.end()) {
-        return std::nullopt;
-    }
-    const auto& points = history->second;
-    const auto after =
-        std::ranges::upper_bound(points, at, {}, [](const auto& p) { return p.first; });
-    if (after == points.begin()) {
-        return std::nullopt;
-    }
-    return std::prev(after)->second;
+    return served->second.price;
+}
+
+std::optional<double> LiveMarket::ObservedPrice(Exchange, std::string_view currency,
+                                                double unixSeconds) const {
+    const auto second = static_cast<std::int64_t>(std::floor(unixSeconds)) * 1000000;
+    std::lock_guard lock(mutex_);
+    return Observed(Lower(currency), second);
 }
 
 std::optional<double> LiveMarket::UnitsPerYen(std::string_view currency, double) const {
@@ -385,13 +404,12 @@ std::optional<QuoteInfo> LiveMarket::Quote(std::string_view currency,
         return std::nullopt;
     }
     std::lock_guard lock(mutex_);
-    const auto served = Served(code);
+    const auto served = Served(code, nowMicros);
     if (!served) {
         return QuoteInfo{false, {}, 0, true};
     }
-    const std::int64_t staleAfter = settings_.policy.periodMicros * settings_.staleAfterPeriods;
     return QuoteInfo{true, std::string(ExchangeApiName(served->first)), served->second.quotedMicros,
-                     nowMicros - served->second.quotedMicros > staleAfter};
+                     nowMicros - served->second.quotedMicros > StaleAfterMicros()};
 }
 
 std::vector<ProviderStatus> LiveMarket::Providers() const {

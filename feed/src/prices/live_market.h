@@ -17,6 +17,7 @@
 #include "prices/poll_schedule.h"
 #include "prices/price_history.h"
 #include "prices/price_source.h"
+#include "prices/state_folder.h"
 
 namespace pricelet::feed {
 
@@ -31,7 +32,8 @@ struct LiveSettings {
     // Fill the chart's day at the start from Kraken's five-minute candles of
     // the currencies it trades, so that a feed started just now has a day.
     bool backfill = true;
-    // Where the price history is kept across restarts; empty: nowhere.
+    // Where the price history is kept across restarts; empty: nowhere. A
+    // folder others may write is refused, and the history then not kept.
     std::string stateDir;
 };
 
@@ -61,6 +63,8 @@ class LiveMarket final : public PriceSource {
 
     std::optional<double> BtcPrice(Exchange exchange, std::string_view currency,
                                    double unixSeconds) const override;
+    std::optional<double> ObservedPrice(Exchange exchange, std::string_view currency,
+                                        double unixSeconds) const override;
     std::optional<double> UnitsPerYen(std::string_view currency, double unixSeconds) const override;
     std::optional<QuoteInfo> Quote(std::string_view currency,
                                    std::int64_t nowMicros) const override;
@@ -75,8 +79,9 @@ class LiveMarket final : public PriceSource {
   private:
     struct Sample {
         double price = 0;
-        std::int64_t quotedMicros = 0;
-        std::uint64_t round = 0;  // which poll of its exchange brought it
+        std::int64_t quotedMicros = 0;   // when the exchange quoted it
+        std::int64_t arrivedMicros = 0;  // when its answer reached the feed
+        std::uint64_t round = 0;         // which poll of its exchange brought it
     };
     struct Pair {
         std::optional<Sample> last;
@@ -107,10 +112,15 @@ class LiveMarket final : public PriceSource {
     void LoadHistory();
     // Writes the history when a minute has passed since it last did, or `now`.
     void SaveHistory(bool now);
-    std::string HistoryFile() const;
-    // The sample served for `currency`: the first exchange in its order whose
-    // last answer was good, else the newest price any of them gave.
-    std::optional<std::pair<ExchangeApi, Sample>> Served(std::string_view currency) const;
+    // How old a quote may be and still count as the price of the moment.
+    std::int64_t StaleAfterMicros() const;
+    // The sample served for `currency` at `nowMicros`: of the exchanges whose
+    // last answer was good, the first in its order whose quote is not stale;
+    // else the freshest quote any of them gave.
+    std::optional<std::pair<ExchangeApi, Sample>> Served(std::string_view currency,
+                                                         std::int64_t nowMicros) const;
+    // The price the history holds for the second starting at `secondMicros`.
+    std::optional<double> Observed(std::string_view currency, std::int64_t secondMicros) const;
     const Pair* PairOf(ExchangeApi api, std::string_view currency) const;
     static std::string BtcPairText(std::string_view currency);
 
@@ -122,7 +132,11 @@ class LiveMarket final : public PriceSource {
     mutable std::mutex mutex_;  // guards everything below and each poller's status
     std::map<std::pair<ExchangeApi, std::string>, Pair, std::less<>> pairs_;
     PriceHistory history_;
+    // By currency, the quote time of the newest served quote in the history.
+    std::map<std::string, std::int64_t, std::less<>> recordedQuotes_;
     std::int64_t savedMicros_ = 0;  // when the history was last written
+    std::optional<StateFolder> state_;
+    std::mutex saving_;
 
     std::mutex wakeMutex_;
     std::condition_variable wake_;

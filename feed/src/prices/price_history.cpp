@@ -12,9 +12,14 @@ namespace pricelet::feed {
 namespace {
 
 constexpr int kCandleSeconds = 300;
-// A state file is a day of five-minute points of a few currencies: tens of
-// kilobytes. Anything far larger is not one.
-constexpr std::size_t kLargestHistoryText = 4 * 1024 * 1024;
+constexpr std::int64_t kKeptEverySeconds = 60;
+
+// The minute a point is kept for: the whole minute at or after it, so that
+// the point kept for a minute is the last one seen by that minute's start.
+std::int64_t KeptFor(std::int64_t seconds) {
+    return seconds >= 0 ? (seconds + kKeptEverySeconds - 1) / kKeptEverySeconds
+                        : seconds / kKeptEverySeconds;
+}
 
 }  // namespace
 
@@ -86,8 +91,17 @@ std::string HistoryText(const PriceHistory& history) {
     json.BeginObject();
     for (const auto& [currency, points] : history) {
         json.Key(currency).BeginArray();
-        for (const auto& [micros, price] : points) {
-            json.BeginArray().Integer(micros / 1000000).Significant(price, 15).EndArray();
+        // A point a minute at most, whatever the polling period: the chart and
+        // the documents see each whole minute as before, any other moment
+        // within a minute, and a day of every currency stays far below what
+        // the reader takes.
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const std::int64_t seconds = points[i].first / 1000000;
+            if (i + 1 < points.size() &&
+                KeptFor(points[i + 1].first / 1000000) == KeptFor(seconds)) {
+                continue;
+            }
+            json.BeginArray().Integer(seconds).Significant(points[i].second, 15).EndArray();
         }
         json.EndArray();
     }
@@ -139,12 +153,14 @@ std::optional<PriceHistory> ReadHistoryText(std::string_view text, std::int64_t 
 }
 
 void MergePoints(std::vector<PricePoint>& into, const std::vector<PricePoint>& points) {
-    for (const PricePoint& point : points) {
-        const auto at = std::ranges::lower_bound(into, point.first, {}, &PricePoint::first);
-        if (at == into.end() || at->first != point.first) {
-            into.insert(at, point);
-        }
-    }
+    // One sort of them all, not an insertion each: points given newest first
+    // would move the whole history once per point.
+    into.insert(into.end(), points.begin(), points.end());
+    // Stable, so that of the points of one moment the first stays: the one
+    // already there, else the first given.
+    std::ranges::stable_sort(into, {}, &PricePoint::first);
+    const auto repeated = std::ranges::unique(into, {}, &PricePoint::first);
+    into.erase(repeated.begin(), repeated.end());
 }
 
 }  // namespace pricelet::feed

@@ -25,7 +25,12 @@ std::optional<std::string> KrakenCandlesPathFor(std::string_view currency);
 std::optional<std::vector<PricePoint>> ReadKrakenCandles(std::string_view currency,
                                                          std::string_view body, std::string& error);
 
-// The history as the feed keeps it in its state folder, and read back.
+// A kept history is at most a point a minute of a day of a few currencies:
+// some hundred kilobytes. Anything far larger is not one.
+constexpr std::size_t kLargestHistoryText = 4 * 1024 * 1024;
+
+// The history as the feed keeps it in its state folder, and read back: the
+// last point of each minute.
 // Reading takes only what makes sense: known currencies' plausible prices at
 // times in order, no later than `nowMicros`; anything else is left out, and a
 // file that cannot be read at all gives nothing.

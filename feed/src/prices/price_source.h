@@ -45,6 +45,14 @@ class PriceSource {
     virtual std::optional<double> BtcPrice(Exchange exchange, std::string_view currency,
                                            double unixSeconds) const = 0;
 
+    // The price a chart draws for `unixSeconds`: only what had been seen by
+    // then and was not stale yet, where `BtcPrice` gives the present price
+    // however old. A source that can price any moment draws what it quotes.
+    virtual std::optional<double> ObservedPrice(Exchange exchange, std::string_view currency,
+                                                double unixSeconds) const {
+        return BtcPrice(exchange, currency, unixSeconds);
+    }
+
     // Units of `currency` that one yen buys at `unixSeconds` ("jpy" gives 1).
     virtual std::optional<double> UnitsPerYen(std::string_view currency,
                                               double unixSeconds) const = 0;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <utility>
 
+#include "prices/state_folder.h"
 #include "text/loopback_address.h"
 
 #define PRICELET_FEED_TEXT(x) PRICELET_FEED_STRINGIFY(x)
@@ -134,9 +135,8 @@ bool Apply(FeedOptions& options, const std::string& name, const std::string& val
         }
         options.news.policy.periodMicros = seconds * 1000000LL;
     } else if (name == "state-dir") {
-        std::error_code missing;
-        if (value.empty() || !std::filesystem::is_directory(value, missing)) {
-            error = "--state-dir needs an existing folder, not '" + value + "'";
+        if (!StateFolder::Open(value, error)) {
+            error = "--state-dir: " + error;
             return false;
         }
         options.live.stateDir = value;
