@@ -54,13 +54,17 @@ bool LoopbackGuard::MayConnect(const std::string& url) {
         case PortHolder::kTrusted:
             return true;
         case PortHolder::kNobody:
-            return false;
+            // Refused by the system, as an unreachable server is: the web
+            // view shows its own page for that. Another user could take the
+            // port only in the instant before the connection, and one who
+            // wanted it would have held it already when it was asked about.
+            return true;
         case PortHolder::kForeign:
             break;
     }
     // libcurl gives an IPv6 host in its brackets, as an address is written.
     const std::string address = to->host + ":" + std::to_string(to->port);
-    if (told_.emplace(address, verdict.foreignUid).second && tell_) {
+    if (told_.emplace(to->port, verdict.foreignUid).second && tell_) {
         tell_({address, verdict.foreignUid, UserNameOf(verdict.foreignUid)});
     }
     return false;

@@ -23,11 +23,11 @@ class LoopbackGuard {
 
     LoopbackGuard(ListenerOwners& owners, unsigned ownUid, Tell tell, StartFeed startFeed = {});
 
-    // False when `url` is a loopback address whose listener is not root's or
-    // the user's, or where nothing listens. The answer holds for the moment
-    // asked: a listener of root's (the service manager holds its socket for
-    // good) or of the user's own cannot be replaced by another user's while
-    // it listens, and the connection follows at once.
+    // False when `url` is a loopback address where a listener that is not
+    // root's or the user's would take the connection. The answer holds for
+    // the moment asked: a listener of root's (the service manager holds its
+    // socket for good) or of the user's own cannot be replaced by another
+    // user's while it listens, and the connection follows at once.
     bool MayConnect(const std::string& url);
 
   private:
@@ -35,8 +35,9 @@ class LoopbackGuard {
     unsigned ownUid_;
     Tell tell_;
     StartFeed startFeed_;
-    // Each holder of each address is told of once a run, however often it is asked.
-    std::set<std::pair<std::string, unsigned>> told_;
+    // Each holder of each port is told of once a run, however often and by
+    // whichever name of loopback it is asked.
+    std::set<std::pair<int, unsigned>> told_;
 };
 
 // Downloads through the guard: a refused address is an unreachable one.

@@ -18,7 +18,8 @@ serve_as_nobody() {
     kill "$FEED_PID"
     e2e_wait_for 10 bash -c '! curl -sf http://127.0.0.1:18170/ >/dev/null'
     FOREIGN_LOG="$E2E_ARTIFACTS/foreign-vendor.log"
-    as_nobody python3 - 18170 18171 18172 18173 18174 <"$E2E_DIR/foreign_vendor.py" \
+    # The system's interpreter: one in root's home is no other user's to run.
+    as_nobody /usr/bin/python3 - 18170 18171 18172 18173 18174 <"$E2E_DIR/foreign_vendor.py" \
         >"$FOREIGN_LOG" 2>&1 &
     E2E_PIDS+=($!)
     e2e_wait_for 10 grep -q '^listening' "$FOREIGN_LOG" &&

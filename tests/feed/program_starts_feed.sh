@@ -39,7 +39,7 @@ run() {
     cp "$PRICELET_FEED_BIN" "$E2E_ROOT/app/pricelet-feed"
     local returned="$E2E_ROOT/substitution-returned"
     (
-        cd / && out=$("$APP" 2>&1 | tee "$E2E_ARTIFACTS/pricelet.log")
+        cd "$HOME" && out=$("$APP" 2>&1 | tee "$E2E_ARTIFACTS/pricelet.log")
         touch "$returned"
     ) &
     E2E_PIDS+=($!)

@@ -1,5 +1,7 @@
 #include "desktop/feed_start.h"
 
+#include "desktop/port_trust.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

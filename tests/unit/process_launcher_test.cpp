@@ -94,8 +94,8 @@ TEST_F(StartedProgramTest, ItsStandardStreamsAreDevNullAndItWorksFromTheRoot) {
     PosixProcessLauncher launcher;
     const bool started = launcher.StartDetached(
         {"/bin/sh", "-c",
-         "{ for fd in 0 1 2; do readlink /proc/$$/fd/$fd; done; pwd; } > \"$1.part\"; "
-         "mv \"$1.part\" \"$1\"",
+         "seen=\"$(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2) "
+         "$(pwd)\"; echo \"$seen\" > \"$1.part\"; mv \"$1.part\" \"$1\"",
          "sh", output});
     std::filesystem::current_path(here);
     ::dup2(savedOut, STDOUT_FILENO);
@@ -109,7 +109,7 @@ TEST_F(StartedProgramTest, ItsStandardStreamsAreDevNullAndItWorksFromTheRoot) {
     std::ifstream in(output);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "/dev/null\n/dev/null\n/dev/null\n/\n");
+    EXPECT_EQ(text.str(), "/dev/null /dev/null /dev/null /\n");
 }
 
 }  // namespace

@@ -163,7 +163,10 @@ TEST_F(SettingStoreTest, SectionNamesAreCutTo255CharactersLikeValues) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(path);
         ASSERT_TRUE(store.WriteDouble(c.section, "LastPrice", 2.5));
-        EXPECT_EQ(Slurp(path), "[" + c.stored + "]\nLastPrice=2.500000\n");
+        const std::string file = Slurp(path);
+        // Compared whole, but not printed whole: a megabyte helps nobody read.
+        EXPECT_EQ(file.size(), c.stored.size() + 22);
+        EXPECT_TRUE(file == "[" + c.stored + "]\nLastPrice=2.500000\n");
         double number = 0.0;
         ASSERT_TRUE(store.ReadDouble(c.section, "LastPrice", number));
         EXPECT_EQ(number, 2.5);
