@@ -25,6 +25,17 @@ serve_as_nobody() {
     e2e_wait_for 10 grep -q '^listening' "$FOREIGN_LOG" &&
         [[ "$(ss -ltnpH 'sport = :18170' | grep -c python3)" == 1 ]]
 }
+# The program's message boxes on screen, by their window type: at a start at
+# login the box can be the program's only window titled "Pricelet", which the
+# shared helpers take for its main window.
+message_boxes() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname pricelet 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_DIALOG' &&
+            echo "$id"
+    done
+}
+boxes_shown() { [[ "$(message_boxes | wc -l)" == "$1" ]]; }
 foreign_requests() { grep -c '^request ' "$FOREIGN_LOG"; }
 told_count() {
     grep -c '127\.0\.0\.1:18170 で待ち受けているのは、別のユーザー「nobody」（UID 65534）のプログラムです。' \
@@ -44,19 +55,19 @@ scenario_another_users_vendor() {
     before=$(md5sum <"$INI")
     start_pricelet
     PRICELET_PID=$LAST_PRICELET_PID
-    expect "a message box tells the user" e2e_wait_for 30 popup_shown DIALOG
+    expect "a message box tells the user" e2e_wait_for 30 boxes_shown 1
     sleep 1
     screenshot 01-told
     expect "once, naming the port and its holder" test "$(told_count)" = 1
     expect "and the package's service as the way out" \
         grep -q 'パッケージをインストールしてください' "$E2E_ARTIFACTS/pricelet.log"
     local box
-    box=$(popup_windows DIALOG | head -n1)
+    box=$(message_boxes | head -n1)
     xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
-    expect "Return closes the box" e2e_wait_for 10 no_popup_shown DIALOG
-    # Every later need of the port (the retried page, a tray click) asks again.
+    expect "Return closes the box" e2e_wait_for 10 boxes_shown 0
+    # A later need of the port asks again, and is refused without a word.
     sleep 3
-    expect "no second box" no_popup_shown DIALOG
+    expect "no second box" boxes_shown 0
     expect "still told once" test "$(told_count)" = 1
     expect "nothing reached nobody's server" test "$(foreign_requests)" = 0
     expect "no market page, so no tray icon" no_tray_icon
