@@ -17,6 +17,7 @@
 #include "serving/feed_options.h"
 #include "serving/feed_server.h"
 #include "serving/handed_sockets.h"
+#include "serving/idle_exit.h"
 
 namespace {
 
@@ -99,6 +100,10 @@ int Serve(const FeedOptions& options) {
     LiveNews news(options.news, http, clock,
                   [&, uniform]() mutable { return uniform(newsRandom); });
     ServerSettings serverSettings = options.server;
+    IdleExit idle(std::chrono::seconds(options.exitWhenIdleSeconds));
+    if (options.exitWhenIdleSeconds > 0) {
+        serverSettings.idle = &idle;
+    }
     if (!options.news.urls.empty()) {
         news.Start();
         serverSettings.news = &news;
@@ -135,12 +140,16 @@ int Serve(const FeedOptions& options) {
     }
     std::cout << "pricelet-feed: ready" << std::endl;
 
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    const int received = WaitForStop(stopSignals, serverSettings.idle);
     server.Stop();
     live.Stop();
     news.Stop();
-    std::cout << "pricelet-feed: stopped" << std::endl;
+    if (received == 0) {
+        std::cout << "pricelet-feed: no request for " << options.exitWhenIdleSeconds
+                  << " s: stopped" << std::endl;
+    } else {
+        std::cout << "pricelet-feed: stopped" << std::endl;
+    }
     return 0;
 }
 

@@ -1,15 +1,10 @@
 #include "desktop/feed_start.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
+
+#include "desktop/port_trust.h"
 
 namespace pricelet {
 
@@ -48,47 +43,17 @@ HostPort HostPortOf(const std::string& base) {
     return out.host.empty() ? HostPort{} : out;
 }
 
-bool IsLoopbackHost(const std::string& host) {
-    return host == "localhost" || host == "::1" ||
-           (host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string::npos);
-}
-
-bool TcpPortProbe::Answers(const std::string& host, int port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
-        return false;
-    }
-    bool answered = false;
-    for (addrinfo* at = found; at != nullptr && !answered; at = at->ai_next) {
-        const int sock =
-            socket(at->ai_family, at->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, at->ai_protocol);
-        if (sock < 0) {
-            continue;
-        }
-        if (connect(sock, at->ai_addr, at->ai_addrlen) == 0) {
-            answered = true;
-        } else if (errno == EINPROGRESS) {
-            pollfd wait{sock, POLLOUT, 0};
-            int error = 0;
-            socklen_t length = sizeof error;
-            answered = poll(&wait, 1, static_cast<int>(timeout_.count())) == 1 &&
-                       getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-        }
-        close(sock);
-    }
-    freeaddrinfo(found);
-    return answered;
-}
-
-FeedStarter::FeedStarter(PortProbe& probe, ProcessLauncher& launcher, ExecutableCheck executable,
-                         Sleep sleep)
-    : probe_(probe),
+FeedStarter::FeedStarter(ListenerOwners& owners, unsigned ownUid, ProcessLauncher& launcher,
+                         ProgramCheck check, Sleep sleep)
+    : owners_(owners),
+      ownUid_(ownUid),
       launcher_(launcher),
-      executable_(std::move(executable)),
+      check_(std::move(check)),
       sleep_(std::move(sleep)) {}
+
+bool FeedStarter::VendorListens(const HostPort& vendor) {
+    return JudgePort(owners_, vendor.host, vendor.port, ownUid_).holder == PortHolder::kTrusted;
+}
 
 std::vector<std::string> FeedStarter::Candidates(const std::string& programPath,
                                                  const std::string& buildFeed,
@@ -98,7 +63,17 @@ std::vector<std::string> FeedStarter::Candidates(const std::string& programPath,
     if (!programPath.empty()) {
         out.push_back((std::filesystem::path(programPath).parent_path() / kName).string());
     }
-    if (!buildFeed.empty()) {
+    // A build's feed belongs to that build: a copy of the program elsewhere
+    // (installed for login, or by another user) must not run whatever lies
+    // at the path this build was made in.
+    const std::filesystem::path buildRoot =
+        std::filesystem::path(buildFeed).parent_path().parent_path();
+    const std::filesystem::path program(programPath);
+    const bool inBuild =
+        buildRoot.has_relative_path() &&
+        std::mismatch(buildRoot.begin(), buildRoot.end(), program.begin(), program.end()).first ==
+            buildRoot.end();
+    if (!buildFeed.empty() && inBuild) {
         out.push_back(buildFeed);
     }
     std::size_t from = 0;
@@ -116,7 +91,8 @@ std::vector<std::string> FeedStarter::Candidates(const std::string& programPath,
 }
 
 std::vector<std::string> FeedStarter::FeedArguments(const std::string& program) {
-    return {program, "--source", "auto", "--quiet"};
+    return {program,   "--source",         "auto",
+            "--quiet", "--exit-when-idle", std::to_string(kFeedIdleExit.count())};
 }
 
 FeedStartResult FeedStarter::StartIfNoneAnswers(const Endpoints& endpoints,
@@ -129,13 +105,17 @@ FeedStartResult FeedStarter::StartIfNoneAnswers(const Endpoints& endpoints,
     if (vendor.port == 0 || !IsLoopbackHost(vendor.host)) {
         return {Kind::kNotLoopback, {}};
     }
-    if (probe_.Answers(vendor.host, vendor.port)) {
+    const PortVerdict holder = JudgePort(owners_, vendor.host, vendor.port, ownUid_);
+    if (holder.holder == PortHolder::kForeign) {
+        return {Kind::kForeign, {}, holder.foreignUid};
+    }
+    if (holder.holder == PortHolder::kTrusted) {
         return {Kind::kAnswering, {}};
     }
     std::string program;
     for (const std::string& candidate : Candidates(programPath, buildFeed, searchPath)) {
-        if (executable_(candidate)) {
-            program = candidate;
+        if (const auto file = check_(candidate)) {
+            program = *file;
             break;
         }
     }
@@ -147,7 +127,7 @@ FeedStartResult FeedStarter::StartIfNoneAnswers(const Endpoints& endpoints,
     }
     constexpr std::chrono::milliseconds kStep(100);
     for (std::chrono::milliseconds waited(0); waited < patience; waited += kStep) {
-        if (probe_.Answers(vendor.host, vendor.port)) {
+        if (VendorListens(vendor)) {
             return {Kind::kStarted, program};
         }
         sleep_(kStep);

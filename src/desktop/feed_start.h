@@ -1,42 +1,34 @@
 // Finding a feed when none answers. The package's feed is a system service
-// that always answers on loopback; a build run from its folder, or its copy
-// started at login, has nothing there until the feed of that build runs. The
-// program then starts that feed itself, detached, as the user's own process,
-// with live prices when an exchange answers and simulated ones (said so on
-// every market page) when none does.
+// that always answers on loopback; a build run from its folder, or a program
+// installed beside its feed, has nothing there until that feed runs. The
+// program then starts it itself, detached, as the user's own process, with
+// live prices when an exchange answers and simulated ones (said so on every
+// market page) when none does; it ends by itself once idle.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "desktop/listener_owners.h"
 #include "desktop/process_launcher.h"
 #include "market/endpoints.h"
 
 namespace pricelet {
 
-// Whether something accepts a TCP connection at host:port, asked briefly.
-class PortProbe {
-  public:
-    virtual ~PortProbe() = default;
-    virtual bool Answers(const std::string& host, int port) = 0;
-};
-
-// A connection attempt that gives up after `timeout`.
-class TcpPortProbe final : public PortProbe {
-  public:
-    explicit TcpPortProbe(std::chrono::milliseconds timeout) : timeout_(timeout) {}
-    bool Answers(const std::string& host, int port) override;
-
-  private:
-    std::chrono::milliseconds timeout_;
+// Host and port of an "http://host:port" base; nothing usable gives port 0.
+struct HostPort {
+    std::string host;
+    int port = 0;
 };
 
 struct FeedStartResult {
     enum class Kind {
         kNotLoopback,    // the build reads servers elsewhere: not ours to start
         kAnswering,      // a feed (the service, or one started before) answers
+        kForeign,        // another user's program holds the vendor port
         kStarted,        // started `program`, and it answers now
         kStartedSilent,  // started `program`, but it did not answer in time
         kNoProgram,      // no pricelet-feed beside the program, in its build or on PATH
@@ -44,15 +36,18 @@ struct FeedStartResult {
     };
     Kind kind = Kind::kNoProgram;
     std::string program;
+    unsigned foreignUid = 0;  // for kForeign
 };
 
 class FeedStarter {
   public:
-    using ExecutableCheck = std::function<bool(const std::string& path)>;
+    // The file to start for a candidate, when it is one that may be started
+    // (TrustedProgramFile); nothing otherwise.
+    using ProgramCheck = std::function<std::optional<std::string>(const std::string& path)>;
     using Sleep = std::function<void(std::chrono::milliseconds)>;
 
-    FeedStarter(PortProbe& probe, ProcessLauncher& launcher, ExecutableCheck executable,
-                Sleep sleep);
+    FeedStarter(ListenerOwners& owners, unsigned ownUid, ProcessLauncher& launcher,
+                ProgramCheck check, Sleep sleep);
 
     // `programPath`: this program's own file; `buildFeed`: the feed of the
     // build it came from; `searchPath`: $PATH. Waits up to `patience` for a
@@ -62,7 +57,8 @@ class FeedStarter {
                                        std::chrono::milliseconds patience);
 
     // The feed programs to try, the first that exists first: beside the
-    // program (an installation), the build's, then each folder of $PATH.
+    // program (an installation), the build's when the program runs from that
+    // build, then each folder of $PATH.
     static std::vector<std::string> Candidates(const std::string& programPath,
                                                const std::string& buildFeed,
                                                const std::string& searchPath);
@@ -70,20 +66,23 @@ class FeedStarter {
     // The arguments a started feed gets.
     static std::vector<std::string> FeedArguments(const std::string& program);
 
+    // How long a started feed waits for a request before it ends: the
+    // program asks the news server every minute once a market page has
+    // loaded, so ten minutes without one means the program is gone (or was
+    // never past its agreement page), and the program starts the feed again
+    // when it next needs it.
+    static constexpr std::chrono::seconds kFeedIdleExit{600};
+
   private:
-    PortProbe& probe_;
+    bool VendorListens(const HostPort& vendor);
+
+    ListenerOwners& owners_;
+    unsigned ownUid_;
     ProcessLauncher& launcher_;
-    ExecutableCheck executable_;
+    ProgramCheck check_;
     Sleep sleep_;
 };
 
-// Host and port of an "http://host:port" base; nothing usable gives port 0.
-struct HostPort {
-    std::string host;
-    int port = 0;
-};
 HostPort HostPortOf(const std::string& base);
-
-bool IsLoopbackHost(const std::string& host);
 
 }  // namespace pricelet

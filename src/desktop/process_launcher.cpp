@@ -87,6 +87,20 @@ bool PosixProcessLauncher::StartDetached(const std::vector<std::string>& argv) {
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
+            // Detached means from our streams and folder too: a caller that
+            // reads our output through a pipe would otherwise wait for the
+            // started program's end as well, and our folder could never be
+            // unmounted while it runs.
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
+                ::dup2(null, STDERR_FILENO) < 0 || ::chdir("/") != 0) {
+                const int error = errno;
+                [[maybe_unused]] auto written = ::write(report[1], &error, sizeof error);
+                ::_exit(127);
+            }
+            if (null > STDERR_FILENO) {
+                ::close(null);
+            }
             MarkDescriptorsCloseOnExec(descriptorLimit);
             ResetSignals();
             ::execvp(args[0], args.data());

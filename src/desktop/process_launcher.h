@@ -15,7 +15,8 @@ class ProcessLauncher {
 };
 
 // Double fork: the started program is adopted by init, so we never wait for it
-// and leave no zombie behind; it also survives our own exit.
+// and leave no zombie behind; it also survives our own exit. It starts in "/"
+// with its standard streams on /dev/null.
 class PosixProcessLauncher final : public ProcessLauncher {
   public:
     bool StartDetached(const std::vector<std::string>& argv) override;

@@ -7,6 +7,17 @@
 
 namespace pricelet {
 
+namespace {
+
+// A market's section is named by its page: a name megabytes long is cut as a
+// value is, the same for every read and write, so the long name still finds
+// what it stored.
+std::string StoredSectionName(const std::string& section) {
+    return Utf8Prefix(section, kSettingValueMaxChars);
+}
+
+}  // namespace
+
 SettingStore& SettingStore::Instance() {
     static SettingStore instance;
     return instance;
@@ -30,7 +41,7 @@ bool SettingStore::ReadString(const std::string& section, const std::string& key
     std::string text;
     std::string found;
     if (ReadWholeFile(filePath, text, Links::kRefuse) == FileRead::kRead) {
-        found = IniDocument(text).Value(section, key).value_or("");
+        found = IniDocument(text).Value(StoredSectionName(section), key).value_or("");
     }
     value = Utf8Prefix(DecodeUtf8Lossy(found), kSettingValueMaxChars);
     return !value.empty();
@@ -72,8 +83,8 @@ bool SettingStore::Write(const SettingChanges& changes) {
     for (const SettingChanges::Entry& entry : changes.Entries()) {
         // Stored as it will be read back: a page value megabytes long must not
         // grow the file by megabytes on every save.
-        const bool set =
-            document.Set(entry.section, entry.key, Utf8Prefix(entry.value, kSettingValueMaxChars));
+        const bool set = document.Set(StoredSectionName(entry.section), entry.key,
+                                      Utf8Prefix(entry.value, kSettingValueMaxChars));
         allSet = allSet && set;
         anySet = anySet || set;
     }

@@ -8,7 +8,7 @@
 
 namespace pricelet {
 
-// A value is stored, and read back, cut to this many characters.
+// A value, and a section's name, is stored and read back cut to this many characters.
 inline constexpr std::size_t kSettingValueMaxChars = 255;
 
 class SettingStore {

@@ -136,6 +136,8 @@ TEST(FeedProcess, RefusesBadCommandLines) {
         {{"--faults", "/nonexistent/plan"}, "cannot read the fault plan"},
         {{"--config", "/nonexistent/config"}, "cannot read the config file"},
         {{"--bind", "0.0.0.0", "--fault-control"}, "loopback"},
+        {{"--exit-when-idle", "0"}, "--exit-when-idle"},
+        {{"--exit-when-idle", "soon"}, "--exit-when-idle"},
     };
     for (const BadCommand& c : cases) {
         ChildFeed feed(c.args);
@@ -143,6 +145,25 @@ TEST(FeedProcess, RefusesBadCommandLines) {
         EXPECT_EQ(feed.ExitCode(), 2) << c.args.front();
         EXPECT_NE(feed.Stderr().find(c.message), std::string::npos) << feed.Stderr();
     }
+}
+
+// A feed the desktop program started ends by itself once nobody asks it
+// anything: requests keep it, their absence ends it, cleanly.
+TEST(FeedProcess, EndsByItselfOnceIdleAndNotWhileAsked) {
+    ChildFeed feed(With(FreePortArgs(), {"--quiet", "--exit-when-idle", "3"}));
+    ASSERT_TRUE(feed.WaitForLine("pricelet-feed: ready", 10s)) << feed.Stderr();
+    const int vendor = feed.Port("vendor");
+    const int ticker = feed.Port("coindesk");
+    for (int i = 0; i < 30; ++i) {
+        // Any service's request counts, answered as it may be.
+        EXPECT_NE(GetStatus(i % 2 == 0 ? vendor : ticker, "/software/pricelet/market_list.php"), 0);
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_FALSE(feed.Exited(0ms)) << "it ended while it was asked";
+    ASSERT_TRUE(feed.Exited(20s)) << "it never ended";
+    EXPECT_EQ(feed.ExitCode(), 0);
+    EXPECT_NE(feed.Stdout().find("pricelet-feed: no request for 3 s: stopped\n"), std::string::npos)
+        << feed.Stdout();
 }
 
 TEST(FeedProcess, APortInUseIsReportedNotIgnored) {

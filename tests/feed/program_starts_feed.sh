@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# A build run without a feed: nothing answers on loopback, so the program
-# starts its build's pricelet-feed itself. In this network namespace no
-# exchange can be reached, so that feed serves the simulated market, and the
-# market page says so ("シミュレーション価格") beside a price.
+# A program installed beside its feed, without the service: nothing answers on
+# loopback, so the program starts that pricelet-feed itself. In this network
+# namespace no exchange can be reached, so that feed serves the simulated
+# market, and the market page says so ("シミュレーション価格") beside a price.
+# The feed is detached from the program: a caller reading the program's output
+# (`out=$(pricelet)`) has it once the program ends, while the feed lives on
+# until it has been idle for a while.
 #
 # Needs PRICELET_BIN, PRICELET_FEED_BIN and E2E_ARTIFACTS like the scenarios of
 # tests/e2e; reports "skipped" (status 77) without root or the desktop tools.
@@ -19,15 +22,31 @@ vendor_answers() { curl -sf http://127.0.0.1:18170/software/pricelet/market_list
 # The feed the program started is detached from it: found by the port it holds.
 started_feed_pid() { ss -ltnpH 'sport = :18170' | sed -n 's/.*pid=\([0-9]*\).*/\1/p' | head -n1; }
 
+# The program's own process, found by its file among the session's.
+program_pid() {
+    local pid
+    for pid in $(session_processes); do
+        [[ "$(readlink "/proc/$pid/exe")" == "$APP" ]] && { echo "$pid"; return 0; }
+    done
+    return 1
+}
+
 run() {
     session_begin xembed || return 1
     # The session brings a feed; this run is about a machine without one.
     kill "$FEED_PID"
     e2e_wait_for 10 bash -c '! curl -sf http://127.0.0.1:18170/ >/dev/null'
-    start_pricelet
+    cp "$PRICELET_FEED_BIN" "$E2E_ROOT/app/pricelet-feed"
+    local returned="$E2E_ROOT/substitution-returned"
+    (
+        cd "$HOME" && out=$("$APP" 2>&1 | tee "$E2E_ARTIFACTS/pricelet.log")
+        touch "$returned"
+    ) &
+    E2E_PIDS+=($!)
     e2e_wait_for 60 window_visible || { e2e_fail "no window appeared"; return 1; }
-    expect "the program says it started its build's feed" grep -q \
-        "no feed answered at http://127.0.0.1:18170; started $PRICELET_FEED_BIN" \
+    PRICELET_PID=$(program_pid)
+    expect "the program says it started the feed beside it" grep -q \
+        "no feed answered at http://127.0.0.1:18170; started $E2E_ROOT/app/pricelet-feed" \
         "$E2E_ARTIFACTS/pricelet.log"
     expect "and that feed answers" vendor_answers
     local feed_pid
@@ -47,6 +66,16 @@ run() {
         "$E2E_ARTIFACTS/feed_status.json"
     sleep 1
     screenshot 01-simulated-price
+    expect "the feed reads and writes /dev/null" \
+        test "$(readlink "/proc/$feed_pid/fd/0") $(readlink "/proc/$feed_pid/fd/1") $(readlink "/proc/$feed_pid/fd/2")" = \
+        "/dev/null /dev/null /dev/null"
+    expect "and works from /" test "$(readlink "/proc/$feed_pid/cwd")" = /
+    expect "and ends by itself after ten idle minutes" \
+        bash -c "tr '\\0' ' ' <'/proc/$feed_pid/cmdline' | grep -q -- '--exit-when-idle 600 '"
+    kill "$PRICELET_PID"
+    expect "the program ends on its close request" e2e_wait_for 20 pricelet_ended
+    expect "and out=\$(pricelet) has its output then" e2e_wait_for 20 test -e "$returned"
+    expect "while the feed it started lives on" process_alive "$feed_pid"
 }
 
 status=0

@@ -1,10 +1,10 @@
 #include "desktop/feed_start.h"
 
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "desktop/port_trust.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <set>
 
 namespace pricelet {
@@ -13,18 +13,24 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = FeedStartResult::Kind;
 
-// Answers from the `answerFrom`-th question on (0: never).
-class CountingProbe final : public PortProbe {
+constexpr unsigned kOwnUid = 1000;
+
+// A listener of `holder`'s from the `answerFrom`-th question on (0: never).
+class CountingOwners final : public ListenerOwners {
   public:
-    explicit CountingProbe(int answerFrom) : answerFrom_(answerFrom) {}
-    bool Answers(const std::string& host, int port) override {
-        asked.push_back(host + ":" + std::to_string(port));
-        return answerFrom_ > 0 && static_cast<int>(asked.size()) >= answerFrom_;
+    CountingOwners(int answerFrom, unsigned holder) : answerFrom_(answerFrom), holder_(holder) {}
+    std::vector<unsigned> OwnersOf(const std::string& address, int port) override {
+        asked.push_back(address + ":" + std::to_string(port));
+        if (answerFrom_ > 0 && static_cast<int>(asked.size()) >= answerFrom_) {
+            return {holder_};
+        }
+        return {};
     }
     std::vector<std::string> asked;
 
   private:
     int answerFrom_;
+    unsigned holder_;
 };
 
 class RecordingLauncher final : public ProcessLauncher {
@@ -55,6 +61,7 @@ TEST(FeedStart, StartsTheFirstFeedProgramThereIsOnlyWhenNothingAnswersOnLoopback
         Kind kind;
         std::string program;  // started, or tried
         int probes;
+        unsigned holder = kOwnUid;  // of the listener that answers
     } cases[] = {
         {"servers elsewhere",
          "http://vendor.example.com",
@@ -88,7 +95,7 @@ TEST(FeedStart, StartsTheFirstFeedProgramThereIsOnlyWhenNothingAnswersOnLoopback
          Kind::kStarted,
          kBeside,
          3},
-        {"the build's feed, for a copy started at login",
+        {"the build's feed, for the program run from that build",
          "http://127.0.0.1:18170",
          2,
          {kBuildFeed, "/usr/bin/pricelet-feed"},
@@ -96,14 +103,32 @@ TEST(FeedStart, StartsTheFirstFeedProgramThereIsOnlyWhenNothingAnswersOnLoopback
          Kind::kStarted,
          kBuildFeed,
          2},
-        {"on PATH, relative folders skipped",
+        {"the system service's socket is root's",
+         "http://127.0.0.1:18170",
+         1,
+         {kBeside},
+         true,
+         Kind::kAnswering,
+         "",
+         1,
+         0},
+        {"another user's program holds the port: nothing is started",
+         "http://127.0.0.1:18170",
+         1,
+         {kBeside},
+         true,
+         Kind::kForeign,
+         "",
+         1,
+         65534},
+        {"on PATH, relative folders skipped; both addresses of localhost asked",
          "http://localhost:18170",
-         2,
+         4,
          {"bin/pricelet-feed", "/usr/bin/pricelet-feed"},
          true,
          Kind::kStarted,
          "/usr/bin/pricelet-feed",
-         2},
+         4},
         {"no feed anywhere", "http://127.0.0.1:18170", 0, {}, true, Kind::kNoProgram, "", 1},
         {"cannot be started",
          "http://127.0.0.1:18170",
@@ -124,26 +149,35 @@ TEST(FeedStart, StartsTheFirstFeedProgramThereIsOnlyWhenNothingAnswersOnLoopback
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CountingProbe probe(c.answerFrom);
+        CountingOwners probe(c.answerFrom, c.holder);
         RecordingLauncher launcher(c.launches);
         std::chrono::milliseconds slept(0);
         FeedStarter starter(
-            probe, launcher, [&](const std::string& path) { return c.executables.contains(path); },
+            probe, kOwnUid, launcher,
+            [&](const std::string& path) -> std::optional<std::string> {
+                if (!c.executables.contains(path)) {
+                    return std::nullopt;
+                }
+                return path;
+            },
             [&](std::chrono::milliseconds ms) { slept += ms; });
         Endpoints endpoints = Endpoints::FromBuild();
         endpoints.vendorBase = c.vendorBase;
         const FeedStartResult result =
             starter.StartIfNoneAnswers(endpoints, kProgram, kBuildFeed, kPath, 2s);
         EXPECT_EQ(result.kind, c.kind);
+        EXPECT_EQ(result.foreignUid, c.kind == Kind::kForeign ? c.holder : 0u);
         EXPECT_EQ(result.program, c.program);
         EXPECT_EQ(static_cast<int>(probe.asked.size()), c.probes);
         if (c.program.empty()) {
             EXPECT_TRUE(launcher.started.empty());
         } else {
             ASSERT_EQ(launcher.started.size(), 1u);
-            // Its own choice of prices, and no request log in the session's.
+            // Its own choice of prices, no request log in the session's, and
+            // an end of its own once nobody asks it anything.
             EXPECT_EQ(launcher.started[0],
-                      (std::vector<std::string>{c.program, "--source", "auto", "--quiet"}));
+                      (std::vector<std::string>{c.program, "--source", "auto", "--quiet",
+                                                "--exit-when-idle", "600"}));
         }
         // Bounded: a feed that never answers is waited for `patience` only.
         EXPECT_LE(slept, 2s);
@@ -173,23 +207,28 @@ TEST(FeedStart, HostAndPortOfTheVendorBase) {
     }
 }
 
-TEST(FeedStart, TheTcpProbeSeesAListenerAndNoOtherPort) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const int port = ntohs(address.sin_port);
-
-    TcpPortProbe probe(500ms);
-    EXPECT_TRUE(probe.Answers("127.0.0.1", port));
-    close(listener);
-    EXPECT_FALSE(probe.Answers("127.0.0.1", port));
-    EXPECT_FALSE(probe.Answers("no-such-host.invalid", port));
+// A feed is started from a build only by a program of that build: a copy
+// installed elsewhere, or another user's copy, finds none there.
+TEST(FeedStart, TheBuildsFeedOnlyForAProgramOfThatBuild) {
+    const struct {
+        const char* program;
+        bool triesBuild;
+    } cases[] = {
+        {kProgram, true},
+        {"/home/u/src/pricelet/build/pricelet", true},
+        {"/home/u/.local/share/pricelet-project/Pricelet/pricelet", false},
+        {"/home/u/src/pricelet/build2/src/pricelet", false},
+        {"/home/u/src/pricelet/buil/src/pricelet", false},
+        {"/tmp/pricelet", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        const auto candidates = FeedStarter::Candidates(c.program, kBuildFeed, "/usr/bin");
+        EXPECT_EQ(std::find(candidates.begin(), candidates.end(), kBuildFeed) != candidates.end(),
+                  c.triesBuild)
+            << c.program;
+        EXPECT_EQ(candidates.back(), "/usr/bin/pricelet-feed") << c.program;
+    }
 }
 
 }  // namespace

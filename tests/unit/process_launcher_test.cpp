@@ -80,5 +80,37 @@ TEST_F(StartedProgramTest, InheritsNoDescriptorAboveStandardErrorAndNoBlockedSig
     EXPECT_NE(report.find("SigIgn:\t0000000000000000"), std::string::npos) << report;
 }
 
+// A started program outlives the one that started it: it must hold none of its
+// streams (a caller reading the program's output through a pipe would wait
+// for the started one's end too) nor keep its working folder busy.
+TEST_F(StartedProgramTest, ItsStandardStreamsAreDevNullAndItWorksFromTheRoot) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const int savedOut = ::dup(STDOUT_FILENO);
+    ASSERT_GE(savedOut, 0);
+    ::dup2(pipeEnds[1], STDOUT_FILENO);
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(temp.Path());
+    PosixProcessLauncher launcher;
+    const bool started = launcher.StartDetached(
+        {"/bin/sh", "-c",
+         "seen=\"$(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2) "
+         "$(pwd)\"; echo \"$seen\" > \"$1.part\"; mv \"$1.part\" \"$1\"",
+         "sh", output});
+    std::filesystem::current_path(here);
+    ::dup2(savedOut, STDOUT_FILENO);
+    ::close(savedOut);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    ASSERT_TRUE(started);
+    for (int i = 0; i < 500 && !std::filesystem::exists(output); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream in(output);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "/dev/null /dev/null /dev/null /\n");
+}
+
 }  // namespace
 }  // namespace pricelet

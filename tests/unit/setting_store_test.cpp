@@ -140,6 +140,41 @@ TEST_F(SettingStoreTest, ValuesAreStoredAndReadBackCutTo255Characters) {
                                "\nHuge=" + std::string(255, '7') + "\n");
 }
 
+// A section is named by the market page: a name megabytes long is cut as a value
+// is, and the long name still reads what it wrote.
+TEST_F(SettingStoreTest, SectionNamesAreCutTo255CharactersLikeValues) {
+    const std::string japanese = [] {
+        std::string text;
+        for (int i = 0; i < 300; ++i) {
+            text += "\xE3\x81\x82";
+        }
+        return text;
+    }();
+    const struct {
+        const char* name;
+        std::string section;
+        std::string stored;
+    } cases[] = {
+        {"a megabyte", std::string(1 << 20, 's'), std::string(255, 's')},
+        {"multi-byte characters", japanese, japanese.substr(0, 255 * 3)},
+        {"exactly 255", std::string(255, 'x'), std::string(255, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        ASSERT_TRUE(store.WriteDouble(c.section, "LastPrice", 2.5));
+        const std::string file = Slurp(path);
+        // Compared whole, but not printed whole: a megabyte helps nobody read.
+        EXPECT_EQ(file.size(), c.stored.size() + 22);
+        EXPECT_TRUE(file == "[" + c.stored + "]\nLastPrice=2.500000\n");
+        double number = 0.0;
+        ASSERT_TRUE(store.ReadDouble(c.section, "LastPrice", number));
+        EXPECT_EQ(number, 2.5);
+        ASSERT_TRUE(store.ReadDouble(c.stored, "LastPrice", number));
+        EXPECT_EQ(number, 2.5);
+    }
+}
+
 // Saves come often (every frame navigation of a market page); one that changes
 // nothing leaves the file alone.
 TEST_F(SettingStoreTest, AWriteThatChangesNothingLeavesTheFileAlone) {

@@ -134,6 +134,12 @@ bool Apply(FeedOptions& options, const std::string& name, const std::string& val
             return false;
         }
         options.news.policy.periodMicros = seconds * 1000000LL;
+    } else if (name == "exit-when-idle") {
+        if (!ParseNumber(value, options.exitWhenIdleSeconds) || options.exitWhenIdleSeconds < 1 ||
+            options.exitWhenIdleSeconds > 86400) {
+            error = "--exit-when-idle needs seconds from 1 to 86400, not '" + value + "'";
+            return false;
+        }
     } else if (name == "state-dir") {
         if (!StateFolder::Open(value, error)) {
             error = "--state-dir: " + error;
@@ -373,6 +379,8 @@ options (also as "name = value" lines in a --config file):
   --system-js DIR        Debian's JavaScript folder (default /usr/share/javascript)
   --threads N            requests worked on at once per service (default 8)
   --quiet                no request log on standard error
+  --exit-when-idle S     end once no request has come for S seconds (the desktop
+                         program starts its own feed so; a service never needs it)
   --faults FILE          serve the fault plan in FILE (see feed/README.md)
   --fault-control        accept fault plans at )"
                                      "/feed-control/faults"

@@ -24,7 +24,8 @@ struct FeedOptions {
     int exportMinutes = 60;
     PriceSourceKind source = PriceSourceKind::kSimulated;
     LiveSettings live = DefaultLiveSettings();
-    LiveNewsSettings news;  // no feeds: the simulated news desk
+    LiveNewsSettings news;        // no feeds: the simulated news desk
+    int exitWhenIdleSeconds = 0;  // 0: serve until stopped
 };
 
 // The built-in defaults: the loopback ports the program is built to talk to and

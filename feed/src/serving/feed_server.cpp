@@ -196,6 +196,9 @@ void FeedServer::Configure(Role role, ConnectionServer& server) {
         [this, role](const httplib::Request& req, httplib::Response& res) {
             requestStart = std::chrono::steady_clock::now();
             requestStarted = true;
+            if (settings_.idle != nullptr) {
+                settings_.idle->Heard();
+            }
             if (const auto refusal = RefuseRequest(req.method, req.path, req.remote_addr,
                                                    req.headers, ControlFor(role))) {
                 DeliverRefusal(*refusal, res);

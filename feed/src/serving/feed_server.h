@@ -16,6 +16,7 @@
 #include "prices/price_source.h"
 #include "serving/connection_server.h"
 #include "serving/fault_plan.h"
+#include "serving/idle_exit.h"
 #include "serving/request_gate.h"
 #include "serving/request_log.h"
 
@@ -35,6 +36,7 @@ struct ServerSettings {
     FaultPlan faults;
     int threads = 8;                   // requests worked on at once per service
     const NewsSource* news = nullptr;  // nothing: the simulated news desk
+    IdleExit* idle = nullptr;          // hears of every request, when set
 };
 
 // The host the pages name for a bind address: a wildcard bind is reached on

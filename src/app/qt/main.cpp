@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QTimer>
 #include <QTranslator>
 #include <QWebEngineProfile>
 #include <chrono>
@@ -24,13 +25,17 @@
 #include "common/paths.h"
 #include "desktop/browser_opener.h"
 #include "desktop/feed_start.h"
+#include "desktop/listener_owners.h"
+#include "desktop/loopback_guard.h"
 #include "desktop/process_launcher.h"
+#include "desktop/program_trust.h"
 #include "market/endpoints.h"
 #include "market/http_fetch.h"
 #include "window/main_dialog.h"
 #include "window/qt/agreement_scheme.h"
 #include "window/qt/deferred_web_page.h"
 #include "window/qt/desktop_services_qt.h"
+#include "window/qt/loopback_request_guard.h"
 #include "window/qt/main_window.h"
 #include "window/qt/tray_backend_qt.h"
 #include "window/qt/web_engine_share_context.h"
@@ -46,50 +51,53 @@ void AllowWebEngineAsRoot() {
     }
 }
 
-// A build run from its folder, or its copy started at login, finds no feed on
-// loopback unless one was started by hand; the package's service always
-// answers there. Start this build's feed then, and say so.
-void StartFeedIfNoneAnswers() {
+// A build run from its folder, or a program installed beside its feed, finds
+// no feed on loopback unless one was started by hand; the package's service
+// always answers there. Start the feed that may be started then, and say so.
+// Asked at the start, and again whenever the vendor is needed and nothing
+// listens (a started feed ends once idle).
+pricelet::FeedStartResult StartFeedIfNoneAnswers(pricelet::ListenerOwners& owners,
+                                                 unsigned ownUid) {
     using namespace pricelet;
     using Kind = FeedStartResult::Kind;
-    TcpPortProbe probe(std::chrono::milliseconds(300));
     PosixProcessLauncher launcher;
     FeedStarter starter(
-        probe, launcher,
-        [](const std::string& path) {
-            std::error_code error;
-            return std::filesystem::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;
-        },
+        owners, ownUid, launcher,
+        [ownUid](const std::string& path) { return TrustedProgramFile(path, ownUid); },
         [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); });
     const Endpoints endpoints = Endpoints::FromBuild();
+    std::error_code ignored;
     const FeedStartResult result = starter.StartIfNoneAnswers(
         endpoints, QCoreApplication::applicationFilePath().toStdString(),
-        std::string(build::kBuildFeedProgram), qEnvironmentVariable("PATH").toStdString(),
-        std::chrono::seconds(10));
+        std::filesystem::weakly_canonical(std::string(build::kBuildFeedProgram), ignored).string(),
+        qEnvironmentVariable("PATH").toStdString(), std::chrono::seconds(10));
     const std::string where = endpoints.vendorBase;
     switch (result.kind) {
         case Kind::kNotLoopback:
         case Kind::kAnswering:
-            return;
+        case Kind::kForeign:  // said when the program first needs the port
+            break;
         case Kind::kStarted:
             std::fprintf(stderr, "pricelet: no feed answered at %s; started %s\n", where.c_str(),
                          result.program.c_str());
-            return;
+            break;
         case Kind::kStartedSilent:
             std::fprintf(stderr, "pricelet: started %s, but nothing answers at %s yet\n",
                          result.program.c_str(), where.c_str());
-            return;
+            break;
         case Kind::kNoProgram:
             std::fprintf(stderr,
-                         "pricelet: no feed answers at %s and no pricelet-feed was found to "
-                         "start (beside the program, in its build or on PATH)\n",
+                         "pricelet: no feed answers at %s and no pricelet-feed was found that "
+                         "may be started (beside the program, in its build or on PATH, in "
+                         "folders only root or this user may write)\n",
                          where.c_str());
-            return;
+            break;
         case Kind::kStartFailed:
             std::fprintf(stderr, "pricelet: no feed answers at %s and %s could not be started\n",
                          where.c_str(), result.program.c_str());
-            return;
+            break;
     }
+    return result;
 }
 
 }  // namespace
@@ -129,10 +137,35 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     timeline.Note("single-instance turn");
-    StartFeedIfNoneAnswers();
+    ProcNetListenerOwners listenerOwners;
+    const unsigned ownUid = geteuid();
+    StartFeedIfNoneAnswers(listenerOwners, ownUid);
     timeline.Note("feed probe");
     QDir::setCurrent(QString::fromStdString(FolderOf("")));
 
+    // Another user's listener on a loopback port is told of once per holder,
+    // after the handler that asked has returned.
+    QPointer<MainWindow> messageWindow;
+    const auto tellForeignListener = [&messageWindow](const ForeignListener& holder) {
+        const std::string text = ForeignListenerMessage(holder);
+        std::fprintf(stderr, "pricelet: %s\n", text.c_str());
+        if (messageWindow) {
+            QTimer::singleShot(0, messageWindow, [messageWindow, text] {
+                if (messageWindow) {
+                    messageWindow->ShowMessage(text);
+                }
+            });
+        }
+    };
+    const HostPort vendor = HostPortOf(Endpoints::FromBuild().vendorBase);
+    LoopbackGuard loopback(listenerOwners, ownUid, tellForeignListener,
+                           [&](const std::string& host, int port) {
+                               return port == vendor.port && IsLoopbackHost(host) &&
+                                      StartFeedIfNoneAnswers(listenerOwners, ownUid).kind ==
+                                          FeedStartResult::Kind::kStarted;
+                           });
+    // Outlasts the profile, which asks it about every request.
+    LoopbackRequestGuard engineRequests(loopback);
     // The web engine is made when the window first needs it: a start at login
     // that stays in the notification area never pays for one. Declared in the
     // order they must outlive each other: the scheme handler and the profile
@@ -141,12 +174,14 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<QWebEngineProfile> profile;
     MainWindow window;
     mainWindow = &window;
+    messageWindow = &window;
     std::unique_ptr<WebPage> engine;
     const auto makeEngine = [&]() -> WebPage* {
         CreateWebEngineShareContext();
         // Nothing of the web engine is kept on disk between runs.
         profile = std::make_unique<QWebEngineProfile>();
         profile->installUrlSchemeHandler(kAgreementScheme, &agreementPages);
+        profile->setUrlRequestInterceptor(&engineRequests);
         auto* page = new NavigatingPage(profile.get(), &window);
         window.ShowPage(page);
         engine = std::make_unique<WebPage>(page, AgreementPageUrl());
@@ -159,7 +194,8 @@ int main(int argc, char* argv[]) {
         }
         return engine.get();
     };
-    CurlHttpClient http;
+    CurlHttpClient curl;
+    GuardedHttpClient http(curl, loopback);
     DeferredWebPage webPage(makeEngine, http);
     if (const char* holdAfter = std::getenv(kHoldAfterVariable)) {
         if (const long seconds = std::strtol(holdAfter, nullptr, 10); seconds > 0) {

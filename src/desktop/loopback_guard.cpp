@@ -1,0 +1,80 @@
+#include "desktop/loopback_guard.h"
+
+#include <charconv>
+#include <optional>
+
+#include "market/parsed_url.h"
+
+namespace pricelet {
+
+namespace {
+
+struct Destination {
+    std::string host;
+    int port = 0;
+};
+
+// Host and port as libcurl reads the address; none for one without a host
+// (data:, the program's own scheme), which reaches no port.
+std::optional<Destination> DestinationOf(const std::string& url) {
+    const auto parsed = ParsedUrl::Parse(url, CURLU_NON_SUPPORT_SCHEME);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    const auto host = parsed->Part(CURLUPART_HOST);
+    const auto port = parsed->Part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    Destination out;
+    if (!host || host->empty() || !port ||
+        std::from_chars(port->data(), port->data() + port->size(), out.port).ec != std::errc()) {
+        return std::nullopt;
+    }
+    out.host = *host;
+    return out;
+}
+
+}  // namespace
+
+LoopbackGuard::LoopbackGuard(ListenerOwners& owners, unsigned ownUid, Tell tell,
+                             StartFeed startFeed)
+    : owners_(owners), ownUid_(ownUid), tell_(std::move(tell)), startFeed_(std::move(startFeed)) {}
+
+bool LoopbackGuard::MayConnect(const std::string& url) {
+    const auto to = DestinationOf(url);
+    if (!to) {
+        // Nothing libcurl or the web engine would connect with; a download
+        // of it fails on its own.
+        return true;
+    }
+    PortVerdict verdict = JudgePort(owners_, to->host, to->port, ownUid_);
+    if (verdict.holder == PortHolder::kNobody && startFeed_ && startFeed_(to->host, to->port)) {
+        verdict = JudgePort(owners_, to->host, to->port, ownUid_);
+    }
+    switch (verdict.holder) {
+        case PortHolder::kNotLoopback:
+        case PortHolder::kTrusted:
+            return true;
+        case PortHolder::kNobody:
+            // Refused by the system, as an unreachable server is: the web
+            // view shows its own page for that. Another user could take the
+            // port only in the instant before the connection, and one who
+            // wanted it would have held it already when it was asked about.
+            return true;
+        case PortHolder::kForeign:
+            break;
+    }
+    // libcurl gives an IPv6 host in its brackets, as an address is written.
+    const std::string address = to->host + ":" + std::to_string(to->port);
+    if (told_.emplace(to->port, verdict.foreignUid).second && tell_) {
+        tell_({address, verdict.foreignUid, UserNameOf(verdict.foreignUid)});
+    }
+    return false;
+}
+
+FetchResult GuardedHttpClient::Fetch(const std::string& url, long timeLimitMs) {
+    if (!guard_.MayConnect(url)) {
+        return {{}, FetchOutcome::kUnreachable};
+    }
+    return inner_.Fetch(url, timeLimitMs);
+}
+
+}  // namespace pricelet

@@ -1,0 +1,54 @@
+// The one gate before the program connects to a loopback address: a download,
+// a page the web view loads, each asks first. Another user's listener is
+// refused and the user told once; an address nobody listens on may bring the
+// program's own feed up first.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "desktop/port_trust.h"
+#include "market/http_fetch.h"
+
+namespace pricelet {
+
+class LoopbackGuard {
+  public:
+    using Tell = std::function<void(const ForeignListener&)>;
+    // Starts the program's own feed when nothing listens at host:port; true
+    // when one was started.
+    using StartFeed = std::function<bool(const std::string& host, int port)>;
+
+    LoopbackGuard(ListenerOwners& owners, unsigned ownUid, Tell tell, StartFeed startFeed = {});
+
+    // False when `url` is a loopback address where a listener that is not
+    // root's or the user's would take the connection. The answer holds for
+    // the moment asked: a listener of root's (the service manager holds its
+    // socket for good) or of the user's own cannot be replaced by another
+    // user's while it listens, and the connection follows at once.
+    bool MayConnect(const std::string& url);
+
+  private:
+    ListenerOwners& owners_;
+    unsigned ownUid_;
+    Tell tell_;
+    StartFeed startFeed_;
+    // Each holder of each port is told of once a run, however often and by
+    // whichever name of loopback it is asked.
+    std::set<std::pair<int, unsigned>> told_;
+};
+
+// Downloads through the guard: a refused address is an unreachable one.
+class GuardedHttpClient final : public HttpClient {
+  public:
+    GuardedHttpClient(HttpClient& inner, LoopbackGuard& guard) : inner_(inner), guard_(guard) {}
+    FetchResult Fetch(const std::string& url, long timeLimitMs) override;
+
+  private:
+    HttpClient& inner_;
+    LoopbackGuard& guard_;
+};
+
+}  // namespace pricelet
