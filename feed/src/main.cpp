@@ -69,6 +69,15 @@ bool AnExchangeAnswers(const LiveMarket& live) {
 }
 
 int Serve(const FeedOptions& options) {
+    // The sockets and their variables before any thread exists: unsetenv()
+    // beside a thread that reads the environment (libcurl's proxy variables,
+    // the resolver's) is a data race.
+    std::string error;
+    const auto handed = TakeHandedSockets(options.server.ports, error);
+    if (!handed) {
+        std::cerr << "pricelet-feed: " << error << "\n";
+        return 1;
+    }
     // Block the stop signals before any thread exists, so that every thread
     // inherits the mask and only sigwait below receives them.
     sigset_t stopSignals;
@@ -102,12 +111,6 @@ int Serve(const FeedOptions& options) {
     if (!options.news.urls.empty()) {
         news.Start();
         serverSettings.news = &news;
-    }
-    std::string error;
-    const auto handed = TakeHandedSockets(serverSettings.ports, error);
-    if (!handed) {
-        std::cerr << "pricelet-feed: " << error << "\n";
-        return 1;
     }
     serverSettings.handedSockets = *handed;
     if ((*handed)[0] >= 0) {
