@@ -33,7 +33,7 @@ int Export(const FeedOptions& options) {
     SimulatedMarket market(options.server.seed);
     SystemFeedClock clock;
     ContentSettings settings;
-    settings.addresses = AddressesFor(options.server.bindAddress, options.server.ports);
+    settings.addresses = AddressesFor(NamedAddress(options.server), options.server.ports);
     settings.seed = options.server.seed;
     settings.newestVersion = options.server.newestVersion;
     // As if the feed had been running for the span that is asked for.
