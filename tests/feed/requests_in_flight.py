@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Clients that keep asking the vendor server while the service goes through a
 transition: each request on a fresh connection, as the program makes them, and
-each outcome counted. Runs until STOP_FILE exists (at most LONGEST seconds),
-then prints one JSON line: the counts, the first few failures with the
-second they came at, and the longest wait for an answer.
+each outcome counted. Makes STOP_FILE.asking at the first answer, runs until
+STOP_FILE exists (at most LONGEST seconds), then prints one JSON line: the
+counts, the first few failures with the second they came at, and the longest
+wait for an answer.
 
     requests_in_flight.py URL STOP_FILE [CLIENTS] [LONGEST]
 """
@@ -17,6 +18,8 @@ import urllib.parse
 
 url = urllib.parse.urlsplit(sys.argv[1])
 stop_file = sys.argv[2]
+# Made once the first answer is in: the transition may begin.
+asking_file = stop_file + ".asking"
 clients = int(sys.argv[3]) if len(sys.argv) > 3 else 4
 longest = float(sys.argv[4]) if len(sys.argv) > 4 else 120.0
 # A request queued while the service restarts waits for the new feed; one that
@@ -66,6 +69,8 @@ def client():
         with lock:
             slowest[0] = max(slowest[0], time.monotonic() - asked)
             counts[outcome] += 1
+            if counts["answered"] == 1 and outcome == "answered":
+                open(asking_file, "w").close()
             if detail and len(failures) < 10:
                 failures.append(f"{time.monotonic() - began:.3f}s {outcome}: {detail}")
 

@@ -181,6 +181,11 @@ start_clients() {
     in_box python3 /root/requests_in_flight.py "$vendor" /run/stop-clients 2 \
         >"$artifacts/clients.json" 2>"$artifacts/clients.err" &
     CLIENTS_PID=$!
+    local tenths=300
+    until in_box test -e /run/stop-clients.asking; do
+        ((tenths-- > 0)) || { fail "the clients got no first answer"; return 1; }
+        sleep 0.1
+    done
 }
 
 # Stops them once they have been answered after the transition too.
