@@ -17,11 +17,59 @@ install(DIRECTORY "${CMAKE_BINARY_DIR}/feed/web/node_modules"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/pricelet-feed/web"
         PATTERN ".package-lock.json" EXCLUDE)
 
+# As Debian builds the programs it installs: symbols bound at the start, so
+# that the relocations can be read-only all along, and, once stripped, none of
+# the compilers' notes that dh_strip also removes.
+foreach(program pricelet pricelet-feed)
+    if(TARGET ${program})
+        target_link_options(${program} PRIVATE LINKER:-z,relro LINKER:-z,now)
+    endif()
+endforeach()
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        foreach(program pricelet pricelet-feed)
+            set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+            if(EXISTS \"\${file}\")
+                execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                                        --remove-section=.note \"\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+            endif()
+        endforeach()
+    endif()")
+
 # The feed as a system service that every user of the machine shares: the
 # package enables its sockets on installation (the maintainer scripts), and the
 # first connection starts it. Other prefixes get the units too, unused.
 install(FILES packaging/systemd/pricelet-feed.socket packaging/systemd/pricelet-feed.service
         DESTINATION lib/systemd/system)
+
+# What a Debian user looks for beside the programs: their manual pages, the
+# package's changelog, and the nginx sites and refresh script as examples.
+# Both go compressed, as Debian policy wants; -n keeps the file reproducible.
+file(STRINGS packaging/debian/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^pricelet \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/debian/changelog starts with '${changelog_head}': "
+                        "add an entry for ${PROJECT_VERSION}")
+endif()
+set(compressed_docs)
+foreach(doc packaging/man/pricelet.1 packaging/man/pricelet-feed.1 packaging/debian/changelog)
+    get_filename_component(doc_name "${doc}" NAME)
+    set(compressed "${CMAKE_BINARY_DIR}/packaging/${doc_name}.gz")
+    add_custom_command(
+        OUTPUT "${compressed}"
+        COMMAND gzip -9n -c "${CMAKE_SOURCE_DIR}/${doc}" > "${compressed}"
+        DEPENDS "${doc}"
+        VERBATIM)
+    list(APPEND compressed_docs "${compressed}")
+endforeach()
+add_custom_target(pricelet_compressed_docs ALL DEPENDS ${compressed_docs})
+install(FILES "${CMAKE_BINARY_DIR}/packaging/pricelet.1.gz" "${CMAKE_BINARY_DIR}/packaging/pricelet-feed.1.gz"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/pricelet")
+install(FILES packaging/nginx/pricelet-export.conf packaging/nginx/pricelet-export-site.conf
+              packaging/nginx/pricelet-feed-cache.conf
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/pricelet/examples/nginx")
+install(PROGRAMS packaging/nginx/refresh-export
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/pricelet/examples/nginx")
 
 set(copyright_file "${CMAKE_BINARY_DIR}/packaging/copyright")
 add_custom_command(

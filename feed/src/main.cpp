@@ -34,7 +34,7 @@ int Export(const FeedOptions& options) {
     SimulatedMarket market(options.server.seed);
     SystemFeedClock clock;
     ContentSettings settings;
-    settings.addresses = AddressesFor(options.server.bindAddress, options.server.ports);
+    settings.addresses = AddressesFor(NamedAddress(options.server), options.server.ports);
     settings.seed = options.server.seed;
     settings.newestVersion = options.server.newestVersion;
     // As if the feed had been running for the span that is asked for.
@@ -70,6 +70,15 @@ bool AnExchangeAnswers(const LiveMarket& live) {
 }
 
 int Serve(const FeedOptions& options) {
+    // The sockets and their variables before any thread exists: unsetenv()
+    // beside a thread that reads the environment (libcurl's proxy variables,
+    // the resolver's) is a data race.
+    std::string error;
+    const auto handed = TakeHandedSockets(options.server.ports, error);
+    if (!handed) {
+        std::cerr << "pricelet-feed: " << error << "\n";
+        return 1;
+    }
     // Block the stop signals before any thread exists, so that every thread
     // inherits the mask and only sigwait below receives them.
     sigset_t stopSignals;
@@ -107,12 +116,6 @@ int Serve(const FeedOptions& options) {
     if (!options.news.urls.empty()) {
         news.Start();
         serverSettings.news = &news;
-    }
-    std::string error;
-    const auto handed = TakeHandedSockets(serverSettings.ports, error);
-    if (!handed) {
-        std::cerr << "pricelet-feed: " << error << "\n";
-        return 1;
     }
     serverSettings.handedSockets = *handed;
     if ((*handed)[0] >= 0) {

@@ -243,6 +243,19 @@ TEST(FeedOptions, FaultsStayOnLoopback) {
     std::filesystem::remove(file);
 }
 
+TEST(FeedOptions, APublicAddressIsAHostAndNothingMore) {
+    std::string error;
+    const auto options = ParseOptions({"--public-address", "prices.example"}, error);
+    ASSERT_TRUE(options.has_value()) << error;
+    EXPECT_EQ(NamedAddress(options->server), "prices.example");
+    EXPECT_EQ(NamedAddress(ParseOptions({"--bind", "127.0.0.2"}, error)->server), "127.0.0.2");
+    for (const std::string bad : {"", "host/path", "host\"onmouseover", "a b", "user@host"}) {
+        error.clear();
+        EXPECT_FALSE(ParseOptions({"--public-address", bad}, error).has_value()) << bad;
+        EXPECT_NE(error.find("--public-address"), std::string::npos) << error;
+    }
+}
+
 TEST(FeedOptions, ConfigFileErrorsNameTheLine) {
     const auto file = std::filesystem::temp_directory_path() / "pricelet-feed-options-bad.conf";
     for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{

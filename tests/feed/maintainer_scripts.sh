@@ -77,6 +77,7 @@ expect() {
 
 expect "a new installation enables and starts the sockets" "$(run yes postinst configure)" \
 "deb-systemd-helper unmask pricelet-feed.socket
+deb-systemd-helper unmask pricelet-feed.service
 deb-systemd-helper --quiet was-enabled pricelet-feed.socket
 deb-systemd-helper enable pricelet-feed.socket
 systemctl --system daemon-reload
@@ -84,6 +85,7 @@ deb-systemd-invoke start pricelet-feed.socket"
 
 expect "an upgrade also restarts a running feed" "$(run yes postinst configure 1.6.0.0)" \
 "deb-systemd-helper unmask pricelet-feed.socket
+deb-systemd-helper unmask pricelet-feed.service
 deb-systemd-helper --quiet was-enabled pricelet-feed.socket
 deb-systemd-helper enable pricelet-feed.socket
 systemctl --system daemon-reload
@@ -104,6 +106,12 @@ expect "an upgrade's prerm leaves the feed running" "$(run yes prerm upgrade 1.6
 expect "removal disables both units" "$(run yes postrm remove)" \
 "systemctl --system daemon-reload
 deb-systemd-helper mask pricelet-feed.socket pricelet-feed.service"
+
+# A reinstallation after a removal (without purge) finds what the removal
+# masked: the next configure must lift every one of those masks.
+units_of() { sed -n "s/^deb-systemd-helper $1 //p" | tr ' ' '\n' | sort; }
+expect "an installation unmasks every unit that a removal masked" \
+    "$(run yes postinst configure | units_of unmask)" "$(run yes postrm remove | units_of mask)"
 
 # What the dynamic user's state directory held, in this namespace only.
 mount -t tmpfs tmpfs /var/lib

@@ -207,6 +207,18 @@ TEST(MarketPages, AnnounceTheConfiguredVersion) {
     EXPECT_EQ(Attribute(tree.ById("version"), "value"), "1.602");
 }
 
+// Behind a cache on the same ports, the pages send the program to the cache.
+TEST(MarketPages, NameThePublicAddressOfAFeedBehindAProxy) {
+    auto settings = testing::TestSettings();
+    settings.publicAddress = "127.0.0.9";
+    RunningFeed feed(settings);
+    ASSERT_TRUE(feed.Started()) << feed.Error();
+    const HtmlTree tree(feed.Get(Role::kVendor, "/software/pricelet/cdbpi_btcusd_1501.php").body);
+    EXPECT_EQ(Attribute(tree.ById("api_url"), "value"),
+              "http://127.0.0.9:" + std::to_string(feed.Server().Port(Role::kCoinDesk)) +
+                  "/v1/bpi/currentprice/USD.json");
+}
+
 TEST(OtherPages, SoftwarePressReleaseAndNewsListsAnswer) {
     RunningFeed feed;
     ASSERT_TRUE(feed.Started()) << feed.Error();

@@ -43,14 +43,17 @@ mapfile -t listens < <(sed -n 's/^ListenStream=//p' "$units/pricelet-feed.socket
 # the standard targets they are ordered against.
 if [[ -z ${UNITS_IN_NAMESPACE:-} ]]; then
     root="$work/root"
-    mkdir -p "$root/usr/bin" "$root/usr/lib/systemd/system"
+    mkdir -p "$root/usr/bin" "$root/usr/lib/systemd/system" "$root/usr/share/man/man1"
     cp "$feed_bin" "$root/usr/bin/pricelet-feed"
     cp "$units/pricelet-feed.socket" "$units/pricelet-feed.service" "$root/usr/lib/systemd/system/"
+    # The manual page the units name as their documentation: verify runs man
+    # outside the root, so it is shown where man looks.
+    cp "$units/../man/pricelet-feed.1" "$root/usr/share/man/man1/"
     for unit in /usr/lib/systemd/system/*.target /usr/lib/systemd/system/*.slice; do
         [[ -e $unit ]] && cp -a "$unit" "$root/usr/lib/systemd/system/"
     done
     verify() {
-        systemd-analyze verify --root="$root" /usr/lib/systemd/system/pricelet-feed.socket \
+        MANPATH="$root/usr/share/man" systemd-analyze verify --root="$root" /usr/lib/systemd/system/pricelet-feed.socket \
             /usr/lib/systemd/system/pricelet-feed.service >"$work/verify.log" 2>&1 &&
             [[ ! -s $work/verify.log ]]
     }

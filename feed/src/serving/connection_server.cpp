@@ -308,13 +308,25 @@ int ConnectionServer::Adopt(int fd) {
     // which Nagle's algorithm would hold apart.
     int yes = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    // httplib's stop wakes a blocked accept() by shutting the socket down,
+    // which would end the manager's socket for good (systemd fails the unit).
+    // Waiting in poll() with a time-out lets the loop see the stop instead.
+    set_idle_interval(std::chrono::milliseconds(100));
+    handed_ = fd;
     svr_sock_ = fd;
     return port;
 }
 
+ConnectionServer::~ConnectionServer() {
+    if (handed_ != INVALID_SOCKET) {
+        close(handed_);
+    }
+}
+
 void ConnectionServer::WidenAcceptQueue() {
-    // listen() again on a listening socket changes only its queue.
-    if (svr_sock_ != INVALID_SOCKET) {
+    // listen() again on a listening socket changes only its queue, and for
+    // every holder of the socket: the service manager's own choice stands.
+    if (svr_sock_ != INVALID_SOCKET && handed_ == INVALID_SOCKET) {
         ::listen(svr_sock_, static_cast<int>(limits_.mostConnections));
     }
 }
@@ -324,20 +336,23 @@ void ConnectionServer::Shutdown() {
         std::lock_guard lock(mutex_);
         shuttingDown_ = true;
         for (auto& [id, open] : open_) {
-            if (open.waiting && !open.ended) {
+            if (open.waiting && open.answered && !open.ended) {
                 ::shutdown(open.sock, SHUT_RDWR);
                 open.ended = true;
             }
         }
     }
-    stop();
+    if (handed_ != INVALID_SOCKET) {
+        // The accept loop ends within its idle interval; the socket is
+        // closed, not shut down, once it has (the destructor).
+        svr_sock_ = INVALID_SOCKET;
+    } else {
+        stop();
+    }
 }
 
 std::optional<std::uint64_t> ConnectionServer::Admit(socket_t sock) {
     std::lock_guard lock(mutex_);
-    if (shuttingDown_) {
-        return std::nullopt;
-    }
     std::size_t staying = 0;
     Open* longest = nullptr;
     for (auto& [id, open] : open_) {
@@ -357,7 +372,7 @@ std::optional<std::uint64_t> ConnectionServer::Admit(socket_t sock) {
         longest->ended = true;
     }
     const std::uint64_t id = nextId_++;
-    open_.emplace(id, Open{sock, true, false, Clock::now()});
+    open_.emplace(id, Open{.sock = sock, .since = Clock::now()});
     return id;
 }
 
@@ -366,12 +381,18 @@ bool ConnectionServer::Waiting(std::uint64_t id) {
     Open& open = open_.at(id);
     open.waiting = true;
     open.since = Clock::now();
-    return !shuttingDown_ && !open.ended;
+    // A client that connected before the stop has sent or is sending its
+    // request: it is answered. One kept alive after an answer can ask again
+    // elsewhere.
+    return !open.ended && !(shuttingDown_ && open.answered);
 }
 
-void ConnectionServer::Working(std::uint64_t id) {
+bool ConnectionServer::Working(std::uint64_t id) {
     std::lock_guard lock(mutex_);
-    open_.at(id).waiting = false;
+    Open& open = open_.at(id);
+    open.waiting = false;
+    open.answered = true;
+    return shuttingDown_;
 }
 
 void ConnectionServer::Leave(std::uint64_t id) {
@@ -394,7 +415,7 @@ bool ConnectionServer::process_and_close_socket(socket_t sock) {
             break;
         }
         const HeadOutcome head = connection.ReadHead();
-        Working(*id);
+        const bool stopping = Working(*id);
         if (head == HeadOutcome::kTooLarge) {
             connection.Refuse(431, "Request Header Fields Too Large",
                               "the request head is larger than this server reads");
@@ -411,7 +432,7 @@ bool ConnectionServer::process_and_close_socket(socket_t sock) {
         if (head != HeadOutcome::kReady) {
             break;
         }
-        bool last = served + 1 == limits_.requestsPerConnection;
+        bool last = stopping || served + 1 == limits_.requestsPerConnection;
         bool closed = false;
         slots_.Take();
         const bool answered = process_request(connection, last, closed, [&](httplib::Request& req) {

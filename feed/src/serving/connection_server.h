@@ -43,17 +43,24 @@ class ConnectionServer final : public httplib::Server {
     // (431 too large, 408 too slow), for the request log.
     ConnectionServer(ConnectionLimits limits, std::function<void(int status)> refused);
 
+    ~ConnectionServer() override;
+
     // Serves on `fd`, a bound and listening TCP socket that the service
     // manager opened and handed over, as if it had bound it itself; gives its
-    // port, or -1 when `fd` has none.
+    // port, or -1 when `fd` has none. The socket stays the manager's: it is
+    // never shut down nor listened on again, and this copy of it is closed
+    // once the server has stopped.
     int Adopt(int fd);
 
     // Lets as many connections wait to be accepted as the server keeps open,
     // once bound: httplib listens with a queue of 5, and a burst of clients
-    // beyond it waits a second for each retry of its connection.
+    // beyond it waits a second for each retry of its connection. A handed
+    // socket keeps the queue its manager gave it.
     void WidenAcceptQueue();
 
-    // Ends the connections that wait for a request, then stops listening.
+    // Stops accepting and ends the connections that wait for a further
+    // request; a connection not yet answered gets its answer first. What
+    // waits in a handed socket's queue stays there for the next server.
     void Shutdown();
 
   private:
@@ -62,15 +69,18 @@ class ConnectionServer final : public httplib::Server {
     // The id of `sock` if it may stay, which may end the connection waiting
     // longest; nothing when it must close at once.
     std::optional<std::uint64_t> Admit(socket_t sock);
-    // False once shutting down: the connection must end.
+    // False when the connection must end: shut down to make room, or an
+    // answered one once shutting down.
     bool Waiting(std::uint64_t id);
-    void Working(std::uint64_t id);
+    // True once shutting down: this answer is the connection's last.
+    bool Working(std::uint64_t id);
     void Leave(std::uint64_t id);
 
     struct Open {
         socket_t sock;
         bool waiting = true;
-        bool ended = false;  // shut down to make room; leaves by itself
+        bool answered = false;  // a request of it has been answered
+        bool ended = false;     // shut down to make room; leaves by itself
         std::chrono::steady_clock::time_point since;
     };
 
@@ -94,6 +104,7 @@ class ConnectionServer final : public httplib::Server {
     std::map<std::uint64_t, Open> open_;
     std::uint64_t nextId_ = 0;
     bool shuttingDown_ = false;
+    socket_t handed_ = INVALID_SOCKET;
 };
 
 }  // namespace pricelet::feed

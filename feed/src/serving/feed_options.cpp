@@ -1,5 +1,7 @@
 #include "serving/feed_options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +61,16 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+// A host name or an IP address as it goes into the pages' addresses: nothing
+// that would end the host there (a slash, a quote, a space).
+bool IsHostText(const std::string& text) {
+    constexpr std::size_t kLongestHostName = 253;
+    return !text.empty() && text.size() <= kLongestHostName &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) {
+               return std::isalnum(c) || c == '.' || c == '-' || c == ':';
+           });
+}
+
 bool Apply(FeedOptions& options, const std::string& name, const std::string& value,
            std::string& error) {
     ServerSettings& s = options.server;
@@ -77,6 +89,12 @@ bool Apply(FeedOptions& options, const std::string& name, const std::string& val
             return false;
         }
         s.bindAddress = value;
+    } else if (name == "public-address") {
+        if (!IsHostText(value)) {
+            error = "--public-address needs a host name or IP address, not '" + value + "'";
+            return false;
+        }
+        s.publicAddress = value;
     } else if (name.ends_with("-port") && RoleNamed(name.substr(0, name.size() - 5))) {
         return port(*RoleNamed(name.substr(0, name.size() - 5)));
     } else if (name == "seed") {
@@ -365,6 +383,8 @@ usage: pricelet-feed [options]             serve until SIGTERM or SIGINT
 
 options (also as "name = value" lines in a --config file):
   --bind ADDR            address to listen on (default )" PRICELET_FEED_BIND R"()
+  --public-address ADDR  address the pages name, where clients reach the feed through a
+                         proxy on the same ports (default: the address it listens on)
   --vendor-port N        vendor server (default )" PRICELET_FEED_TEXT(PRICELET_FEED_VENDOR_PORT) R"()
   --news-port N          news server (default )" PRICELET_FEED_TEXT(PRICELET_FEED_NEWS_PORT) R"()
   --mtgox-port N         Mt.Gox ticker (default )" PRICELET_FEED_TEXT(PRICELET_FEED_MTGOX_PORT) R"()

@@ -106,6 +106,10 @@ QueryParams ToQuery(const httplib::Params& params) {
 
 }  // namespace
 
+const std::string& NamedAddress(const ServerSettings& settings) {
+    return settings.publicAddress.empty() ? settings.bindAddress : settings.publicAddress;
+}
+
 std::string PublicHost(const std::string& bindAddress) {
     if (bindAddress == "0.0.0.0" || bindAddress.empty()) {
         return "127.0.0.1";
@@ -292,7 +296,7 @@ bool FeedServer::Start(std::string& error) {
         servers_.push_back(std::move(server));
     }
     ContentSettings content;
-    content.addresses = AddressesFor(settings_.bindAddress, boundPorts_);
+    content.addresses = AddressesFor(NamedAddress(settings_), boundPorts_);
     content.seed = settings_.seed;
     content.newestVersion = settings_.newestVersion;
     content.startedAt = clock_.NowMicros() / 1000000;

@@ -24,6 +24,9 @@ namespace pricelet::feed {
 
 struct ServerSettings {
     std::string bindAddress = "127.0.0.1";
+    // The address the pages name when clients reach the feed elsewhere (a
+    // cache in front of it on the same ports); empty: the bind address.
+    std::string publicAddress;
     std::array<int, 5> ports{};  // by RoleIndex; 0 picks a free port
     // Listening sockets opened by the service manager, by RoleIndex; -1: the
     // feed binds that port itself.
@@ -38,6 +41,9 @@ struct ServerSettings {
     const NewsSource* news = nullptr;  // nothing: the simulated news desk
     IdleExit* idle = nullptr;          // hears of every request, when set
 };
+
+// The address the pages name: the public one, else the bind address.
+const std::string& NamedAddress(const ServerSettings& settings);
 
 // The host the pages name for a bind address: a wildcard bind is reached on
 // loopback from this machine.

@@ -1,0 +1,128 @@
+// Sockets a service manager hands the feed stay the manager's: the feed
+// neither changes their queue nor shuts them down when it stops, and a
+// client that connects while one feed stops and the next starts is answered
+// by one of them, as systemd's socket activation promises across a restart.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "raw_client.h"
+#include "running_feed.h"
+
+namespace pricelet::feed {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RawConnection;
+using testing::RunningFeed;
+using testing::TestSettings;
+
+// Neither 128 (the feed's own queue) nor the kernel's most (4096): a queue
+// only the manager chose.
+constexpr int kManagersBacklog = 1000;
+
+// A listening socket as the service manager holds it; the feed gets a copy.
+class ManagersSocket {
+  public:
+    ManagersSocket() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(fd_, kManagersBacklog) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+    }
+    ~ManagersSocket() { close(fd_); }
+    ManagersSocket(const ManagersSocket&) = delete;
+    ManagersSocket& operator=(const ManagersSocket&) = delete;
+
+    int Port() const { return port_; }
+    int HandOver() const { return dup(fd_); }
+
+    // What systemd watches for: a shut-down listening socket reports POLLHUP.
+    bool HungUp() const {
+        pollfd entry{fd_, POLLIN, 0};
+        return poll(&entry, 1, 0) > 0 && (entry.revents & POLLHUP) != 0;
+    }
+
+    bool Listening() const {
+        int listening = 0;
+        socklen_t length = sizeof listening;
+        return getsockopt(fd_, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening;
+    }
+
+    // The queue's length as the kernel reports it (ss's Send-Q of a
+    // listening socket); nothing when no socket listens on the port.
+    std::optional<int> Backlog() const {
+        const std::string command = "ss -ltnH 'sport = :" + std::to_string(port_) + "'";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+        char state[32] = "";
+        int received = 0, backlog = 0;
+        if (pipe && fscanf(pipe.get(), "%31s %d %d", state, &received, &backlog) == 3) {
+            return backlog;
+        }
+        return std::nullopt;
+    }
+
+  private:
+    int fd_;
+    int port_ = 0;
+};
+
+ServerSettings HandedVendorSocket(const ManagersSocket& manager) {
+    ServerSettings settings = TestSettings();
+    settings.handedSockets[RoleIndex(Role::kVendor)] = manager.HandOver();
+    return settings;
+}
+
+constexpr char kMarketListHead[] =
+    "GET /software/pricelet/market_list.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+
+TEST(HandedSockets, KeepTheirQueueAndStayListeningAfterTheFeedStops) {
+    ManagersSocket manager;
+    ASSERT_GT(manager.Port(), 0);
+    {
+        RunningFeed feed(HandedVendorSocket(manager));
+        ASSERT_TRUE(feed.Started()) << feed.Error();
+        EXPECT_EQ(feed.Get(Role::kVendor, "/software/pricelet/market_list.php").status, 200);
+        EXPECT_EQ(manager.Backlog(), kManagersBacklog) << "the feed changed the manager's queue";
+    }
+    EXPECT_FALSE(manager.HungUp()) << "the feed shut the manager's socket down";
+    EXPECT_TRUE(manager.Listening());
+    EXPECT_EQ(manager.Backlog(), kManagersBacklog);
+    // A client now waits in the queue for the next feed, as after a stop.
+    RawConnection waiting(manager.Port());
+    EXPECT_TRUE(waiting.Connected());
+}
+
+TEST(HandedSockets, AClientOfAFeedThatStopsIsAnsweredByItOrByTheNext) {
+    ManagersSocket manager;
+    ASSERT_GT(manager.Port(), 0);
+    RawConnection client(manager.Port());
+    ASSERT_TRUE(client.Connected());
+    auto stopping = std::make_unique<RunningFeed>(HandedVendorSocket(manager));
+    ASSERT_TRUE(stopping->Started()) << stopping->Error();
+    // Half of the head is there when the stop comes, the rest after it.
+    ASSERT_TRUE(client.Send(kMarketListHead));
+    std::thread stop([&stopping] { stopping.reset(); });
+    ASSERT_TRUE(client.Send("\r\n"));
+    stop.join();
+    RunningFeed next(HandedVendorSocket(manager));
+    ASSERT_TRUE(next.Started()) << next.Error();
+    const std::string answer = client.ReadUntilClosed(10s);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << "got: " << answer.substr(0, 200);
+}
+
+}  // namespace
+}  // namespace pricelet::feed
