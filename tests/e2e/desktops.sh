@@ -455,7 +455,7 @@ scenario_gnome_shell() {
     expect "the item registers with the extension" e2e_wait_for 30 item_registered
     expect "the exported menu is the tray menu with its marks" \
         exported_menu_is_the_tray_menu registered
-    expect "the shell reads the menu" e2e_wait_for 20 shell_read_menu
+    expect "the shell reads the menu" e2e_wait_for 20 menu_read_by org.gnome.Shell
     expect "a news balloon goes to the shell's notification service" \
         e2e_wait_for 60 grep -q 'member=Notify' "$E2E_ARTIFACTS/bus.log"
     expect "and shows as its banner" \
@@ -508,10 +508,11 @@ right_click_indicator() {
         grep -q '^(true,'
 }
 
-# A call on the program's menu made by the shell's own connection.
-shell_read_menu() {
+# A call on the program's menu made by the connection that owns name $1 (the
+# desktop shell), as the bus log shows it.
+menu_read_by() {
     local shell
-    shell=$(name_owner org.gnome.Shell)
+    shell=$(name_owner "$1")
     grep -E "member=(GetLayout|AboutToShow|GetGroupProperties)" "$E2E_ARTIFACTS/bus.log" |
         grep -q "sender=$shell "
 }
@@ -535,6 +536,204 @@ scenario_gnome_shell_native() {
     screenshot 01-native-window
     expect "choosing 終了 ends the program" status_item click "終了(_X)"
     expect "the program ends" e2e_wait_for 20 pricelet_ended
+}
+
+# KDE Plasma on X11, clicked as a user clicks it: the icon in Plasma's system
+# tray with the program's tooltip; a left click shows and hides the window (one
+# Activate each); a right click shows the program's menu, which Plasma reads over
+# DBusMenu, and its entries act there and over D-Bus; exit ends the program with
+# its settings written.
+scenario_plasma() {
+    need_tools plasmashell kwin_x11 || return 77
+    session_begin none plasma || return 1
+    dbus-monitor --session "interface='com.canonical.dbusmenu'" \
+        "interface='org.kde.StatusNotifierItem'" >"$E2E_ARTIFACTS/bus.log" 2>&1 &
+    E2E_PIDS+=($!)
+    start_at_agreement || return 1
+    agree || return 1
+    expect "the item registers with Plasma" e2e_wait_for 30 item_registered
+    expect "its icon shows in Plasma's tray" e2e_wait_for 20 plasma_tray_icon_found
+    expect "the tooltip names the price" e2e_wait_for 10 tooltip_has_price
+    expect "hovering the icon shows Plasma's tooltip" hover_plasma_tray_icon
+    sleep 0.5
+    screenshot 01-plasma-tooltip
+
+    click_plasma_tray_icon 1
+    expect "a left click on the icon hides the window" e2e_wait_for 10 window_hidden
+    click_plasma_tray_icon 1
+    expect "another shows it" e2e_wait_for 10 window_visible
+    sleep 1
+    expect "one Activate a click" item_calls_are Activate 2
+    screenshot 02-plasma-window
+
+    click_plasma_tray_icon 3
+    expect "a right click opens Plasma's menu for the item" e2e_wait_for 10 plasma_window_shown POPUP_MENU
+    expect "read over DBusMenu" e2e_wait_for 10 menu_read_by org.kde.plasmashell
+    sleep 0.5
+    screenshot 03-plasma-menu
+    expect "the menu is the tray menu with its marks" exported_menu_is_the_tray_menu
+    xdotool key t
+    expect "its ビットコイン速報 opens the news page once" opened_once quicknews_hot.php
+    expect "and the menu closes" e2e_wait_for 5 no_plasma_window POPUP_MENU
+    expect "no menu call made by Plasma was ContextMenu" item_calls_are ContextMenu 0
+
+    expect "choosing 30秒" status_item click "30秒"
+    expect "marks 30秒" e2e_wait_for 5 menu_entry_checked "30秒"
+    expect "choosing バルーン通知(価格)" status_item click "バルーン通知(価格)(_B)"
+    expect "clears its mark" e2e_wait_for 5 menu_entry_unchecked "バルーン通知(価格)(_B)"
+    expect "choosing 終了 ends the program" status_item click "終了(_X)"
+    expect "the program ends" e2e_wait_for 20 pricelet_ended
+    expect "its item leaves Plasma's tray" e2e_wait_for 10 no_item_registered
+    expect "with the interval saved" grep -qx 'IntervalSecond=30.000000' "$INI"
+    expect "and the price balloon switched off" grep -qx 'BaloonForPrice=false' "$INI"
+    sleep 1
+    screenshot 04-plasma-after-exit
+}
+
+# Plasma's notification service shows the program's balloons; one click on the
+# news balloon opens the news list once, one on the price balloon shows the
+# window, and a click on another program's notification does neither. Balloons
+# come one at a time: the interval is long but while a price move is awaited,
+# and the news balloon is switched off by then.
+scenario_plasma_notifications() {
+    need_tools plasmashell kwin_x11 || return 77
+    session_begin none plasma || return 1
+    watch_notifications
+    cat >"$INI" <<'INI'
+[Setting]
+IntervalSecond=3600.000000
+BaloonForPrice=true
+BaloonForQuickNews=true
+INI
+    start_at_agreement || return 1
+    agree || return 1
+    expect "a news balloon shows as Plasma's notification" \
+        e2e_wait_for 60 new_plasma_notification ""
+    sleep 1
+    screenshot 01-news-notification
+    click_plasma_notification "" || return 1
+    expect "Plasma reports the click" e2e_wait_for 10 notification_actions_are 1
+    expect "one click opens the news list once" opened_once quicknews_new.php
+    expect "and the notification closes" e2e_wait_for 10 no_plasma_window NOTIFICATION
+
+    foreign_notification_clicked 2 02-foreign-notification || return 1
+    expect "which opens nothing more" opened_count_is 1 ""
+    expect "and leaves the window as it was" window_visible
+
+    expect "switching the news balloon off" status_item click "バルーン通知(速報)(_Q)"
+    expect "and the interval to 15秒" status_item click "15秒"
+    user_close
+    expect "the window hides" e2e_wait_for 10 window_hidden
+    expect "a price move is sent to Plasma" e2e_wait_for 60 \
+        grep -qE 'string ".*\[[+-]?[0-9]+\.[0-9]{2}%\]"' "$E2E_ARTIFACTS/notifications.log"
+    expect "and shows" e2e_wait_for 10 new_plasma_notification ""
+    sleep 1
+    screenshot 03-price-notification
+    click_plasma_notification "" || return 1
+    expect "the interval back to 1時間" status_item click "1時間"
+    expect "Plasma reports the click" e2e_wait_for 10 notification_actions_are 3
+    expect "a click on the price balloon shows the window" e2e_wait_for 10 window_visible
+    sleep 1
+    screenshot 04-after-price-click
+    user_close
+    expect "the window hides again" e2e_wait_for 10 window_hidden
+    foreign_notification_clicked 4 05-foreign-notification || return 1
+    expect "which leaves the window hidden" window_hidden
+    expect "and opens nothing" opened_count_is 1 ""
+}
+
+# Another program's notification, shown by Plasma and clicked there: Plasma
+# reports it as the action invocation number $1; picture $2.
+foreign_notification_clicked() {
+    local before
+    before=$(plasma_windows NOTIFICATION)
+    expect "another program's notification is sent" test -n "$(send_foreign_notification)"
+    expect "and shows" e2e_wait_for 10 new_plasma_notification "$before"
+    sleep 1
+    screenshot "$2"
+    click_plasma_notification "$before" || return 1
+    expect "Plasma reports its click" e2e_wait_for 10 notification_actions_are "$1"
+    # A click acted on by mistake would act at once, or after Qt's balloon
+    # click delay.
+    sleep 2
+}
+
+# Plasma's shown windows of type $1 (DOCK, NOTIFICATION, TOOLTIP, POPUP_MENU).
+plasma_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname plasmashell 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q "_NET_WM_WINDOW_TYPE_$1" && echo "$id"
+    done
+}
+plasma_window_shown() { [[ -n "$(plasma_windows "$1")" ]]; }
+no_plasma_window() { ! plasma_window_shown "$1"; }
+
+# Plasma's notification popup that is not among the windows in $1.
+new_plasma_notification() {
+    local id
+    for id in $(plasma_windows NOTIFICATION); do
+        grep -qx "$id" <<<"$1" || { echo "$id"; return 0; }
+    done
+    return 1
+}
+# A click in the middle of the notification new since the windows in $1, on its
+# text: the notification's default action.
+click_plasma_notification() {
+    local popup
+    popup=$(new_plasma_notification "$1")
+    [[ -n "$popup" ]] || { e2e_fail "Plasma shows no new notification"; return 1; }
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$popup")"
+    click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+}
+
+# The program's icon in Plasma's panel, found in a picture of the panel: the
+# rightmost spot of the bitcoin orange that every picture of the icon has (the
+# task manager, left of the tray, shows the window's icon too). Sets
+# PLASMA_ICON_AT to "x y".
+plasma_tray_icon_found() {
+    local panel
+    panel=$(plasma_windows DOCK | head -n1)
+    [[ -n "$panel" ]] || return 1
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$panel")"
+    PLASMA_ICON_AT=$(import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" txt:- 2>/dev/null |
+        python3 -c '
+import re, sys
+left, top = int(sys.argv[1]), int(sys.argv[2])
+orange = []
+for line in sys.stdin:
+    found = re.match(r"(\d+),(\d+): \((\d+),(\d+),(\d+)", line)
+    if found:
+        x, y, r, g, b = map(int, found.groups())
+        if abs(r - 0xf7) < 24 and abs(g - 0x93) < 24 and abs(b - 0x1a) < 40:
+            orange.append((x, y))
+if orange:
+    right = max(x for x, _ in orange)
+    spot = [(x, y) for x, y in orange if x > right - 24]
+    print(left + sum(x for x, _ in spot) // len(spot), top + sum(y for _, y in spot) // len(spot))
+' "$X" "$Y")
+    e2e_log "the icon in Plasma's panel: ${PLASMA_ICON_AT:-not found}"
+    [[ -n "$PLASMA_ICON_AT" ]]
+}
+click_plasma_tray_icon() {
+    # Apart by more than a double click, as in click_tray_icon.
+    sleep 0.5
+    # shellcheck disable=SC2086
+    click_at $PLASMA_ICON_AT "$1"
+}
+hover_plasma_tray_icon() {
+    # shellcheck disable=SC2086
+    xdotool mousemove --sync $PLASMA_ICON_AT
+    sleep 0.3
+    # shellcheck disable=SC2086
+    xdotool mousemove --sync $(awk '{print $1 + 1, $2}' <<<"$PLASMA_ICON_AT")
+    e2e_wait_for 8 plasma_window_shown TOOLTIP
+}
+
+# The item's tooltip, as the panel reads it, shows a price.
+tooltip_has_price() { status_item prop ToolTip | grep -qE '[0-9],[0-9]{3}\.[0-9]{2}'; }
+# Method $1 of the tray item was called exactly $2 times (the bus log).
+item_calls_are() {
+    (($(grep -c "interface=org.kde.StatusNotifierItem; member=$1\$" "$E2E_ARTIFACTS/bus.log") == $2))
 }
 
 # The window's client area is as tall as its page; its place in X, Y.

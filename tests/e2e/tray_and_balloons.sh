@@ -76,4 +76,22 @@ scenario_notification() {
     screenshot 03-after-notification-click
 }
 
+# One click on Qt's news balloon opens the news list once.
+scenario_news_balloon_click() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    agree || return 1
+    expect "a news balloon shows" e2e_wait_for 30 popup_shown TOOLTIP
+    sleep 0.5
+    screenshot 01-news-balloon
+    local balloon
+    balloon=$(popup_windows TOOLTIP | head -n1)
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$balloon")"
+    click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    expect "one click on it opens the news list once" opened_once quicknews_new.php
+    expect "and nothing else" opened_count_is 1 ""
+    expect "the balloon closes" e2e_wait_for 5 no_popup_shown TOOLTIP
+    expect "and the window stays" window_visible
+}
+
 e2e_run_scenario "scenario_$E2E_SCENARIO"
