@@ -552,7 +552,7 @@ scenario_plasma() {
     start_at_agreement || return 1
     agree || return 1
     expect "the item registers with Plasma" e2e_wait_for 30 item_registered
-    expect "its icon shows in Plasma's tray" e2e_wait_for 20 plasma_tray_icon_found
+    e2e_wait_for 20 plasma_tray_icon_found || { e2e_fail "no icon in Plasma's tray"; return 1; }
     expect "the tooltip names the price" e2e_wait_for 10 tooltip_has_price
     expect "hovering the icon shows Plasma's tooltip" hover_plasma_tray_icon
     sleep 0.5
@@ -692,10 +692,11 @@ click_plasma_notification() {
 # PLASMA_ICON_AT to "x y".
 plasma_tray_icon_found() {
     local panel
-    panel=$(plasma_windows DOCK | head -n1)
+    panel=$(plasma_panel)
     [[ -n "$panel" ]] || return 1
     read -r X Y WIDTH HEIGHT <<<"$(window_box "$panel")"
-    PLASMA_ICON_AT=$(import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" txt:- 2>/dev/null |
+    PLASMA_ICON_AT=$(import -window root png:- 2>/dev/null |
+        convert png:- -crop "${WIDTH}x$HEIGHT+$X+$Y" -depth 8 txt:- |
         python3 -c '
 import re, sys
 left, top = int(sys.argv[1]), int(sys.argv[2])
@@ -713,6 +714,13 @@ if orange:
 ' "$X" "$Y")
     e2e_log "the icon in Plasma's panel: ${PLASMA_ICON_AT:-not found}"
     [[ -n "$PLASMA_ICON_AT" ]]
+}
+# Plasma's panel: the widest of its docks (its dialogs are docks too).
+plasma_panel() {
+    local id
+    for id in $(plasma_windows DOCK); do
+        echo "$(window_box "$id" | awk '{print $3}') $id"
+    done | sort -n | tail -n1 | awk '{print $2}'
 }
 click_plasma_tray_icon() {
     # Apart by more than a double click, as in click_tray_icon.
