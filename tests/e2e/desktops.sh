@@ -56,7 +56,7 @@ scenario_sni_menu() {
     expect "choosing バルーン通知(速報)" status_item click "バルーン通知(速報)(_Q)"
     expect "clears its mark" e2e_wait_for 5 menu_entry_unchecked "バルーン通知(速報)(_Q)"
     expect "choosing ビットコイン速報 opens the news page" status_item click "ビットコイン速報(_T)"
-    expect "in the browser" e2e_wait_for 10 grep -q 'quicknews_hot.php' "$OPENED"
+    expect "in the browser, once" opened_once "$NEWS_HOT"
     expect "choosing 終了 ends the program" status_item click "終了(_X)"
     expect "the program ends" e2e_wait_for 20 pricelet_ended
     expect "with the interval saved" grep -qx 'IntervalSecond=15.000000' "$INI"
@@ -573,7 +573,7 @@ scenario_plasma() {
     screenshot 03-plasma-menu
     expect "the menu is the tray menu with its marks" exported_menu_is_the_tray_menu
     xdotool key t
-    expect "its ビットコイン速報 opens the news page once" opened_once quicknews_hot.php
+    expect "its ビットコイン速報 opens the news page once" opened_once "$NEWS_HOT"
     expect "and the menu closes" e2e_wait_for 5 no_plasma_window POPUP_MENU
     expect "no menu call made by Plasma was ContextMenu" item_calls_are ContextMenu 0
 
@@ -613,7 +613,7 @@ INI
     screenshot 01-news-notification
     click_plasma_notification "" || return 1
     expect "Plasma reports the click" e2e_wait_for 10 notification_actions_are 1
-    expect "one click opens the news list once" opened_once quicknews_new.php
+    expect "one click opens the news list once" opened_once "$NEWS_LIST"
     expect "and the notification closes" e2e_wait_for 10 no_plasma_window NOTIFICATION
 
     foreign_notification_clicked 2 02-foreign-notification || return 1

@@ -246,12 +246,24 @@ currencybtc_currency1=300
 INI
 }
 
-# How often the browser was sent to an address containing $2 (any address when
-# empty): exactly $1 times.
-opened_count_is() { (($(grep -cF -- "$2" "$OPENED") == $1)); }
-# The browser was sent to an address containing $1 once: the first opening is
-# awaited, then a second one (one click acted on twice comes a fraction of a
-# second later) is given time to show.
+# Addresses the program sends the user's browser to (the news server's).
+NEWS_LIST='http://127.0.0.1:18171/quicknews_new.php'
+NEWS_HOT='http://127.0.0.1:18171/quicknews_hot.php'
+
+# The browser was sent to address $2 exactly $1 times; with $2 empty, to any
+# address at all.
+opened_count_is() {
+    local count
+    if [[ -z "$2" ]]; then
+        count=$(wc -l <"$OPENED")
+    else
+        count=$(grep -cxF -- "$2" "$OPENED")
+    fi
+    ((count == $1))
+}
+# The browser was sent to address $1 once: the first opening is awaited, then a
+# second one (one click acted on twice comes a fraction of a second later) is
+# given time to show.
 opened_once() {
     e2e_wait_for 10 opened_count_is 1 "$1" || return 1
     sleep 2

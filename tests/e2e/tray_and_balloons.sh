@@ -88,7 +88,7 @@ scenario_news_balloon_click() {
     balloon=$(popup_windows TOOLTIP | head -n1)
     read -r X Y WIDTH HEIGHT <<<"$(window_box "$balloon")"
     click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-    expect "one click on it opens the news list once" opened_once quicknews_new.php
+    expect "one click on it opens the news list once" opened_once "$NEWS_LIST"
     expect "and nothing else" opened_count_is 1 ""
     expect "the balloon closes" e2e_wait_for 5 no_popup_shown TOOLTIP
     expect "and the window stays" window_visible
