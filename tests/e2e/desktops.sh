@@ -446,6 +446,7 @@ scenario_gnome_shell() {
     dbus-monitor --session "interface='com.canonical.dbusmenu'" \
         "interface='org.freedesktop.Notifications'" >"$E2E_ARTIFACTS/bus.log" 2>&1 &
     E2E_PIDS+=($!)
+    watch_notifications
     # Started at login: input synthesized on the shell's XWayland does not reach
     # it, so everything is clicked through D-Bus.
     install_for_login
@@ -461,6 +462,17 @@ scenario_gnome_shell() {
     expect "and shows as its banner" \
         e2e_wait_for 20 shell_is_true 'Main.messageTray._notification?.title.startsWith("ビットコイン速報")'
     screenshot 01-notification-banner
+    # The shell reports each click on a banner to GNOME's notification service,
+    # which passes it on to the notification's sender alone.
+    expect "a click on the banner" click_gnome_banner "ビットコイン速報"
+    expect "is passed on to the program" e2e_wait_for 10 notification_actions_are 1
+    expect "which opens the news list once" opened_once "$NEWS_LIST"
+    expect "another program's notification is sent" test -n "$(send_foreign_notification)"
+    expect "a click on its banner" e2e_wait_for 20 click_gnome_banner "他のプログラム"
+    expect "the shell reports that click too" \
+        e2e_wait_for 10 notification_actions_are 2 org.gnome.Shell
+    sleep 2
+    expect "which opens nothing more" opened_count_is 1 ""
     expect "a right click on the icon in the top bar opens its menu" right_click_indicator
     expect "the program's menu, as the shell shows it" e2e_wait_for 10 shell_is_true \
         "$(indicator_js).menu.isOpen && $(indicator_js).menu._getMenuItems().some(i => i.label?.text == '終了(X)')"
@@ -485,6 +497,12 @@ scenario_gnome_shell() {
     expect "choosing 終了 ends the program" status_item click "終了(_X)"
     expect "the program ends" e2e_wait_for 20 pricelet_ended
     expect "with the interval saved" grep -qx 'IntervalSecond=15.000000' "$INI"
+}
+
+# Activates the banner now showing, titled "$1..." (a click on it).
+click_gnome_banner() {
+    shell_is_true "Main.messageTray._notification?.title.startsWith(\"$1\")" &&
+        shell_eval 'Main.messageTray._notification.activate()' | grep -q '^(true,'
 }
 
 # The extension's button for the program's item in the top bar (JavaScript).

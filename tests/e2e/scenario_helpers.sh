@@ -280,10 +280,14 @@ send_foreign_notification() {
         sed -n 's/^(uint32 \([0-9]*\),)$/\1/p'
 }
 
-# The notification service reported exactly $1 action invocations; the
-# messages on the bus are watched by watch_notifications.
+# The notification service (or the owner of name $2) reported exactly $1
+# action invocations; the messages on the bus are watched by
+# watch_notifications.
 notification_actions_are() {
-    (($(grep -c 'member=ActionInvoked' "$E2E_ARTIFACTS/notifications.log") == $1))
+    local service
+    service=$(name_owner "${2:-org.freedesktop.Notifications}")
+    [[ -n "$service" ]] &&
+        (($(grep -c "sender=$service .*member=ActionInvoked" "$E2E_ARTIFACTS/notifications.log") == $1))
 }
 watch_notifications() {
     dbus-monitor --session "interface='org.freedesktop.Notifications'" \
