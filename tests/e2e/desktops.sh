@@ -660,6 +660,25 @@ INI
     expect "and opens nothing" opened_count_is 1 ""
 }
 
+# Started at login on Plasma: no window, the icon in Plasma's tray, and a click
+# on it shows the window sized to the page filled while it was hidden.
+scenario_plasma_login() {
+    need_tools plasmashell kwin_x11 || return 77
+    session_begin none plasma || return 1
+    install_for_login
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    expect "the item registers with Plasma" e2e_wait_for 30 item_registered
+    e2e_wait_for 20 plasma_tray_icon_found || { e2e_fail "no icon in Plasma's tray"; return 1; }
+    expect "no window shows" window_hidden
+    click_plasma_tray_icon 1
+    expect "a click on the icon shows the window" e2e_wait_for 10 window_visible
+    sleep 1
+    expect "sized to its page" window_fits_page
+    screenshot 01-plasma-login-window
+}
+
 # Another program's notification, shown by Plasma and clicked there: Plasma
 # reports it as the action invocation number $1; picture $2.
 foreign_notification_clicked() {
