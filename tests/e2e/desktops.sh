@@ -396,11 +396,7 @@ scenario_message_box() {
 scenario_wayland_with_xwayland() {
     need_tools weston Xwayland || return 77
     session_begin sni weston || return 1
-    install_for_login
-    start_pricelet
-    PRICELET_PID=$LAST_PRICELET_PID
-    expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
-    expect "the item registers with the panel" e2e_wait_for 30 item_registered
+    started_at_login "the panel"
     expect "its menu is exported" e2e_wait_for 10 menu_entry_checked "1分"
     expect "a click on the item shows the window" status_item activate
     expect "as an X window" e2e_wait_for 10 window_visible
@@ -412,6 +408,16 @@ scenario_wayland_with_xwayland() {
     screenshot 01-xwayland-window
     expect "another click hides it" status_item activate
     expect "the window hides" e2e_wait_for 10 window_hidden
+}
+
+# The installed copy started as its login entry starts it: the market page
+# loads and its item registers with the tray host, named $1.
+started_at_login() {
+    install_for_login
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    expect "the item registers with $1" e2e_wait_for 30 item_registered
 }
 
 # The same session without XWayland for the program: it runs natively on
@@ -665,11 +671,7 @@ INI
 scenario_plasma_login() {
     need_tools plasmashell kwin_x11 || return 77
     session_begin none plasma || return 1
-    install_for_login
-    start_pricelet
-    PRICELET_PID=$LAST_PRICELET_PID
-    expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
-    expect "the item registers with Plasma" e2e_wait_for 30 item_registered
+    started_at_login Plasma
     e2e_wait_for 20 plasma_tray_icon_found || { e2e_fail "no icon in Plasma's tray"; return 1; }
     expect "no window shows" window_hidden
     click_plasma_tray_icon 1
@@ -769,7 +771,7 @@ hover_plasma_tray_icon() {
     # shellcheck disable=SC2086
     xdotool mousemove --sync $PLASMA_ICON_AT
     sleep 0.3
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2046
     xdotool mousemove --sync $(awk '{print $1 + 1, $2}' <<<"$PLASMA_ICON_AT")
     e2e_wait_for 8 plasma_window_shown TOOLTIP
 }
