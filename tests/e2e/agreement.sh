@@ -37,8 +37,8 @@ scenario_first_start() {
 
     # The window never follows a link itself; the link goes to the user's browser.
     expect "clicking the picojson link" click_element picojson
-    expect "opens the software page in the browser" e2e_wait_for 10 \
-        grep -qx 'http://127.0.0.1:18170/software/pricelet/#picojson' "$OPENED"
+    expect "opens the software page in the browser, once" \
+        opened_once 'http://127.0.0.1:18170/software/pricelet/#picojson'
     sleep 1
     expect "and the window stays on the agreement page" page_url_is 'res://*'
 
@@ -90,8 +90,8 @@ scenario_first_start() {
     sleep 0.5
     screenshot 06-tray-menu
     xdotool key i
-    expect "the menu's about item opens the software page" e2e_wait_for 10 \
-        grep -qx 'http://127.0.0.1:18170/software/pricelet/' "$OPENED"
+    expect "the menu's about item opens the software page once" \
+        opened_once 'http://127.0.0.1:18170/software/pricelet/'
     # The interval submenu by keyboard: "15秒" is its first item.
     before=$(popup_windows)
     click_tray_icon 3

@@ -56,7 +56,7 @@ scenario_sni_menu() {
     expect "choosing バルーン通知(速報)" status_item click "バルーン通知(速報)(_Q)"
     expect "clears its mark" e2e_wait_for 5 menu_entry_unchecked "バルーン通知(速報)(_Q)"
     expect "choosing ビットコイン速報 opens the news page" status_item click "ビットコイン速報(_T)"
-    expect "in the browser" e2e_wait_for 10 grep -q 'quicknews_hot.php' "$OPENED"
+    expect "in the browser, once" opened_once "$NEWS_HOT"
     expect "choosing 終了 ends the program" status_item click "終了(_X)"
     expect "the program ends" e2e_wait_for 20 pricelet_ended
     expect "with the interval saved" grep -qx 'IntervalSecond=15.000000' "$INI"
@@ -396,11 +396,7 @@ scenario_message_box() {
 scenario_wayland_with_xwayland() {
     need_tools weston Xwayland || return 77
     session_begin sni weston || return 1
-    install_for_login
-    start_pricelet
-    PRICELET_PID=$LAST_PRICELET_PID
-    expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
-    expect "the item registers with the panel" e2e_wait_for 30 item_registered
+    started_at_login "the panel"
     expect "its menu is exported" e2e_wait_for 10 menu_entry_checked "1分"
     expect "a click on the item shows the window" status_item activate
     expect "as an X window" e2e_wait_for 10 window_visible
@@ -412,6 +408,16 @@ scenario_wayland_with_xwayland() {
     screenshot 01-xwayland-window
     expect "another click hides it" status_item activate
     expect "the window hides" e2e_wait_for 10 window_hidden
+}
+
+# The installed copy started as its login entry starts it: the market page
+# loads and its item registers with the tray host, named $1.
+started_at_login() {
+    install_for_login
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    expect "the item registers with $1" e2e_wait_for 30 item_registered
 }
 
 # The same session without XWayland for the program: it runs natively on
@@ -446,6 +452,7 @@ scenario_gnome_shell() {
     dbus-monitor --session "interface='com.canonical.dbusmenu'" \
         "interface='org.freedesktop.Notifications'" >"$E2E_ARTIFACTS/bus.log" 2>&1 &
     E2E_PIDS+=($!)
+    watch_notifications
     # Started at login: input synthesized on the shell's XWayland does not reach
     # it, so everything is clicked through D-Bus.
     install_for_login
@@ -455,12 +462,23 @@ scenario_gnome_shell() {
     expect "the item registers with the extension" e2e_wait_for 30 item_registered
     expect "the exported menu is the tray menu with its marks" \
         exported_menu_is_the_tray_menu registered
-    expect "the shell reads the menu" e2e_wait_for 20 shell_read_menu
+    expect "the shell reads the menu" e2e_wait_for 20 menu_read_by org.gnome.Shell
     expect "a news balloon goes to the shell's notification service" \
         e2e_wait_for 60 grep -q 'member=Notify' "$E2E_ARTIFACTS/bus.log"
     expect "and shows as its banner" \
         e2e_wait_for 20 shell_is_true 'Main.messageTray._notification?.title.startsWith("ビットコイン速報")'
     screenshot 01-notification-banner
+    # The shell reports each click on a banner to GNOME's notification service,
+    # which passes it on to the notification's sender alone.
+    expect "a click on the banner" click_gnome_banner "ビットコイン速報"
+    expect "is passed on to the program" e2e_wait_for 10 notification_actions_are 1
+    expect "which opens the news list once" opened_once "$NEWS_LIST"
+    expect "another program's notification is sent" test -n "$(send_foreign_notification)"
+    expect "a click on its banner" e2e_wait_for 20 click_gnome_banner "他のプログラム"
+    expect "the shell reports that click too" \
+        e2e_wait_for 10 notification_actions_are 2 org.gnome.Shell
+    sleep 2
+    expect "which opens nothing more" opened_count_is 1 ""
     expect "a right click on the icon in the top bar opens its menu" right_click_indicator
     expect "the program's menu, as the shell shows it" e2e_wait_for 10 shell_is_true \
         "$(indicator_js).menu.isOpen && $(indicator_js).menu._getMenuItems().some(i => i.label?.text == '終了(X)')"
@@ -487,6 +505,12 @@ scenario_gnome_shell() {
     expect "with the interval saved" grep -qx 'IntervalSecond=15.000000' "$INI"
 }
 
+# Activates the banner now showing, titled "$1..." (a click on it).
+click_gnome_banner() {
+    shell_is_true "Main.messageTray._notification?.title.startsWith(\"$1\")" &&
+        shell_eval 'Main.messageTray._notification.activate()' | grep -q '^(true,'
+}
+
 # The extension's button for the program's item in the top bar (JavaScript).
 indicator_js() {
     printf '%s' 'Main.panel.statusArea[Object.keys(Main.panel.statusArea).find(k => k.startsWith("appindicator-"))]'
@@ -508,10 +532,11 @@ right_click_indicator() {
         grep -q '^(true,'
 }
 
-# A call on the program's menu made by the shell's own connection.
-shell_read_menu() {
+# A call on the program's menu made by the connection that owns name $1 (the
+# desktop shell), as the bus log shows it.
+menu_read_by() {
     local shell
-    shell=$(name_owner org.gnome.Shell)
+    shell=$(name_owner "$1")
     grep -E "member=(GetLayout|AboutToShow|GetGroupProperties)" "$E2E_ARTIFACTS/bus.log" |
         grep -q "sender=$shell "
 }
@@ -535,6 +560,227 @@ scenario_gnome_shell_native() {
     screenshot 01-native-window
     expect "choosing 終了 ends the program" status_item click "終了(_X)"
     expect "the program ends" e2e_wait_for 20 pricelet_ended
+}
+
+# KDE Plasma on X11, clicked as a user clicks it: the icon in Plasma's system
+# tray with the program's tooltip; a left click shows and hides the window (one
+# Activate each); a right click shows the program's menu, which Plasma reads over
+# DBusMenu, and its entries act there and over D-Bus; exit ends the program with
+# its settings written.
+scenario_plasma() {
+    need_tools plasmashell kwin_x11 || return 77
+    session_begin none plasma || return 1
+    dbus-monitor --session "interface='com.canonical.dbusmenu'" \
+        "interface='org.kde.StatusNotifierItem'" >"$E2E_ARTIFACTS/bus.log" 2>&1 &
+    E2E_PIDS+=($!)
+    start_at_agreement || return 1
+    agree || return 1
+    expect "the item registers with Plasma" e2e_wait_for 30 item_registered
+    e2e_wait_for 20 plasma_tray_icon_found || { e2e_fail "no icon in Plasma's tray"; return 1; }
+    expect "the tooltip names the price" e2e_wait_for 10 tooltip_has_price
+    expect "hovering the icon shows Plasma's tooltip" hover_plasma_tray_icon
+    sleep 0.5
+    screenshot 01-plasma-tooltip
+
+    click_plasma_tray_icon 1
+    expect "a left click on the icon hides the window" e2e_wait_for 10 window_hidden
+    click_plasma_tray_icon 1
+    expect "another shows it" e2e_wait_for 10 window_visible
+    sleep 1
+    expect "one Activate a click" item_calls_are Activate 2
+    screenshot 02-plasma-window
+
+    click_plasma_tray_icon 3
+    expect "a right click opens Plasma's menu for the item" e2e_wait_for 10 plasma_window_shown POPUP_MENU
+    expect "read over DBusMenu" e2e_wait_for 10 menu_read_by org.kde.plasmashell
+    sleep 0.5
+    screenshot 03-plasma-menu
+    expect "the menu is the tray menu with its marks" exported_menu_is_the_tray_menu
+    xdotool key t
+    expect "its ビットコイン速報 opens the news page once" opened_once "$NEWS_HOT"
+    expect "and the menu closes" e2e_wait_for 5 no_plasma_window POPUP_MENU
+    expect "no menu call made by Plasma was ContextMenu" item_calls_are ContextMenu 0
+
+    expect "choosing 30秒" status_item click "30秒"
+    expect "marks 30秒" e2e_wait_for 5 menu_entry_checked "30秒"
+    expect "choosing バルーン通知(価格)" status_item click "バルーン通知(価格)(_B)"
+    expect "clears its mark" e2e_wait_for 5 menu_entry_unchecked "バルーン通知(価格)(_B)"
+    expect "choosing 終了 ends the program" status_item click "終了(_X)"
+    expect "the program ends" e2e_wait_for 20 pricelet_ended
+    expect "its item leaves Plasma's tray" e2e_wait_for 10 no_item_registered
+    expect "with the interval saved" grep -qx 'IntervalSecond=30.000000' "$INI"
+    expect "and the price balloon switched off" grep -qx 'BaloonForPrice=false' "$INI"
+    sleep 1
+    screenshot 04-plasma-after-exit
+}
+
+# Plasma's notification service shows the program's balloons; one click on the
+# news balloon opens the news list once, one on the price balloon shows the
+# window, and a click on another program's notification does neither. Balloons
+# come one at a time: the interval is long but while a price move is awaited,
+# and the news balloon is switched off by then.
+scenario_plasma_notifications() {
+    need_tools plasmashell kwin_x11 || return 77
+    session_begin none plasma || return 1
+    watch_notifications
+    cat >"$INI" <<'INI'
+[Setting]
+IntervalSecond=3600.000000
+BaloonForPrice=true
+BaloonForQuickNews=true
+INI
+    start_at_agreement || return 1
+    agree || return 1
+    expect "a news balloon shows as Plasma's notification" \
+        e2e_wait_for 60 new_plasma_notification ""
+    sleep 1
+    screenshot 01-news-notification
+    click_plasma_notification "" || return 1
+    expect "Plasma reports the click" e2e_wait_for 10 notification_actions_are 1
+    expect "one click opens the news list once" opened_once "$NEWS_LIST"
+    expect "and the notification closes" e2e_wait_for 10 no_plasma_window NOTIFICATION
+
+    foreign_notification_clicked 2 02-foreign-notification || return 1
+    expect "which opens nothing more" opened_count_is 1 ""
+    expect "and leaves the window as it was" window_visible
+
+    expect "switching the news balloon off" status_item click "バルーン通知(速報)(_Q)"
+    expect "and the interval to 15秒" status_item click "15秒"
+    user_close
+    expect "the window hides" e2e_wait_for 10 window_hidden
+    expect "a price move is sent to Plasma" e2e_wait_for 60 \
+        grep -qE 'string ".*\[[+-]?[0-9]+\.[0-9]{2}%\]"' "$E2E_ARTIFACTS/notifications.log"
+    expect "and shows" e2e_wait_for 10 new_plasma_notification ""
+    sleep 1
+    screenshot 03-price-notification
+    click_plasma_notification "" || return 1
+    expect "the interval back to 1時間" status_item click "1時間"
+    expect "Plasma reports the click" e2e_wait_for 10 notification_actions_are 3
+    expect "a click on the price balloon shows the window" e2e_wait_for 10 window_visible
+    sleep 1
+    screenshot 04-after-price-click
+    user_close
+    expect "the window hides again" e2e_wait_for 10 window_hidden
+    foreign_notification_clicked 4 05-foreign-notification || return 1
+    expect "which leaves the window hidden" window_hidden
+    expect "and opens nothing" opened_count_is 1 ""
+}
+
+# Started at login on Plasma: no window, the icon in Plasma's tray, and a click
+# on it shows the window sized to the page filled while it was hidden.
+scenario_plasma_login() {
+    need_tools plasmashell kwin_x11 || return 77
+    session_begin none plasma || return 1
+    started_at_login Plasma
+    e2e_wait_for 20 plasma_tray_icon_found || { e2e_fail "no icon in Plasma's tray"; return 1; }
+    expect "no window shows" window_hidden
+    click_plasma_tray_icon 1
+    expect "a click on the icon shows the window" e2e_wait_for 10 window_visible
+    sleep 1
+    expect "sized to its page" window_fits_page
+    screenshot 01-plasma-login-window
+}
+
+# Another program's notification, shown by Plasma and clicked there: Plasma
+# reports it as the action invocation number $1; picture $2.
+foreign_notification_clicked() {
+    local before
+    before=$(plasma_windows NOTIFICATION)
+    expect "another program's notification is sent" test -n "$(send_foreign_notification)"
+    expect "and shows" e2e_wait_for 10 new_plasma_notification "$before"
+    sleep 1
+    screenshot "$2"
+    click_plasma_notification "$before" || return 1
+    expect "Plasma reports its click" e2e_wait_for 10 notification_actions_are "$1"
+    # A click acted on by mistake would act at once, or after Qt's balloon
+    # click delay.
+    sleep 2
+}
+
+# Plasma's shown windows of type $1 (DOCK, NOTIFICATION, TOOLTIP, POPUP_MENU).
+plasma_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname plasmashell 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q "_NET_WM_WINDOW_TYPE_$1" && echo "$id"
+    done
+}
+plasma_window_shown() { [[ -n "$(plasma_windows "$1")" ]]; }
+no_plasma_window() { ! plasma_window_shown "$1"; }
+
+# Plasma's notification popup that is not among the windows in $1.
+new_plasma_notification() {
+    local id
+    for id in $(plasma_windows NOTIFICATION); do
+        grep -qx "$id" <<<"$1" || { echo "$id"; return 0; }
+    done
+    return 1
+}
+# A click in the middle of the notification new since the windows in $1, on its
+# text: the notification's default action.
+click_plasma_notification() {
+    local popup
+    popup=$(new_plasma_notification "$1")
+    [[ -n "$popup" ]] || { e2e_fail "Plasma shows no new notification"; return 1; }
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$popup")"
+    click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+}
+
+# The program's icon in Plasma's panel, found in a picture of the panel: the
+# rightmost spot of the bitcoin orange that every picture of the icon has (the
+# task manager, left of the tray, shows the window's icon too). Sets
+# PLASMA_ICON_AT to "x y".
+plasma_tray_icon_found() {
+    local panel
+    panel=$(plasma_panel)
+    [[ -n "$panel" ]] || return 1
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$panel")"
+    PLASMA_ICON_AT=$(import -window root png:- 2>/dev/null |
+        convert png:- -crop "${WIDTH}x$HEIGHT+$X+$Y" -depth 8 txt:- |
+        python3 -c '
+import re, sys
+left, top = int(sys.argv[1]), int(sys.argv[2])
+orange = []
+for line in sys.stdin:
+    found = re.match(r"(\d+),(\d+): \((\d+),(\d+),(\d+)", line)
+    if found:
+        x, y, r, g, b = map(int, found.groups())
+        if abs(r - 0xf7) < 24 and abs(g - 0x93) < 24 and abs(b - 0x1a) < 40:
+            orange.append((x, y))
+if orange:
+    right = max(x for x, _ in orange)
+    spot = [(x, y) for x, y in orange if x > right - 24]
+    print(left + sum(x for x, _ in spot) // len(spot), top + sum(y for _, y in spot) // len(spot))
+' "$X" "$Y")
+    e2e_log "the icon in Plasma's panel: ${PLASMA_ICON_AT:-not found}"
+    [[ -n "$PLASMA_ICON_AT" ]]
+}
+# Plasma's panel: the widest of its docks (its dialogs are docks too).
+plasma_panel() {
+    local id
+    for id in $(plasma_windows DOCK); do
+        echo "$(window_box "$id" | awk '{print $3}') $id"
+    done | sort -n | tail -n1 | awk '{print $2}'
+}
+click_plasma_tray_icon() {
+    # Apart by more than a double click, as in click_tray_icon.
+    sleep 0.5
+    # shellcheck disable=SC2086
+    click_at $PLASMA_ICON_AT "$1"
+}
+hover_plasma_tray_icon() {
+    # shellcheck disable=SC2086
+    xdotool mousemove --sync $PLASMA_ICON_AT
+    sleep 0.3
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync $(awk '{print $1 + 1, $2}' <<<"$PLASMA_ICON_AT")
+    e2e_wait_for 8 plasma_window_shown TOOLTIP
+}
+
+# The item's tooltip, as the panel reads it, shows a price.
+tooltip_has_price() { status_item prop ToolTip | grep -qE '[0-9],[0-9]{3}\.[0-9]{2}'; }
+# Method $1 of the tray item was called exactly $2 times (the bus log).
+item_calls_are() {
+    (($(grep -c "interface=org.kde.StatusNotifierItem; member=$1\$" "$E2E_ARTIFACTS/bus.log") == $2))
 }
 
 # The window's client area is as tall as its page; its place in X, Y.

@@ -245,3 +245,52 @@ LastPrice=12345.000000
 currencybtc_currency1=300
 INI
 }
+
+# Addresses the program sends the user's browser to (the news server's).
+NEWS_LIST='http://127.0.0.1:18171/quicknews_new.php'
+NEWS_HOT='http://127.0.0.1:18171/quicknews_hot.php'
+
+# The browser was sent to address $2 exactly $1 times; with $2 empty, to any
+# address at all.
+opened_count_is() {
+    local count
+    if [[ -z "$2" ]]; then
+        count=$(wc -l <"$OPENED")
+    else
+        count=$(grep -cxF -- "$2" "$OPENED")
+    fi
+    ((count == $1))
+}
+# The browser was sent to address $1 once: the first opening is awaited, then a
+# second one (one click acted on twice comes a fraction of a second later) is
+# given time to show.
+opened_once() {
+    e2e_wait_for 10 opened_count_is 1 "$1" || return 1
+    sleep 2
+    opened_count_is 1 "$1"
+}
+
+# Another program's notification, with a default action as the program's own
+# have; prints the id the notification service gave it.
+send_foreign_notification() {
+    gdbus call --session --dest org.freedesktop.Notifications \
+        --object-path /org/freedesktop/Notifications \
+        --method org.freedesktop.Notifications.Notify \
+        'other-program' 0 '' '他のプログラム' 'クリックしてください' "['default', '開く']" '{}' 0 |
+        sed -n 's/^(uint32 \([0-9]*\),)$/\1/p'
+}
+
+# The notification service (or the owner of name $2) reported exactly $1
+# action invocations; the messages on the bus are watched by
+# watch_notifications.
+notification_actions_are() {
+    local service
+    service=$(name_owner "${2:-org.freedesktop.Notifications}")
+    [[ -n "$service" ]] &&
+        (($(grep -c "sender=$service .*member=ActionInvoked" "$E2E_ARTIFACTS/notifications.log") == $1))
+}
+watch_notifications() {
+    dbus-monitor --session "interface='org.freedesktop.Notifications'" \
+        >"$E2E_ARTIFACTS/notifications.log" 2>&1 &
+    E2E_PIDS+=($!)
+}

@@ -52,8 +52,9 @@ e2e_wait_for() {
 # $1: tray host, "xembed" (trayer), "sni" (xfce4-panel with dunst) or "none"
 # (a scenario starts its own later). $2: the screen, "xvfb" (the default: Xvfb
 # with openbox), "xfwm4" (Xvfb with Xfce's window manager), "weston" (a headless
-# Wayland session with XWayland) or "gnome" (GNOME Shell, headless, with the
-# AppIndicator extension as its tray host).
+# Wayland session with XWayland), "gnome" (GNOME Shell, headless, with the
+# AppIndicator extension as its tray host) or "plasma" (KDE Plasma on Xvfb, its
+# own tray host and notification service).
 session_begin() {
     local tray=$1
     E2E_FAILED=0
@@ -110,6 +111,7 @@ session_begin() {
             ;;
         weston) start_weston || return 1 ;;
         gnome) start_gnome_shell || return 1 ;;
+        plasma) start_plasma || return 1 ;;
     esac
 
     case "$tray" in
@@ -194,11 +196,7 @@ start_weston() {
 # for test sessions, lets the scenarios take pictures of the whole screen and
 # read the shell's state (org.gnome.Shell.Screenshot and Eval refuse otherwise).
 start_gnome_shell() {
-    mount -t tmpfs tmpfs /run/systemd || { e2e_fail "cannot hide /run/systemd"; return 1; }
-    mkdir -p /run/dbus && mount -t tmpfs tmpfs /run/dbus || { e2e_fail "cannot mount /run/dbus"; return 1; }
-    dbus-daemon --system --nofork --nopidfile >"$E2E_ARTIFACTS/system-bus.log" 2>&1 &
-    add_server $! "the system bus"
-    e2e_wait_for 10 test -S /run/dbus/system_bus_socket || { e2e_fail "no system bus"; return 1; }
+    start_system_bus || return 1
     gnome-shell --headless --wayland --virtual-monitor 1280x800 --unsafe-mode \
         >"$E2E_ARTIFACTS/gnome-shell.log" 2>&1 &
     GNOME_SHELL_PID=$!
@@ -236,6 +234,39 @@ start_gnome_shell() {
     export XAUTHORITY
     [[ -n "${DISPLAY:-}" && -n "$XAUTHORITY" ]] || { e2e_fail "GNOME Shell offers no XWayland"; return 1; }
     E2E_SCREEN=gnome
+}
+
+# A system bus of this mount namespace's own, without logind: an empty
+# /run/systemd makes the desktop shells use their own stand-ins.
+start_system_bus() {
+    mount -t tmpfs tmpfs /run/systemd || { e2e_fail "cannot hide /run/systemd"; return 1; }
+    mkdir -p /run/dbus && mount -t tmpfs tmpfs /run/dbus || { e2e_fail "cannot mount /run/dbus"; return 1; }
+    dbus-daemon --system --nofork --nopidfile >"$E2E_ARTIFACTS/system-bus.log" 2>&1 &
+    add_server $! "the system bus"
+    e2e_wait_for 10 test -S /run/dbus/system_bus_socket || { e2e_fail "no system bus"; return 1; }
+}
+
+# KDE Plasma 5 on X11 without a screen: Xvfb, KWin, and plasmashell, whose
+# system tray is the StatusNotifierItem host and which owns the notification
+# service. The services the session bus starts for it on demand (kded5 with the
+# StatusNotifierWatcher, kactivitymanagerd, kglobalaccel5) need the display in
+# their environment, or plasmashell gives up loading its shell.
+start_plasma() {
+    start_system_bus || return 1
+    start_x_server || return 1
+    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 XDG_SESSION_TYPE=x11
+    dbus-update-activation-environment DISPLAY XDG_CURRENT_DESKTOP KDE_FULL_SESSION \
+        KDE_SESSION_VERSION XDG_SESSION_TYPE || { e2e_fail "cannot pass the display to the bus"; return 1; }
+    kwin_x11 >"$E2E_ARTIFACTS/kwin.log" 2>&1 &
+    add_server $! kwin_x11
+    plasmashell >"$E2E_ARTIFACTS/plasmashell.log" 2>&1 &
+    add_server $! plasmashell
+    e2e_wait_for 90 plasma_ready || { e2e_fail "Plasma's tray or notifications did not come up"; return 1; }
+}
+plasma_ready() {
+    local plasma
+    plasma=$(name_owner org.kde.plasmashell)
+    sni_host_registered && [[ -n "$plasma" && "$(name_owner org.freedesktop.Notifications)" == "$plasma" ]]
 }
 
 # A window manager has taken the screen (it names itself on the root window).

@@ -23,6 +23,14 @@ scenario_icon_click_under_balloon() {
     expect "and opens nothing" test ! -s "$OPENED"
 }
 
+# A click in the middle of Qt's balloon now showing.
+click_qt_balloon() {
+    local balloon
+    balloon=$(popup_windows TOOLTIP | head -n1)
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$balloon")"
+    click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+}
+
 scenario_price_balloon() {
     session_begin xembed || return 1
     write_fast_settings
@@ -34,10 +42,7 @@ scenario_price_balloon() {
     expect "a price move shows a balloon" e2e_wait_for 60 popup_shown TOOLTIP
     sleep 0.5
     screenshot 01-price-balloon
-    local balloon
-    balloon=$(popup_windows TOOLTIP | head -n1)
-    read -r X Y WIDTH HEIGHT <<<"$(window_box "$balloon")"
-    click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    click_qt_balloon
     expect "clicking the balloon shows the window" e2e_wait_for 10 window_visible
     sleep 1
     screenshot 02-after-balloon-click
@@ -74,6 +79,21 @@ scenario_notification() {
     expect "clicking the notification shows the window" e2e_wait_for 10 window_visible
     sleep 1
     screenshot 03-after-notification-click
+}
+
+# One click on Qt's news balloon opens the news list once.
+scenario_news_balloon_click() {
+    session_begin xembed || return 1
+    start_at_agreement || return 1
+    agree || return 1
+    expect "a news balloon shows" e2e_wait_for 30 popup_shown TOOLTIP
+    sleep 0.5
+    screenshot 01-news-balloon
+    click_qt_balloon
+    expect "one click on it opens the news list once" opened_once "$NEWS_LIST"
+    expect "and nothing else" opened_count_is 1 ""
+    expect "the balloon closes" e2e_wait_for 5 no_popup_shown TOOLTIP
+    expect "and the window stays" window_visible
 }
 
 e2e_run_scenario "scenario_$E2E_SCENARIO"

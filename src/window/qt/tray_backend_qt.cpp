@@ -142,9 +142,13 @@ void QtTrayBackend::MakeIcon(TrayKind found) {
         notifications = new DesktopNotifications(this);
         connect(notifications, &DesktopNotifications::clicked, this,
                 &QtTrayBackend::balloonClicked);
+    } else {
+        // Only Qt's own balloon: Qt's D-Bus tray reports the click on any
+        // notification of the desktop here, another program's too, and ours
+        // a second time.
+        connect(tray, &QSystemTrayIcon::messageClicked, this, &QtTrayBackend::OnMessageClicked);
     }
     connect(tray, &QSystemTrayIcon::activated, this, &QtTrayBackend::OnActivated);
-    connect(tray, &QSystemTrayIcon::messageClicked, this, &QtTrayBackend::OnMessageClicked);
     tray->show();
 }
 
