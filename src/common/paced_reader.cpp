@@ -5,8 +5,8 @@
 
 namespace pricelet {
 
-PacedReader::PacedReader(std::string_view text, std::chrono::milliseconds budget)
-    : text(text), deadline(std::chrono::steady_clock::now() + budget) {}
+PacedReader::PacedReader(std::string_view text, std::chrono::steady_clock::time_point deadline)
+    : text(text), deadline(deadline) {}
 
 int PacedReader::Read(void* context, char* buffer, int length) {
     auto& reader = *static_cast<PacedReader*>(context);

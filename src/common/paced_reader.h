@@ -13,7 +13,8 @@ namespace pricelet {
 
 class PacedReader {
   public:
-    PacedReader(std::string_view text, std::chrono::milliseconds budget);
+    // The parser gets no more of `text` once `deadline` has passed.
+    PacedReader(std::string_view text, std::chrono::steady_clock::time_point deadline);
 
     // The parser's read callback (libxml2's xmlInputReadCallback) with this
     // reader as its context: the next piece, or the end once the text is read or

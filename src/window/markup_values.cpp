@@ -201,12 +201,14 @@ struct ParserFreer {
 }  // namespace
 
 MarkupValues ReadMarkupValues(std::string_view text, const MarkupBounds& bounds) {
+    // The budget holds for the preparing too: a page of megabytes takes time to copy.
+    const auto deadline = std::chrono::steady_clock::now() + bounds.budget;
     const std::string prepared = PrepareMarkupText(text);
     const std::unique_ptr<xmlParserCtxt, ParserFreer> parser(htmlNewParserCtxt());
     if (!parser) {
         return {{}, false};
     }
-    PacedReader reader(prepared, bounds.budget);
+    PacedReader reader(prepared, deadline);
     ValueCollector collector(parser.get(), reader, bounds.maxElements);
     // Only the events the values need; no tree is built, so no nesting limit of
     // the tree builder applies, and errors are not reported anywhere.

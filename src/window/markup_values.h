@@ -15,7 +15,7 @@ namespace pricelet {
 struct MarkupBounds {
     // Elements read at most; the rest of the page is left unread.
     std::size_t maxElements = 100000;
-    // Time the parser may take in all.
+    // Time the reading may take in all: past it the parser gets no more text.
     std::chrono::milliseconds budget{200};
 };
 
