@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,24 @@ struct MarkupCase {
     const char* value;  // null: no value to read
 };
 
+// Each row's markup held, and the value read for its id: none where the row has
+// none.
+void ExpectReads(std::span<const MarkupCase> cases) {
+    for (const MarkupCase& row : cases) {
+        SCOPED_TRACE(row.label);
+        const HeldDocument held = HeldDocument::Parse(kUrl, row.html);
+        std::string text = "<none>";
+        const bool read = held.GetInputValue(row.id, text);
+        if (row.value == nullptr) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(text, "<none>");
+        } else {
+            EXPECT_TRUE(read);
+            EXPECT_EQ(text, row.value);
+        }
+    }
+}
+
 TEST(HeldDocument, ReadsValuesFromMarkupAsABrowserDoes) {
     const MarkupCase cases[] = {
         {"first of two equal ids", R"(<input id="a" value="1"><input id="a" value="2">)", "a", "1"},
@@ -65,19 +84,7 @@ TEST(HeldDocument, ReadsValuesFromMarkupAsABrowserDoes) {
         {"no markup at all", "\xff\xfe garbage \x01", "a", nullptr},
         {"empty", "", "a", nullptr},
     };
-    for (const MarkupCase& row : cases) {
-        SCOPED_TRACE(row.label);
-        const HeldDocument held = HeldDocument::Parse(kUrl, row.html);
-        std::string text = "<none>";
-        const bool read = held.GetInputValue(row.id, text);
-        if (row.value == nullptr) {
-            EXPECT_FALSE(read);
-            EXPECT_EQ(text, "<none>");
-        } else {
-            EXPECT_TRUE(read);
-            EXPECT_EQ(text, row.value);
-        }
-    }
+    ExpectReads(cases);
 }
 
 // The value property a browser gives each element the program may read, for
@@ -145,18 +152,7 @@ TEST(HeldDocument, ValuesFollowTheBrowsersValueRules) {
          "\xE2\x82\xAC\xE2\x80\x93"},
         {"below 256 levels of nesting", nested.c_str(), "a", "below"},
     };
-    for (const MarkupCase& row : cases) {
-        SCOPED_TRACE(row.label);
-        const HeldDocument held = HeldDocument::Parse(kUrl, row.html);
-        std::string text = "<none>";
-        const bool read = held.GetInputValue(row.id, text);
-        if (row.value == nullptr) {
-            EXPECT_FALSE(read);
-        } else {
-            EXPECT_TRUE(read);
-            EXPECT_EQ(text, row.value);
-        }
-    }
+    ExpectReads(cases);
 }
 
 // A page may be built to make a parser work far more than its length: one tag
