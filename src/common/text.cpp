@@ -75,6 +75,20 @@ std::string DecodeUtf8Lossy(std::string_view bytes) {
     return text;
 }
 
+std::string DecodeUtf8LossyWhole(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t at = 0;;) {
+        const std::size_t zero = bytes.find('\0', at);
+        text += DecodeUtf8Lossy(bytes.substr(at, zero - at));
+        if (zero == std::string_view::npos) {
+            return text;
+        }
+        text += '\0';
+        at = zero + 1;
+    }
+}
+
 std::optional<char32_t> ReadCodePoint(std::string_view text, std::size_t& at) {
     const auto lead = static_cast<unsigned char>(text[at]);
     std::size_t length = 0;
@@ -115,6 +129,26 @@ std::optional<char32_t> ReadCodePoint(std::string_view text, std::size_t& at) {
     return point;
 }
 
+void AppendUtf8(char32_t point, std::string& text) {
+    if ((point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) {
+        text.append(kReplacement);
+    } else if (point < 0x80) {
+        text.push_back(static_cast<char>(point));
+    } else if (point < 0x800) {
+        text.push_back(static_cast<char>(0xC0 | (point >> 6)));
+        text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    } else if (point < 0x10000) {
+        text.push_back(static_cast<char>(0xE0 | (point >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    } else {
+        text.push_back(static_cast<char>(0xF0 | (point >> 18)));
+        text.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    }
+}
+
 std::size_t Utf8Length(std::string_view text) {
     std::size_t count = 0;
     for (const char byte : text) {
@@ -146,6 +180,20 @@ std::string ToLowerAscii(std::string_view text) {
         }
     }
     return lower;
+}
+
+bool IsAsciiWhitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+std::string_view TrimAsciiWhitespace(std::string_view text) {
+    while (!text.empty() && IsAsciiWhitespace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsAsciiWhitespace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 }  // namespace pricelet

@@ -93,17 +93,19 @@ HttpLimits LimitsWithin(long timeLimitMs) {
     return limits;
 }
 
-FetchResult HttpGet(const std::string& url, const HttpLimits& limits) {
+FetchedPage HttpGetPage(const std::string& url, const HttpLimits& limits) {
     InitCurlOnce();
+    FetchedPage page;
+    page.url = url;
     const std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     if (!handle) {
-        return {};
+        return page;
     }
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     for (const char* header : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
         curl_slist* longer = curl_slist_append(headers.get(), header);
         if (longer == nullptr) {
-            return {};
+            return page;
         }
         (void)headers.release();
         headers.reset(longer);
@@ -135,20 +137,44 @@ FetchResult HttpGet(const std::string& url, const HttpLimits& limits) {
         configured = curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &trusted) == CURLE_OK;
     }
     if (!configured) {
-        return {};
+        return page;
     }
     // A cut transfer, a time-out or an oversized body end with an error code; the
     // bytes collected so far are never passed on as if they were the document.
     const CURLcode result = curl_easy_perform(curl);
     if (result != CURLE_OK || body.tooLarge) {
-        return {{}, Unreachable(result) ? FetchOutcome::kUnreachable : FetchOutcome::kNoDocument};
+        page.outcome = Unreachable(result) ? FetchOutcome::kUnreachable : FetchOutcome::kNoDocument;
+        return page;
     }
-    long status = 0;
-    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status == 0 ||
-        status == 404) {
+    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &page.status) != CURLE_OK ||
+        page.status == 0) {
+        page.status = 0;
+        return page;
+    }
+    // The address and the type are the final answer's, after every redirect.
+    if (char* effective = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+        effective != nullptr) {
+        page.url = effective;
+    }
+    if (char* type = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
+        page.contentType = type;
+    }
+    page.bytes = std::move(body.bytes);
+    page.outcome = FetchOutcome::kDocument;
+    return page;
+}
+
+FetchResult HttpGet(const std::string& url, const HttpLimits& limits) {
+    FetchedPage page = HttpGetPage(url, limits);
+    if (page.outcome != FetchOutcome::kDocument) {
+        return {{}, page.outcome};
+    }
+    if (page.status == 404) {
         return {};
     }
-    FetchResult fetched{DecodeUtf8Lossy(body.bytes), FetchOutcome::kDocument};
+    FetchResult fetched{DecodeUtf8Lossy(page.bytes), FetchOutcome::kDocument};
     if (fetched.body.empty()) {
         fetched.outcome = FetchOutcome::kNoDocument;
     }

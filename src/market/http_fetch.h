@@ -28,6 +28,18 @@ struct FetchResult {
     FetchOutcome outcome = FetchOutcome::kNoDocument;
 };
 
+// A page as a browser receives it, for a reader that must see it as the browser
+// shows it: where the fetch ended after redirects, the final answer's status and
+// Content-Type header, and its body as sent, whatever the status. `outcome` is
+// kDocument when an answer came, even an empty one or an error status.
+struct FetchedPage {
+    std::string url;
+    long status = 0;
+    std::string contentType;
+    std::string bytes;
+    FetchOutcome outcome = FetchOutcome::kNoDocument;
+};
+
 // GET `url` with its own connection handle. Redirects are followed, but never
 // from https to http; a 404 (body or not), a failed or cut transfer, a time-out
 // or a body over the cap give the empty text; any other status gives its body,
@@ -51,6 +63,10 @@ std::string HttpFetch(const std::string& url, const HttpLimits& limits);
 // The download with how it came to its result.
 FetchResult HttpGet(const std::string& url, const HttpLimits& limits);
 
+// The same download as a browser takes it: the answer whatever its status, its
+// bytes undecoded. The same limits and refusals hold.
+FetchedPage HttpGetPage(const std::string& url, const HttpLimits& limits);
+
 // The limits of one download that may take at most `timeLimitMs` in all.
 HttpLimits LimitsWithin(long timeLimitMs);
 
@@ -61,12 +77,17 @@ class HttpClient {
   public:
     virtual ~HttpClient() = default;
     virtual FetchResult Fetch(const std::string& url, long timeLimitMs) = 0;
+    // A page the program holds in place of a browser showing it.
+    virtual FetchedPage FetchPage(const std::string& url, long timeLimitMs) = 0;
 };
 
 class CurlHttpClient final : public HttpClient {
   public:
     FetchResult Fetch(const std::string& url, long timeLimitMs) override {
         return HttpGet(url, LimitsWithin(timeLimitMs));
+    }
+    FetchedPage FetchPage(const std::string& url, long timeLimitMs) override {
+        return HttpGetPage(url, LimitsWithin(timeLimitMs));
     }
 };
 

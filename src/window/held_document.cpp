@@ -1,90 +1,43 @@
 #include "window/held_document.h"
 
-#include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
-
-#include <algorithm>
-#include <limits>
-#include <memory>
-#include <optional>
+#include "common/text.h"
+#include "window/markup_values.h"
+#include "window/page_encoding.h"
 
 namespace pricelet {
 
 namespace {
 
-struct DocumentFreer {
-    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-struct TextFreer {
-    void operator()(xmlChar* text) const { xmlFree(text); }
-};
-using OwnedText = std::unique_ptr<xmlChar, TextFreer>;
-
-std::string TextOf(const OwnedText& text) {
-    return text ? std::string(reinterpret_cast<const char*>(text.get())) : std::string();
-}
-
-bool NameIs(const xmlNode* node, const char* name) {
-    return xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
-
-// The value property a browser gives the element, for the elements that have one.
-std::optional<std::string> ValueOf(xmlNode* element) {
-    if (NameIs(element, "input")) {
-        // An input without the attribute still has a value: the empty text.
-        return TextOf(OwnedText(xmlGetProp(element, reinterpret_cast<const xmlChar*>("value"))));
-    }
-    if (NameIs(element, "textarea")) {
-        return TextOf(OwnedText(xmlNodeGetContent(element)));
-    }
-    return std::nullopt;
+// A type the browser renders as a document of its own (HTML); any other it
+// shows as text, or offers to save, without elements. A page without a type is
+// sniffed, and markup there is taken as markup.
+bool RenderedAsHtml(std::string_view contentType) {
+    const std::string type =
+        ToLowerAscii(TrimAsciiWhitespace(contentType.substr(0, contentType.find(';'))));
+    return type.empty() || type == "text/html" || type == "application/xhtml+xml";
 }
 
 }  // namespace
 
 HeldDocument HeldDocument::Parse(std::string url, const std::string& html) {
+    MarkupBounds bounds;
+    bounds.maxElements = kMaxElements;
+    MarkupValues values = ReadMarkupValues(html, bounds);
     HeldDocument held;
     held.url = std::move(url);
-    // The text arrives decoded as UTF-8, whatever the page declared. A parser that
-    // gives up leaves a document without elements: reads then find nothing, as on
-    // an empty page.
-    const std::unique_ptr<xmlDoc, DocumentFreer> document(htmlReadMemory(
-        html.data(),
-        static_cast<int>(std::min<std::size_t>(html.size(), std::numeric_limits<int>::max())),
-        held.url.c_str(), "UTF-8",
-        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
-    if (!document) {
-        return held;
-    }
-    // Walked without recursion: a hostile page may nest as deep as the parser lets it.
-    xmlNode* node = xmlDocGetRootElement(document.get());
-    while (node != nullptr) {
-        if (node->type == XML_ELEMENT_NODE) {
-            const std::string id =
-                TextOf(OwnedText(xmlGetProp(node, reinterpret_cast<const xmlChar*>("id"))));
-            // The first element with an id is the one the page's getElementById finds.
-            if (!id.empty() && held.elements.count(id) == 0) {
-                auto& properties = held.elements[id];
-                if (const auto value = ValueOf(node)) {
-                    properties["value"] = *value;
-                }
-            }
-            if (node->children != nullptr) {
-                node = node->children;
-                continue;
-            }
-        }
-        while (node != nullptr && node->next == nullptr) {
-            node = node->parent;
-            if (node != nullptr && node->type == XML_DOCUMENT_NODE) {
-                node = nullptr;
-            }
-        }
-        if (node != nullptr) {
-            node = node->next;
-        }
-    }
+    held.elements = std::move(values.elements);
+    held.whollyRead = values.whollyRead;
     return held;
+}
+
+std::optional<HeldDocument> HeldDocument::FromFetchedPage(const FetchedPage& page) {
+    if (page.outcome != FetchOutcome::kDocument || (page.status >= 400 && page.bytes.empty())) {
+        return std::nullopt;
+    }
+    if (!RenderedAsHtml(page.contentType)) {
+        return FromProperties(page.url, {});
+    }
+    return Parse(page.url, DecodePageText(page.bytes, page.contentType).text);
 }
 
 HeldDocument HeldDocument::FromProperties(std::string url, const ElementProperties& elements) {

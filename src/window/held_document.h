@@ -4,22 +4,38 @@
 // engine shows it again. Reads and writes answer as the shown page would.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "market/http_fetch.h"
 #include "window/page.h"
 
 namespace pricelet {
 
 class HeldDocument {
   public:
-    // The document served at `url`, parsed the way a browser would (whatever
-    // the markup's faults); elements without an id are of no interest.
+    // Elements of a page read at most: a page of more is held as far as this.
+    static constexpr std::size_t kMaxElements = 100000;
+
+    // The document served at `url` as text (UTF-8), read the way a browser
+    // would (whatever the markup's faults, values by the browser's rules);
+    // elements without an id are of no interest. However large or strange the
+    // page, reading it takes a fraction of a second: what lies beyond
+    // kMaxElements or that time is not held.
     static HeldDocument Parse(std::string url, const std::string& html);
+    // What a browser shows for a fetched page: the document at the address the
+    // fetch ended at, decoded as the browser decodes it, a server's error page
+    // included; nothing where the browser shows its own error page (no answer,
+    // or an error status without a body).
+    static std::optional<HeldDocument> FromFetchedPage(const FetchedPage& page);
     // The copy a shown page last handed over: each element's properties by name.
     static HeldDocument FromProperties(std::string url, const ElementProperties& elements);
 
     const std::string& Url() const { return url; }
+    // False when a bound ended the reading before the end of the page.
+    bool WhollyRead() const { return whollyRead; }
 
     // As Page's: reads answer from the held values, writes to elements the
     // document lacks do nothing.
@@ -53,6 +69,7 @@ class HeldDocument {
     // the element has one (inputs).
     ElementProperties elements;
     std::vector<Write> writes;
+    bool whollyRead = true;
 };
 
 }  // namespace pricelet

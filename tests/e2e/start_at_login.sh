@@ -118,6 +118,84 @@ scenario_hidden_page_held_sni() { hidden_page_held_on sni; }
 
 market_list_requests() { grep -c 'market_list.php' "$FEED_LOG"; }
 
+# The feed started with the fault plan $1 (a line of the feed's fault plans) and
+# further options $2...: a server that moves or labels its pages its own way.
+feed_serving_plan() {
+    mkdir -p "$E2E_ARTIFACTS"
+    printf '%s\n' "$1" >"$E2E_ARTIFACTS/faults.plan"
+    shift
+    E2E_FEED_ARGS="--faults $E2E_ARTIFACTS/faults.plan $*"
+}
+# The program's message boxes on screen. (popup_windows leaves out a window
+# titled as the main window is, and a box is titled so too.)
+question_boxes() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname pricelet 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG &&
+            echo "$id"
+    done
+}
+question_shown() { [[ -n "$(question_boxes)" ]]; }
+no_question_shown() { ! question_shown; }
+page_has_text() { [[ "$(probe eval "document.body.innerText.includes('$1')")" == true ]]; }
+tooltip_has() { [[ "$(status_item prop ToolTip)" == *"$1"* ]]; }
+
+# The server has moved the market page: the page held at login is the one the
+# redirect led to, so showing the window loads the same document again. The
+# version question the page raises is asked once, at login; showing the page
+# asks nothing and fetches no market list.
+scenario_held_page_moved() {
+    local moved=http://127.0.0.1:18170/software/pricelet/mtgox_btcusd_1501.php
+    feed_serving_plan "moved /software/pricelet/cdbpi_btcusd_1501.php $moved" \
+        --newest-version 9.999
+    session_begin xembed || return 1
+    install_for_login
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the version question comes at login" e2e_wait_for 60 question_shown
+    local questions=1 lists
+    screenshot 01-question-at-login
+    xdotool windowactivate --sync "$(question_boxes | head -n1)" key Escape
+    expect "and is answered" e2e_wait_for 10 no_question_shown
+    expect "the tray icon appears" e2e_wait_for 30 tray_icon_embedded
+    expect "a price is fetched" e2e_wait_for 20 grep -q '/money/ticker' "$FEED_LOG"
+    lists=$(market_list_requests)
+
+    click_tray_icon 1
+    expect "a tray click shows the window" e2e_wait_for 10 window_visible
+    expect "on the page the server moved to" e2e_wait_for 20 page_url_is "$moved"
+    # A page taken as a new document asks before its price is written.
+    expect "with its price" e2e_wait_for 20 price_shown
+    questions=$((questions + $(question_boxes | wc -l)))
+    screenshot 02-shown
+    expect "the version was asked once in all" test "$questions" -eq 1
+    expect "showing it fetched no market list" test "$(market_list_requests)" -eq "$lists"
+}
+
+# A market page served in Shift_JIS (the header says so, the page's own meta
+# says UTF-8): the held page reads its currency as the engine does, and the
+# tray shows it before and after the window is shown.
+scenario_held_page_shift_jis() {
+    feed_serving_plan "shift-jis /software/pricelet/cdbpi_btcusd_1501.php"
+    HELD_TRAY=sni
+    session_begin sni || return 1
+    install_for_login
+    write_chosen_settings
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the status item appears" e2e_wait_for 60 item_registered
+    expect "a price is fetched" e2e_wait_for 20 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    expect "the tooltip names the page's currency" e2e_wait_for 10 tooltip_has "ドル"
+    e2e_log "tooltip: $(status_item prop ToolTip)"
+    toggle_window
+    expect "the window shows" e2e_wait_for 10 window_visible
+    expect "with the market page" e2e_wait_for 20 page_url_is "$MARKET_PAGE"
+    expect "its price" e2e_wait_for 10 price_shown
+    expect "the page names the same currency" page_has_text "ドル"
+    expect "and so does the tooltip" tooltip_has "ドル"
+    screenshot 01-shown
+}
+
 # The newest ticker request came after the newest market list request.
 ticker_after_market_list() {
     local list ticker

@@ -62,15 +62,16 @@ TEST(FaultPlanText, ParsesEveryKindAndRejectsTheRest) {
     std::string error;
     const auto plan = FaultPlan::Parse(
         "# comment\n404 /a\n500 /b down for maintenance\ninvalid-json /c*\nslow /d 250\n"
-        "cut /e\nmissing-minute 1797414600\nmissing-newest 2\n",
+        "cut /e\nmissing-minute 1797414600\nmissing-newest 2\nmoved /f /g.php\nshift-jis /h\n",
         error);
     ASSERT_TRUE(plan.has_value()) << error;
     EXPECT_EQ(plan->Text(),
               "404 /a\n500 /b down for maintenance\ninvalid-json /c*\nslow /d 250\ncut /e\n"
-              "missing-minute 1797414600\nmissing-newest 2\n");
+              "missing-minute 1797414600\nmissing-newest 2\nmoved /f /g.php\nshift-jis /h\n");
     for (const std::string bad :
          {"teapot /a", "404", "404 a", "slow /d", "slow /d -5", "slow /d 60001", "slow /d 1x",
-          "missing-minute 1797414601", "missing-minute now", "missing-newest -1", "cut /e extra"}) {
+          "missing-minute 1797414601", "missing-minute now", "missing-newest -1", "cut /e extra",
+          "moved /f", "shift-jis"}) {
         error.clear();
         EXPECT_FALSE(FaultPlan::Parse("404 /ok\n" + bad + "\n", error).has_value()) << bad;
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
@@ -125,6 +126,19 @@ TEST(Faults, EachKindDoesWhatItSays) {
     EXPECT_LT(body.size(), good.size());
     EXPECT_GT(body.size(), 0u);
     EXPECT_EQ(feed.Get(Role::kCoinDesk, kTicker).status, 0) << "the client sees a broken answer";
+
+    // A market page moved elsewhere, and one served in Shift_JIS: "ドル" is 83 68 83 8B.
+    const std::string page = "/software/pricelet/cdbpi_btcusd_1501.php";
+    feed.Server().Faults().Set(PlanOf("moved " + page + " /software/pricelet/elsewhere.php"));
+    reply = feed.Get(Role::kVendor, page);
+    EXPECT_EQ(reply.status, 302);
+    EXPECT_EQ(reply.headers.find("Location")->second, "/software/pricelet/elsewhere.php");
+    feed.Server().Faults().Set(PlanOf("shift-jis " + page));
+    reply = feed.Get(Role::kVendor, page);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.headers.find("Content-Type")->second, "text/html; charset=Shift_JIS");
+    EXPECT_NE(reply.body.find("\x83\x68\x83\x8B"), std::string::npos);
+    EXPECT_EQ(reply.body.find("\xE3\x83\x89"), std::string::npos) << "no UTF-8 left";
 
     // Other paths are untouched by all of this.
     EXPECT_EQ(feed.Get(Role::kCoinDesk, "/v1/bpi/currentprice/EUR.json").status, 200);

@@ -88,6 +88,42 @@ TEST(NewsFeedReader, RefusesWhatIsNotAFeedAndExpandsNoOutsideEntity) {
     EXPECT_EQ(items->size(), 1u);
 }
 
+// A feed shaped to make the parser work far beyond its length (one tag of
+// 90,000 attributes, within the 1 MiB an answer may have) is refused before
+// the parser sees it, instead of holding the poll for many seconds; a tag with
+// many attributes in quoted values, comments or CDATA is no such tag.
+TEST(LiveNews, AFeedThatWouldTakeTooLongToReadIsRefused) {
+    std::string hostile = R"(<?xml version="1.0"?><rss version="2.0"><channel><item)";
+    for (int i = 0; i < 90000; ++i) {
+        hostile += " a" + std::to_string(i) + "=''";
+    }
+    hostile +=
+        "><title>x</title><pubDate>Wed, 16 Dec 2026 10:25:00 GMT</pubDate></item>"
+        "</channel></rss>";
+    const std::string afterAQuote = R"(<?xml version="1.0"?><!DOCTYPE rss [<!-- ' -->]>)" +
+                                    hostile.substr(hostile.find("<rss")) + "<!-- ' -->";
+    for (const std::string& xml : {hostile, afterAQuote}) {
+        std::string error;
+        EXPECT_FALSE(ReadNewsFeed(xml, error).has_value());
+        EXPECT_NE(error.find("too many attributes"), std::string::npos) << error;
+    }
+
+    std::string equals;
+    for (int i = 0; i < 1000; ++i) {
+        equals += "a=b ";
+    }
+    const std::string harmless =
+        R"(<?xml version="1.0"?><!DOCTYPE rss [<!ELEMENT rss ANY> <!-- ' )" + equals +
+        R"( -->]><rss version="2.0"><channel><!-- )" + equals + R"( --><item>)" + R"(<title a=")" +
+        equals + R"(" b='>'><![CDATA[)" + equals + R"(]]></title>)" +
+        "<pubDate>Wed, 16 Dec 2026 10:25:00 GMT</pubDate></item></channel></rss>";
+    std::string error;
+    const auto items = ReadNewsFeed(harmless, error);
+    ASSERT_TRUE(items.has_value()) << error;
+    ASSERT_EQ(items->size(), 1u);
+    EXPECT_EQ(items->front().title, equals.substr(0, equals.size() - 1));
+}
+
 TEST(LiveNews, FeedItemsBecomeTheNewsDocumentAndSurviveAFailingFeed) {
     testing::ReplayExchange site;
     site.Answer("/rss.xml", {200, kRss});

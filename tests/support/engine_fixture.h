@@ -51,6 +51,9 @@ class ProbeHttpClient final : public HttpClient {
         }
         return server.Get(url, timeLimitMs);
     }
+    FetchedPage FetchPage(const std::string& url, long timeLimitMs) override {
+        return server.GetPage(url, timeLimitMs);
+    }
 
   private:
     InMemoryServer& server;

@@ -65,4 +65,24 @@ FetchResult InMemoryServer::Get(const std::string& url, long timeLimitMs) {
     return fetched;
 }
 
+FetchedPage InMemoryServer::GetPage(const std::string& url, long timeLimitMs) {
+    const std::optional<Target> target = TargetOf(url);
+    if (!target || target->hostAndPort != Host()) {
+        return HttpGetPage(url, LimitsWithin(timeLimitMs));
+    }
+    FetchedPage page;
+    page.url = url;
+    if (target->scheme != "http") {
+        return page;
+    }
+    const std::optional<Document> document = Request(target->path);
+    if (document && document->body.size() > kHttpMaxBodyBytes) {
+        return page;
+    }
+    page.status = document ? document->status : 404;
+    page.bytes = document ? document->body : kNotServed;
+    page.outcome = FetchOutcome::kDocument;
+    return page;
+}
+
 }  // namespace pricelet::testing

@@ -24,9 +24,14 @@ class InMemoryServer : public ServedDocuments {
     // What downloading `url` within `timeLimitMs` gives: this server's answer for
     // its own address, the network's for any other.
     FetchResult Get(const std::string& url, long timeLimitMs);
+    // The same download as a page held in place of a browser takes it: the
+    // answer whatever its status, its bytes undecoded.
+    FetchedPage GetPage(const std::string& url, long timeLimitMs);
 
   private:
     static constexpr int kPort = 1;
+    // What a real server of these documents answers where nothing is served.
+    static constexpr const char* kNotServed = "not here";
 };
 
 }  // namespace pricelet::testing

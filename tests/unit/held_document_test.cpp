@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,24 @@ struct MarkupCase {
     const char* value;  // null: no value to read
 };
 
+// Each row's markup held, and the value read for its id: none where the row has
+// none.
+void ExpectReads(std::span<const MarkupCase> cases) {
+    for (const MarkupCase& row : cases) {
+        SCOPED_TRACE(row.label);
+        const HeldDocument held = HeldDocument::Parse(kUrl, row.html);
+        std::string text = "<none>";
+        const bool read = held.GetInputValue(row.id, text);
+        if (row.value == nullptr) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(text, "<none>");
+        } else {
+            EXPECT_TRUE(read);
+            EXPECT_EQ(text, row.value);
+        }
+    }
+}
+
 TEST(HeldDocument, ReadsValuesFromMarkupAsABrowserDoes) {
     const MarkupCase cases[] = {
         {"first of two equal ids", R"(<input id="a" value="1"><input id="a" value="2">)", "a", "1"},
@@ -64,17 +84,146 @@ TEST(HeldDocument, ReadsValuesFromMarkupAsABrowserDoes) {
         {"no markup at all", "\xff\xfe garbage \x01", "a", nullptr},
         {"empty", "", "a", nullptr},
     };
-    for (const MarkupCase& row : cases) {
+    ExpectReads(cases);
+}
+
+// The value property a browser gives each element the program may read, for
+// the markup the page was served with.
+TEST(HeldDocument, ValuesFollowTheBrowsersValueRules) {
+    std::string nested;
+    for (int i = 0; i < 300; ++i) {
+        nested += "<div>";
+    }
+    nested += R"(<input id="a" value="below">)";
+    const MarkupCase cases[] = {
+        {"text input loses its line breaks", "<input id=\"a\" value=\"1\n2\r\n3&#10;4&#13;5\">",
+         "a", "12345"},
+        {"input of unknown type is a text input", "<input id=a type=fancy value=\"x\ny\">", "a",
+         "xy"},
+        {"password too", "<input id=a type=password value=\"p\nw\">", "a", "pw"},
+        {"hidden input keeps them", "<input id=a type=hidden value=\"1\r\n2\">", "a", "1\n2"},
+        {"url input is trimmed", "<input id=a type=url value=\" http://x/\n \">", "a", "http://x/"},
+        {"email input is trimmed", "<input id=a type=EMAIL value=\" a@b\t\">", "a", "a@b"},
+        {"number input keeps a number", "<input id=a type=number value=\"-1.5e3\">", "a", "-1.5e3"},
+        {"number input drops what is not one", "<input id=a type=number value=\"12abc\">", "a", ""},
+        {"number input without digits", "<input id=a type=number value=\"1.\">", "a", ""},
+        {"colour input lower case", "<input id=a type=color value=\"#ABCdef\">", "a", "#abcdef"},
+        {"colour input that is not one", "<input id=a type=color value=\"red\">", "a", "#000000"},
+        {"checkbox without value", "<input id=a type=checkbox checked>", "a", "on"},
+        {"radio without value", "<input id=a type=RADIO>", "a", "on"},
+        {"checkbox with value", "<input id=a type=checkbox value=\"yes\n\">", "a", "yes\n"},
+        {"file input never shows its value", "<input id=a type=file value=\"x\">", "a", ""},
+        {"button", "<button id=a value=\"go\">label</button>", "a", "go"},
+        {"button without value", "<button id=a>label</button>", "a", ""},
+        {"textarea drops its first line break", "<textarea id=a>\nfirst\nsecond</textarea>", "a",
+         "first\nsecond"},
+        {"textarea drops only one", "<textarea id=a>\r\n\r\nx</textarea>", "a", "\nx"},
+        {"textarea with entities", "<textarea id=a>&lt;b&gt; &amp;</textarea>", "a", "<b> &"},
+        {"select: its selected option",
+         R"(<select id=a><option>1<option selected value=v>2</select>)", "a", "v"},
+        {"select: the last selected wins",
+         R"(<select id=a><option selected>1</option><option selected>2</option></select>)", "a",
+         "2"},
+        {"select: else its first option, white space collapsed",
+         "<select id=a><option>  one\n two </option><option>three</option></select>", "a",
+         "one two"},
+        {"select: the first that is not disabled",
+         R"(<select id=a><option disabled>1</option><option>2</option></select>)", "a", "2"},
+        {"select in groups",
+         R"(<select id=a><optgroup label=g><option value=x>1</option></optgroup></select>)", "a",
+         "x"},
+        {"multiple select with none chosen", R"(<select id=a multiple><option>1</option></select>)",
+         "a", ""},
+        {"multiple select: the first chosen",
+         R"(<select id=a multiple><option>1<option selected>2<option selected>3</select>)", "a",
+         "2"},
+        {"select without options", R"(<select id=a></select>)", "a", ""},
+        {"option: its text", "<select><option id=a> x\ty </option></select>", "a", "x y"},
+        {"lone surrogate", R"(<input id=a value="1&#xD800;2">)", "a",
+         "1\xEF\xBF\xBD"
+         "2"},
+        {"zero", R"(<input id=a value="1&#0;2">)", "a",
+         "1\xEF\xBF\xBD"
+         "2"},
+        {"beyond Unicode", R"(<input id=a value="1&#x110000;2">)", "a",
+         "1\xEF\xBF\xBD"
+         "2"},
+        {"as windows-1252", R"(<input id=a value="&#x80;&#150;">)", "a",
+         "\xE2\x82\xAC\xE2\x80\x93"},
+        {"below 256 levels of nesting", nested.c_str(), "a", "below"},
+    };
+    ExpectReads(cases);
+}
+
+// A page may be built to make a parser work far more than its length: one tag
+// of 80,000 attributes took libxml2 35 s. The held page reads it within its
+// bound and keeps what came before.
+TEST(HeldDocument, AHostilePageIsReadWithinItsBound) {
+    std::string html = R"(<input id="before" value="b"><p id="many")";
+    for (int i = 0; i < 80000; ++i) {
+        html += " a" + std::to_string(i);
+    }
+    html += R"(><input id="after" value="c">)";
+    const HeldDocument held = HeldDocument::Parse(kUrl, html);
+    EXPECT_EQ(InputValue(held, "before"), "b");
+}
+
+TEST(HeldDocument, ElementsBeyondTheBoundAreNotHeld) {
+    std::string html = R"(<input id="first" value="1">)";
+    for (std::size_t i = 0; i < HeldDocument::kMaxElements; ++i) {
+        html += "<b></b>";
+    }
+    html += R"(<input id="late" value="2">)";
+    const HeldDocument held = HeldDocument::Parse(kUrl, html);
+    EXPECT_EQ(InputValue(held, "first"), "1");
+    EXPECT_EQ(InputValue(held, "late"), "<none>");
+    EXPECT_FALSE(held.WhollyRead());
+    EXPECT_TRUE(HeldDocument::Parse(kUrl, R"(<input id="first" value="1">)").WhollyRead());
+}
+
+// A fetched page is held as the browser shows it: at the address the fetch
+// ended at, in the encoding the browser decides, a server's error page
+// included; where the browser shows its own error page, nothing is held.
+TEST(HeldDocument, AFetchedPageIsHeldAsTheBrowserShowsIt) {
+    const std::string unit = R"(<input id="currency_unit" value="ドル">)";
+    struct Row {
+        const char* label;
+        FetchedPage page;
+        const char* url;  // null: the browser's own error page
+        const char* unit;
+    };
+    const auto fetched = [](long status, const char* type, std::string bytes,
+                            FetchOutcome outcome = FetchOutcome::kDocument) {
+        return FetchedPage{"http://127.0.0.1/moved.php", status, type, std::move(bytes), outcome};
+    };
+    const Row rows[] = {
+        {"a page", fetched(200, "text/html", unit), "http://127.0.0.1/moved.php", "ドル"},
+        {"a Shift_JIS page",
+         fetched(200, "text/html; charset=Shift_JIS",
+                 "<input id=currency_unit value=\"\x83\x68\x83\x8B\">"),
+         "http://127.0.0.1/moved.php", "ドル"},
+        {"a server's error page", fetched(500, "text/html", unit), "http://127.0.0.1/moved.php",
+         "ドル"},
+        {"a missing page with a body", fetched(404, "text/html", unit),
+         "http://127.0.0.1/moved.php", "ドル"},
+        {"an empty page", fetched(200, "text/html", ""), "http://127.0.0.1/moved.php", nullptr},
+        {"plain text", fetched(200, "text/plain", unit), "http://127.0.0.1/moved.php", nullptr},
+        {"an error without a body", fetched(404, "text/html", ""), nullptr, nullptr},
+        {"no answer", fetched(0, "", "", FetchOutcome::kUnreachable), nullptr, nullptr},
+        {"a cut answer", fetched(0, "", "", FetchOutcome::kNoDocument), nullptr, nullptr},
+    };
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        const HeldDocument held = HeldDocument::Parse(kUrl, row.html);
+        const std::optional<HeldDocument> held = HeldDocument::FromFetchedPage(row.page);
+        ASSERT_EQ(held.has_value(), row.url != nullptr);
+        if (!held) {
+            continue;
+        }
+        EXPECT_EQ(held->Url(), row.url);
         std::string text = "<none>";
-        const bool read = held.GetInputValue(row.id, text);
-        if (row.value == nullptr) {
-            EXPECT_FALSE(read);
-            EXPECT_EQ(text, "<none>");
-        } else {
-            EXPECT_TRUE(read);
-            EXPECT_EQ(text, row.value);
+        EXPECT_EQ(held->GetInputValue("currency_unit", text), row.unit != nullptr);
+        if (row.unit != nullptr) {
+            EXPECT_EQ(text, row.unit);
         }
     }
 }

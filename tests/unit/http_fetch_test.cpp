@@ -110,6 +110,55 @@ TEST_F(HttpFetchTest, FollowsRedirectsAndJudgesTheFinalStatus) {
     EXPECT_EQ(HttpFetch(server.Url("/gone")), "");  // httplib answers 404 for unknown paths
 }
 
+// A page held in place of a browser showing it is taken as the browser takes it:
+// at the address the redirects led to, with its status, type and bytes.
+TEST_F(HttpFetchTest, APageComesWithWhereItEndedAndHowItWasServed) {
+    HttpTestServer server;
+    server.Routes().Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/page");
+    });
+    server.Routes().Get("/page", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("\x89\x7E\0x"s, "text/html; charset=Shift_JIS");
+    });
+    server.Routes().Get("/broken", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 500;
+        response.set_content("<p>sorry</p>", "text/html");
+    });
+    server.Start();
+    struct Row {
+        std::string asked;
+        std::string url;
+        long status;
+        std::string contentType;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {server.Url("/moved"), server.Url("/page"), 200, "text/html; charset=Shift_JIS",
+         "\x89\x7E\0x"s},
+        {server.Url("/broken"), server.Url("/broken"), 500, "text/html", "<p>sorry</p>"},
+        // httplib answers 404 with an empty body for an unknown path.
+        {server.Url("/missing"), server.Url("/missing"), 404, "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.asked);
+        const FetchedPage page = HttpGetPage(row.asked, HttpLimits{});
+        EXPECT_EQ(page.outcome, FetchOutcome::kDocument);
+        EXPECT_EQ(page.url, row.url);
+        EXPECT_EQ(page.status, row.status);
+        EXPECT_EQ(page.contentType, row.contentType);
+        EXPECT_EQ(page.bytes, row.bytes);
+    }
+    int closedPort = 0;
+    {
+        const RawSocketServer gone;
+        closedPort = gone.Port();
+    }
+    const FetchedPage refused =
+        HttpGetPage("http://127.0.0.1:" + std::to_string(closedPort) + "/page", HttpLimits{});
+    EXPECT_EQ(refused.outcome, FetchOutcome::kUnreachable);
+    EXPECT_EQ(refused.bytes, "");
+}
+
 TEST_F(HttpFetchTest, TwoCallsInARowAreIndependent) {
     HttpTestServer server;
     int calls = 0;

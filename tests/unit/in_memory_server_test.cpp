@@ -45,6 +45,13 @@ TEST_P(InMemoryServerTest, AnswersAsARealDownloadFromARealServer) {
         inMemory.Get(c.scheme + "://" + inMemory.Host() + c.request, kTimeLimitMs);
     EXPECT_EQ(answered.body, expected.body);
     EXPECT_EQ(answered.outcome, expected.outcome);
+    const FetchedPage expectedPage =
+        HttpGetPage(c.scheme + "://" + real.Host() + c.request, LimitsWithin(kTimeLimitMs));
+    const FetchedPage answeredPage =
+        inMemory.GetPage(c.scheme + "://" + inMemory.Host() + c.request, kTimeLimitMs);
+    EXPECT_EQ(answeredPage.status, expectedPage.status);
+    EXPECT_EQ(answeredPage.bytes, expectedPage.bytes);
+    EXPECT_EQ(answeredPage.outcome, expectedPage.outcome);
     EXPECT_EQ(inMemory.RequestLog(), real.RequestLog());
 }
 

@@ -15,6 +15,73 @@ namespace {
 
 using Document = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
+// libxml2 compares each attribute of a tag with every one before it: one tag
+// of 90,000 attributes kept it busy for 19 s. A feed has a handful.
+constexpr std::size_t kMaxAttributesPerTag = 256;
+
+// Whether some start tag of `xml` has more attributes than that, each counted
+// by its "=" outside quoted values. In the part of a document libxml2 accepts,
+// every attribute has one and a value cannot hold "<", so the count is never
+// below the parser's; comments, CDATA, processing instructions and the DOCTYPE
+// hold no tags.
+bool HasATagOfTooManyAttributes(std::string_view xml) {
+    std::size_t at = 0;
+    const auto skipPast = [&](std::string_view end) {
+        const std::size_t found = xml.find(end, at);
+        at = found == std::string_view::npos ? xml.size() : found + end.size();
+    };
+    while ((at = xml.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = xml.substr(at);
+        if (rest.starts_with("<!--")) {
+            skipPast("-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            skipPast("]]>");
+        } else if (rest.starts_with("<?")) {
+            skipPast("?>");
+        } else if (rest.starts_with("<!")) {
+            // A declaration, its internal subset and quoted literals included.
+            int depth = 0;
+            for (++at; at < xml.size(); ++at) {
+                const char c = xml[at];
+                if (xml.substr(at).starts_with("<!--")) {
+                    // A comment may hold a lone quote.
+                    const std::size_t close = xml.find("-->", at);
+                    at = close == std::string_view::npos ? xml.size() : close + 2;
+                } else if (c == '"' || c == '\'') {
+                    const std::size_t close = xml.find(c, at + 1);
+                    at = close == std::string_view::npos ? xml.size() : close;
+                } else if (c == '[') {
+                    ++depth;
+                } else if (c == ']') {
+                    --depth;
+                } else if (c == '>' && depth <= 0) {
+                    break;
+                }
+            }
+        } else {
+            std::size_t attributes = 0;
+            for (++at; at < xml.size() && xml[at] != '>'; ++at) {
+                if (xml[at] != '=') {
+                    continue;
+                }
+                if (++attributes > kMaxAttributesPerTag) {
+                    return true;
+                }
+                std::size_t quote = at + 1;
+                while (quote < xml.size() && (xml[quote] == ' ' || xml[quote] == '\t' ||
+                                              xml[quote] == '\n' || xml[quote] == '\r')) {
+                    ++quote;
+                }
+                if (quote < xml.size() && (xml[quote] == '"' || xml[quote] == '\'')) {
+                    const std::size_t close = xml.find(xml[quote], quote + 1);
+                    at = close == std::string_view::npos ? xml.size() - 1 : close;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 std::string_view NameOf(const xmlNode* node) {
     return reinterpret_cast<const char*>(node->name);
 }
@@ -104,6 +171,10 @@ std::optional<std::vector<FeedHeadline>> ReadNewsFeed(std::string_view xml, std:
     }
     // No XML_PARSE_NOENT and no DTD loading: entities are not expanded, and
     // XML_PARSE_NONET keeps the parser off the network.
+    if (HasATagOfTooManyAttributes(xml)) {
+        error = "a tag has too many attributes to read";
+        return std::nullopt;
+    }
     Document doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
                  xmlFreeDoc);

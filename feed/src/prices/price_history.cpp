@@ -82,7 +82,7 @@ std::optional<std::vector<PricePoint>> ReadKrakenCandles(std::string_view curren
         const auto end = static_cast<std::int64_t>(cells[0].get<double>()) + kCandleSeconds;
         points.emplace_back(end * 1000000, *close);
     }
-    std::ranges::sort(points);
+    std::sort(points.begin(), points.end());
     return points;
 }
 
@@ -158,9 +158,12 @@ void MergePoints(std::vector<PricePoint>& into, const std::vector<PricePoint>& p
     into.insert(into.end(), points.begin(), points.end());
     // Stable, so that of the points of one moment the first stays: the one
     // already there, else the first given.
-    std::ranges::stable_sort(into, {}, &PricePoint::first);
-    const auto repeated = std::ranges::unique(into, {}, &PricePoint::first);
-    into.erase(repeated.begin(), repeated.end());
+    const auto sameMoment = [](const PricePoint& a, const PricePoint& b) {
+        return a.first == b.first;
+    };
+    std::stable_sort(into.begin(), into.end(),
+                     [](const PricePoint& a, const PricePoint& b) { return a.first < b.first; });
+    into.erase(std::unique(into.begin(), into.end(), sameMoment), into.end());
 }
 
 }  // namespace pricelet::feed

@@ -76,6 +76,13 @@ std::optional<FaultPlan> FaultPlan::Parse(std::string_view text, std::string& er
         } else if (kind == "cut" && words.size() == 2 && pathFirst()) {
             rule.kind = FaultKind::kCut;
             ok = true;
+        } else if (kind == "moved" && words.size() == 3 && pathFirst()) {
+            rule.kind = FaultKind::kMoved;
+            rule.location = words[2];
+            ok = true;
+        } else if (kind == "shift-jis" && words.size() == 2 && pathFirst()) {
+            rule.kind = FaultKind::kShiftJis;
+            ok = true;
         } else if (kind == "missing-minute" && words.size() == 2) {
             rule.kind = FaultKind::kMissingMinute;
             ok = ParseNumber(words[1], rule.minute) && rule.minute % 60 == 0;
@@ -142,6 +149,12 @@ std::string FaultPlan::Text() const {
                 break;
             case FaultKind::kMissingNewest:
                 text += "missing-newest " + std::to_string(rule.count);
+                break;
+            case FaultKind::kMoved:
+                text += "moved " + rule.path + " " + rule.location;
+                break;
+            case FaultKind::kShiftJis:
+                text += "shift-jis " + rule.path;
                 break;
         }
         text += "\n";

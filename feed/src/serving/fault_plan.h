@@ -19,6 +19,8 @@ enum class FaultKind {
     kCut,            // the right headers, then the connection drops mid-body
     kMissingMinute,  // both minute documents of one minute answer 404
     kMissingNewest,  // the newest N minutes answer 404, whatever the time
+    kMoved,          // 302 to another address
+    kShiftJis,       // the right answer in Shift_JIS, labelled so in its header
 };
 
 struct FaultRule {
@@ -28,6 +30,7 @@ struct FaultRule {
     int milliseconds = 0;     // kSlow
     std::int64_t minute = 0;  // kMissingMinute
     int count = 0;            // kMissingNewest
+    std::string location;     // kMoved
 };
 
 // A plan is written one rule a line, "#" starting a comment:
@@ -38,6 +41,8 @@ struct FaultRule {
 //   cut PATH
 //   missing-minute MINUTE_TIME
 //   missing-newest COUNT
+//   moved PATH LOCATION
+//   shift-jis PATH
 // The first rule that matches a request decides.
 class FaultPlan {
   public:

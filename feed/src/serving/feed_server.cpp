@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "text/page_template.h"
+#include "text/shift_jis.h"
 
 namespace pricelet::feed {
 namespace {
@@ -84,6 +85,16 @@ void ApplyFault(const FaultRule& rule, Answer answer, const Answer& notFound,
             Deliver(answer, res);
             return;
         }
+        case FaultKind::kMoved:
+            res.status = 302;
+            res.set_header("Location", rule.location);
+            return;
+        case FaultKind::kShiftJis:
+            // The page's own meta charset, if any, stays: the header wins over it.
+            answer.body = ShiftJisOf(answer.body);
+            answer.contentType = "text/html; charset=Shift_JIS";
+            Deliver(answer, res);
+            return;
         case FaultKind::kCut: {
             res.status = answer.status;
             auto body = std::make_shared<std::string>(std::move(answer.body));

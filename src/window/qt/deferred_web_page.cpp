@@ -115,12 +115,12 @@ void DeferredWebPage::LoadHeld(unsigned navigation, const std::string& url) {
     }
     heldNavigationPending = false;
     emit beforeNavigate(QString::fromStdString(url), true);
-    const FetchResult fetched = http.Fetch(url, kHttpTransferTimeoutMs);
-    // A page that cannot be fetched is what the engine would show as its own
-    // error page: nothing to read, and not a market page.
-    held = fetched.outcome == FetchOutcome::kDocument
-               ? HeldDocument::Parse(url, fetched.body)
-               : HeldDocument::FromProperties(kErrorPageUrl, {});
+    // Held as the engine would show it: at the address the redirects led to,
+    // so that showing it later loads the same document. Where the engine would
+    // show its own error page there is nothing to read, and no market page.
+    std::optional<HeldDocument> shown =
+        HeldDocument::FromFetchedPage(http.FetchPage(url, kHttpTransferTimeoutMs));
+    held = shown ? std::move(*shown) : HeldDocument::FromProperties(kErrorPageUrl, {});
     emit documentComplete(QString::fromStdString(held->Url()));
 }
 
