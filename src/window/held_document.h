@@ -21,8 +21,9 @@ class HeldDocument {
 
     const std::string& Url() const { return url; }
 
-    // As Page's: reads answer from the held values, writes to elements the
-    // document lacks do nothing.
+    // As Page's: reads answer from the held values. Writes are kept for the
+    // shown page, also those to elements the markup lacks, which the page's own
+    // script may make.
     bool GetInputValue(const std::string& id, std::string& text) const;
     bool GetNamedProperty(const std::string& id, const std::string& name, std::string& text) const;
     void SetInputValue(const std::string& id, const std::string& text);
@@ -31,7 +32,8 @@ class HeldDocument {
 
     // Values of `elements` (a fresh copy of the shown page) that differ from the
     // held ones were typed by the user: they are held as writes, to be applied
-    // again with the program's own.
+    // again with the program's own. Elements the held document lacks (made by
+    // the page's script) are taken whole, their values as writes.
     void TakeChangedValues(const ElementProperties& elements);
 
     // The writes the program made since the document was taken, into `page`:
