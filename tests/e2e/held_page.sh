@@ -36,15 +36,27 @@ market_lists() { echo $(($(requests_of 'market_list.php') - 1)); }
 tickers() { requests_of '/v1/bpi/currentprice'; }
 rate_documents() { requests_of '/json/currency_history_jpy_1m_'; }
 
-# Every dialog window of the program seen so far, one id a line.
-DIALOGS_SEEN=
-note_dialogs() {
+# The program's message boxes on screen. (popup_windows leaves out the first
+# window titled "Pricelet", which is a box's title too while the main window
+# has never been shown.)
+question_boxes() {
     local id
-    for id in $(popup_windows DIALOG); do
-        grep -qx "$id" <<<"$DIALOGS_SEEN" || DIALOGS_SEEN+="$id"$'\n'
+    for id in $(xdotool search --onlyvisible --classname pricelet 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG &&
+            echo "$id"
     done
 }
-dialogs_seen() { grep -c . <<<"$DIALOGS_SEEN"; }
+question_shown() { [[ -n "$(question_boxes)" ]]; }
+no_question_shown() { ! question_shown; }
+# Every message box of the program seen so far, one id a line.
+BOXES_SEEN=
+note_boxes() {
+    local id
+    for id in $(question_boxes); do
+        grep -qx "$id" <<<"$BOXES_SEEN" || BOXES_SEEN+="$id"$'\n'
+    done
+}
+boxes_seen() { grep -c . <<<"$BOXES_SEEN"; }
 
 # The exit command of the tray menu.
 exit_from_menu() {
@@ -80,6 +92,14 @@ PY
     E2E_FEED_ARGS="--data-dir $E2E_FEED_WEB"
 }
 
+served_markup_lacks_box() {
+    curl -sf "$VENDOR/software/pricelet/cdbpi_btcusd_1501.php" | python3 -c '
+import re, sys
+page = sys.stdin.read()
+outside = re.sub(r"(?is)<script\b.*?</script>", "", page)
+sys.exit(0 if "currencybtc_exchange_currency" in outside and "currencybtc_currency1" not in outside else 1)'
+}
+
 # The user's amount for a box the page's script makes reaches that box once the
 # window is shown, and an exit never writes the page's own default over it:
 # neither while the page is only held nor once it has been shown and held again.
@@ -89,8 +109,7 @@ scenario_script_made_box() {
     install_for_login
     write_chosen_settings
     export PRICELET_HOLD_AFTER_SECONDS=3
-    expect "the served markup has no such box" \
-        bash -c "! curl -sf '$VENDOR/software/pricelet/cdbpi_btcusd_1501.php' | grep -q 'id=\"currencybtc_currency1\"'"
+    expect "the served markup has no such box outside its script" served_markup_lacks_box
 
     start_pricelet
     PRICELET_PID=$LAST_PRICELET_PID
@@ -118,13 +137,15 @@ scenario_script_made_box() {
     click_tray_icon 1
     expect "a second click hides the window" e2e_wait_for 10 window_hidden
     expect "the hidden page is discarded" e2e_wait_for 30 no_renderer
-    note_dialogs
+    note_boxes
     expect "the exit while held again ends the program" exit_from_menu
     cp "$INI" "$E2E_ARTIFACTS/Pricelet-shown-exit.ini" 2>/dev/null
     expect "and saves what the user typed" grep -qx 'currencybtc_currency1=3007' "$INI"
     expect "one market list for each start" test "$(market_lists)" -eq 2
-    expect "and no question asked" test "$(dialogs_seen)" -eq 0
+    expect "and no question asked" test "$(boxes_seen)" -eq 0
 }
+
+running_and_discarded() { pricelet_running && no_renderer; }
 
 # The vendor does not answer just as the window comes back, at the first show
 # and at a show after the page was discarded: the window stays a market page (a
@@ -147,14 +168,13 @@ scenario_vendor_away_at_show() {
     sleep 1
     screenshot 01-first-show-vendor-away
     expect "the vendor comes back" feed_start
-    expect "the page comes back by itself" e2e_wait_for 20 page_url_is "$MARKET_PAGE"
-    expect "with its price" e2e_wait_for 10 price_shown
+    expect "the page comes back by itself with its price" e2e_wait_for 20 price_shown
+    expect "at its address" page_url_is "$MARKET_PAGE"
     screenshot 02-back-by-itself
     user_close
     expect "the close hides the window" e2e_wait_for 10 window_hidden
-    expect "and the program runs on" pricelet_running
-
-    expect "the hidden page is discarded" e2e_wait_for 30 no_renderer
+    expect "the program runs on and discards the hidden page" e2e_wait_for 30 \
+        running_and_discarded
     expect "the vendor goes away again" feed_stop
     click_tray_icon 1
     expect "a tray click shows the window again" e2e_wait_for 10 window_visible
@@ -162,15 +182,16 @@ scenario_vendor_away_at_show() {
     screenshot 03-show-after-discard-vendor-away
     user_close
     expect "the close hides the window again" e2e_wait_for 10 window_hidden
-    expect "and the program still runs" pricelet_running
+    expect "the program runs on and discards the page again" e2e_wait_for 30 \
+        running_and_discarded
     expect "the vendor comes back again" feed_start
     click_tray_icon 1
     expect "a tray click shows the window" e2e_wait_for 10 window_visible
     expect "with the market page" e2e_wait_for 20 page_url_is "$MARKET_PAGE"
     expect "and its price" e2e_wait_for 10 price_shown
     screenshot 04-back-after-discard
-    note_dialogs
-    expect "no question asked" test "$(dialogs_seen)" -eq 0
+    note_boxes
+    expect "no question asked" test "$(boxes_seen)" -eq 0
     expect "one market list in all" test "$(market_lists)" -eq 1
     expect "and no price asked again for the shows" test "$(tickers)" -eq "$tickers_at_login"
 }
@@ -184,17 +205,17 @@ scenario_question_answered_late() {
     install_for_login
     start_pricelet
     PRICELET_PID=$LAST_PRICELET_PID
-    expect "the version question comes at login" e2e_wait_for 60 popup_shown DIALOG
-    note_dialogs
+    expect "the version question comes at login" e2e_wait_for 60 question_shown
+    note_boxes
     screenshot 01-question
     # Longer than the download budget of one handler (20 s).
     sleep 22
     expect "nothing was fetched while it waited" test "$(tickers)" -eq 0
     local box
-    box=$(popup_windows DIALOG | head -n1)
+    box=$(question_boxes | head -n1)
     xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
     xdotool key Escape
-    expect "the answer closes it" e2e_wait_for 10 no_popup_shown DIALOG
+    expect "the answer closes it" e2e_wait_for 10 no_question_shown
     expect "the rates are fetched at once" e2e_wait_for 5 test "$(rate_documents)" -ge 1
     expect "and the price" e2e_wait_for 5 test "$(tickers)" -eq 1
     expect "the tooltip shows it" e2e_wait_for 5 \
@@ -204,9 +225,9 @@ scenario_question_answered_late() {
     expect "the window shows" e2e_wait_for 10 window_visible
     expect "with the market page" e2e_wait_for 20 page_url_is "$MARKET_PAGE"
     expect "its price" e2e_wait_for 10 price_shown
-    note_dialogs
+    note_boxes
     screenshot 03-shown
-    expect "the question was asked once" test "$(dialogs_seen)" -eq 1
+    expect "the question was asked once" test "$(boxes_seen)" -eq 1
     expect "one market list" test "$(market_lists)" -eq 1
     expect "and the price fetched once" test "$(tickers)" -eq 1
 }
