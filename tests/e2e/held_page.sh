@@ -145,7 +145,13 @@ scenario_script_made_box() {
     expect "and no question asked" test "$(boxes_seen)" -eq 0
 }
 
-running_and_discarded() { pricelet_running && no_renderer; }
+# The page is discarded and the program lives on: an ending program also loses
+# its renderer, so it must still run, with its tray icon, a while after.
+running_and_discarded() {
+    e2e_wait_for 30 no_renderer || return 1
+    sleep 3
+    pricelet_running && tray_icon_embedded
+}
 
 # The vendor does not answer just as the window comes back, at the first show
 # and at a show after the page was discarded: the window stays a market page (a
@@ -173,8 +179,7 @@ scenario_vendor_away_at_show() {
     screenshot 02-back-by-itself
     user_close
     expect "the close hides the window" e2e_wait_for 10 window_hidden
-    expect "the program runs on and discards the hidden page" e2e_wait_for 30 \
-        running_and_discarded
+    expect "the program runs on and discards the hidden page" running_and_discarded
     expect "the vendor goes away again" feed_stop
     click_tray_icon 1
     expect "a tray click shows the window again" e2e_wait_for 10 window_visible
@@ -182,8 +187,7 @@ scenario_vendor_away_at_show() {
     screenshot 03-show-after-discard-vendor-away
     user_close
     expect "the close hides the window again" e2e_wait_for 10 window_hidden
-    expect "the program runs on and discards the page again" e2e_wait_for 30 \
-        running_and_discarded
+    expect "the program runs on and discards the page again" running_and_discarded
     expect "the vendor comes back again" feed_start
     click_tray_icon 1
     expect "a tray click shows the window" e2e_wait_for 10 window_visible

@@ -152,35 +152,25 @@ TEST(HeldDocument, ValuesTypedOnTheShownPageAreHeldAsWrites) {
     held.TakeChangedValues({{"typed", {{"value", "100"}}},
                             {"same", {{"value", "2"}}},
                             {"cell", {{"value", "not an input"}}},
-                            {"unknown", {{"value", "x"}}}});
-    EXPECT_EQ(InputValue(held, "typed"), "100");
-    FakePage page;
-    page.AddInput("typed", "1");
-    page.AddInput("same", "default");
-    page.AddCell("cell");
-    held.ApplyWritesTo(page);
-    EXPECT_EQ(page.Value("typed"), "100");
-    EXPECT_EQ(page.Value("same"), "default");
-    EXPECT_EQ(page.Text("cell"), "price");
-}
-
-// A box the page's script made exists only on the shown page: held again, the
-// page will make it afresh with its own default, so what it showed is kept.
-TEST(HeldDocument, ElementsMadeByThePageScriptAreHeldWithTheirValues) {
-    HeldDocument held = HeldDocument::FromProperties(kUrl, {{"served", {{"value", "1"}}}});
-    held.TakeChangedValues({{"served", {{"value", "1"}}},
                             {"script_box", {{"value", "555"}}},
                             {"script_cell", {{"class", "result"}}}});
+    EXPECT_EQ(InputValue(held, "typed"), "100");
+    // Elements the page's script made exist only on the shown page: shown again,
+    // the page makes them afresh with its own defaults, so what they showed is
+    // held.
     EXPECT_EQ(InputValue(held, "script_box"), "555");
     std::string text;
     EXPECT_TRUE(held.GetNamedProperty("script_cell", "class", text));
     FakePage page;
-    page.AddInput("served", "1");
+    page.AddInput("typed", "1");
+    page.AddInput("same", "default");
+    page.AddCell("cell");
     page.AddInput("script_box", "10");
-    page.AddCell("script_cell");
     held.ApplyWritesTo(page);
+    EXPECT_EQ(page.Value("typed"), "100");
+    EXPECT_EQ(page.Value("same"), "default");
+    EXPECT_EQ(page.Text("cell"), "price");
     EXPECT_EQ(page.Value("script_box"), "555");
-    EXPECT_EQ(page.Value("served"), "1");
 }
 
 }  // namespace
