@@ -58,19 +58,29 @@ bool HeldDocument::GetInputValue(const std::string& id, std::string& text) const
 
 void HeldDocument::SetInputValue(const std::string& id, const std::string& text) {
     const auto element = elements.find(id);
-    if (element == elements.end()) {
-        return;
-    }
     // Only an element that has a value keeps one, as on the page.
-    if (const auto value = element->second.find("value"); value != element->second.end()) {
-        value->second = text;
+    if (element != elements.end()) {
+        if (const auto value = element->second.find("value"); value != element->second.end()) {
+            value->second = text;
+        }
     }
+    // A write to an element the markup lacks waits for the page's own script to
+    // make it: the shown page gets it once it has completed.
     Record(id, WriteKind::kValue, text);
 }
 
 void HeldDocument::TakeChangedValues(const ElementProperties& fresh) {
     for (const auto& [id, properties] : fresh) {
         const auto value = properties.find("value");
+        if (elements.count(id) == 0) {
+            // Made by the page's script: shown again, the page makes it afresh
+            // with its own default, so its value now is kept as a write.
+            elements[id] = properties;
+            if (value != properties.end()) {
+                Record(id, WriteKind::kValue, value->second);
+            }
+            continue;
+        }
         std::string held;
         if (value != properties.end() && GetInputValue(id, held) && held != value->second) {
             SetInputValue(id, value->second);
@@ -79,15 +89,11 @@ void HeldDocument::TakeChangedValues(const ElementProperties& fresh) {
 }
 
 void HeldDocument::SetElementText(const std::string& id, const std::string& text) {
-    if (elements.count(id) != 0) {
-        Record(id, WriteKind::kText, text);
-    }
+    Record(id, WriteKind::kText, text);
 }
 
 void HeldDocument::SetElementHtml(const std::string& id, const std::string& html) {
-    if (elements.count(id) != 0) {
-        Record(id, WriteKind::kHtml, html);
-    }
+    Record(id, WriteKind::kHtml, html);
 }
 
 void HeldDocument::Record(const std::string& id, WriteKind kind, const std::string& text) {

@@ -37,8 +37,9 @@ class HeldDocument {
     // False when a bound ended the reading before the end of the page.
     bool WhollyRead() const { return whollyRead; }
 
-    // As Page's: reads answer from the held values, writes to elements the
-    // document lacks do nothing.
+    // As Page's: reads answer from the held values. Writes are kept for the
+    // shown page, also those to elements the markup lacks, which the page's own
+    // script may make.
     bool GetInputValue(const std::string& id, std::string& text) const;
     bool GetNamedProperty(const std::string& id, const std::string& name, std::string& text) const;
     void SetInputValue(const std::string& id, const std::string& text);
@@ -47,7 +48,8 @@ class HeldDocument {
 
     // Values of `elements` (a fresh copy of the shown page) that differ from the
     // held ones were typed by the user: they are held as writes, to be applied
-    // again with the program's own.
+    // again with the program's own. Elements the held document lacks (made by
+    // the page's script) are taken whole, their values as writes.
     void TakeChangedValues(const ElementProperties& elements);
 
     // The writes the program made since the document was taken, into `page`:

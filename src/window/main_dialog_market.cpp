@@ -71,9 +71,11 @@ void MainDialog::ReadMarketInfo() {
 }
 
 void MainDialog::OnDocumentComplete(const std::string& url) {
-    // The rates and the update below share one budget.
-    const FetchBudgetScope budget(fetchBudget, clock);
+    // The version question waits for the user, who at login may be away for
+    // long: the rates and the update share a budget that starts once it has
+    // been answered.
     CheckVersion();
+    const FetchBudgetScope budget(fetchBudget, clock);
     ReadMarketInfo();
     if (ToLowerAscii(url).starts_with(endpoints.MainPagePrefix())) {
         if (firstMainPageLoad) {

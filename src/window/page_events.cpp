@@ -3,6 +3,7 @@
 #include "settings/setting_store.h"
 #include "window/link_rule.h"
 #include "window/main_dialog.h"
+#include "window/tab_handle.h"
 
 namespace pricelet {
 
@@ -56,7 +57,7 @@ bool MainDialog::HandlePageEvent(PageEvent event, const PageElement& source,
     if (event != PageEvent::kClick) {
         return false;
     }
-    if (StartsWith(id, "ui-id-")) {
+    if (StartsWith(id, kTabHandlePrefix)) {
         FitWindowToPage(false);
         return true;
     }

@@ -294,3 +294,23 @@ watch_notifications() {
         >"$E2E_ARTIFACTS/notifications.log" 2>&1 &
     E2E_PIDS+=($!)
 }
+
+# The program's web engine processes of one type ("zygote", "renderer").
+engine_processes() {
+    local type=$1 pid parent
+    for pid in $(pgrep -f -- "--type=$type"); do
+        parent=$pid
+        while [[ -n "$parent" ]] && ((parent > 1)); do
+            parent=$(awk '/^PPid:/ { print $2 }' "/proc/$parent/status" 2>/dev/null)
+            if [[ "$parent" == "$PRICELET_PID" ]]; then
+                echo "$pid"
+                break
+            fi
+        done
+    done
+}
+no_web_engine() { [[ -z "$(engine_processes zygote)$(engine_processes renderer)" ]]; }
+no_renderer() { [[ -z "$(engine_processes renderer)" ]]; }
+input_value() { probe eval "document.getElementById(\"$1\").value" 2>/dev/null; }
+input_value_is() { [[ "$(input_value "$1")" == "\"$2\"" ]]; }
+updated_on_page() { [[ "$(page_text update_date)" =~ [0-9] ]]; }

@@ -30,26 +30,6 @@ scenario_silent_start() {
     screenshot 02-shown
 }
 
-# The program's web engine processes of one type ("zygote", "renderer").
-engine_processes() {
-    local type=$1 pid parent
-    for pid in $(pgrep -f -- "--type=$type"); do
-        parent=$pid
-        while [[ -n "$parent" ]] && ((parent > 1)); do
-            parent=$(awk '/^PPid:/ { print $2 }' "/proc/$parent/status" 2>/dev/null)
-            if [[ "$parent" == "$PRICELET_PID" ]]; then
-                echo "$pid"
-                break
-            fi
-        done
-    done
-}
-no_web_engine() { [[ -z "$(engine_processes zygote)$(engine_processes renderer)" ]]; }
-no_renderer() { [[ -z "$(engine_processes renderer)" ]]; }
-input_value() { probe eval "document.getElementById(\"$1\").value" 2>/dev/null; }
-input_value_is() { [[ "$(input_value "$1")" == "\"$2\"" ]]; }
-updated_on_page() { [[ "$(page_text update_date)" =~ [0-9] ]]; }
-
 # The tray a held-page scenario runs on: trayer's XEmbed icon, or xfce4-panel's
 # StatusNotifierItem.
 HELD_TRAY=xembed
@@ -85,10 +65,13 @@ hidden_page_held_on() {
     expect "the tooltip shows the price" e2e_wait_for 10 tooltip_shows_price
     screenshot 01-tooltip-without-engine
 
-    local lists
+    local lists first_size
     lists=$(market_list_requests)
     toggle_window
-    expect "a tray click shows the window" e2e_wait_for 10 window_visible
+    first_size=$(first_window_size)
+    e2e_log "the window appeared at ${first_size:-nothing}"
+    expect "a tray click shows the window" test -n "$first_size"
+    expect "fitted to its page as it appears" test "$first_size" != 480x320
     expect "with the market page" e2e_wait_for 20 page_url_is "$MARKET_PAGE"
     expect "its price" e2e_wait_for 10 price_shown
     expect "and the time of the update" e2e_wait_for 10 updated_on_page
@@ -111,8 +94,23 @@ hidden_page_held_on() {
     expect "the time of the update" e2e_wait_for 10 updated_on_page
     expect "and what the user typed" e2e_wait_for 10 input_value_is \
         currencybtc_exchange_currency 777
+    expect "on the tab the user left" e2e_wait_for 10 active_tab_is ui-id-2
     screenshot 03-shown-again
 }
+# The client size of the program's window the moment it first appears.
+first_window_size() {
+    local deadline=$((SECONDS + 10)) window
+    while ((SECONDS < deadline)); do
+        window=$(pricelet_window)
+        if [[ -n "$window" ]]; then
+            window_box "$window" | awk '{ print $3 "x" $4 }'
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+active_tab_is() { [[ "$(probe eval 'document.querySelector("#tabs .ui-tabs-active a").id')" == "\"$1\"" ]]; }
 scenario_hidden_page_held() { hidden_page_held_on xembed; }
 scenario_hidden_page_held_sni() { hidden_page_held_on sni; }
 

@@ -1,6 +1,7 @@
 // A window that remembers what it was asked to do.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ class FakeWindowHost final : public WindowHost {
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     bool answer = false;  // the user's answer to every yes/no question
+    // Runs while a question is open, before the user answers.
+    std::function<void()> whileAsking;
 
     bool IsVisible() const override { return visible; }
     void Show() override { visible = true; }
@@ -36,6 +39,9 @@ class FakeWindowHost final : public WindowHost {
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     bool AskYesNo(const std::string& question) override {
         questions.push_back(question);
+        if (whileAsking) {
+            whileAsking();
+        }
         return answer;
     }
 };

@@ -248,10 +248,12 @@ TEST(HeldDocument, WritesChangeReadsAndAreAppliedLastOneWinsInOrder) {
     held.SetElementHtml("stamp", "<b>a</b>");
     held.SetElementText("cell", "second");
     held.SetElementHtml("cell", "<i>third</i>");
-    held.SetInputValue("missing", "lost");
-    held.SetElementText("missing", "lost");
+    // Elements the markup lacks may be made by the page's script once shown:
+    // their writes wait for it, and until then there is nothing to read.
+    held.SetInputValue("made_by_script", "300");
+    held.SetElementText("made_by_script_too", "waits");
     EXPECT_EQ(InputValue(held, "in"), "3");
-    EXPECT_EQ(InputValue(held, "missing"), "<none>");
+    EXPECT_EQ(InputValue(held, "made_by_script"), "<none>");
 
     // The shown page records the order of what it is told.
     struct RecordingPage : Page {
@@ -274,8 +276,9 @@ TEST(HeldDocument, WritesChangeReadsAndAreAppliedLastOneWinsInOrder) {
         }
     } page;
     held.ApplyWritesTo(page);
-    EXPECT_EQ(page.told, (std::vector<std::string>{"value in=3", "html stamp=<b>a</b>",
-                                                   "html cell=<i>third</i>"}));
+    EXPECT_EQ(page.told, (std::vector<std::string>{
+                             "value in=3", "html stamp=<b>a</b>", "html cell=<i>third</i>",
+                             "value made_by_script=300", "text made_by_script_too=waits"}));
 }
 
 TEST(HeldDocument, ACopyOfTheShownPageAnswersItsProperties) {
@@ -298,16 +301,25 @@ TEST(HeldDocument, ValuesTypedOnTheShownPageAreHeldAsWrites) {
     held.TakeChangedValues({{"typed", {{"value", "100"}}},
                             {"same", {{"value", "2"}}},
                             {"cell", {{"value", "not an input"}}},
-                            {"unknown", {{"value", "x"}}}});
+                            {"script_box", {{"value", "555"}}},
+                            {"script_cell", {{"class", "result"}}}});
     EXPECT_EQ(InputValue(held, "typed"), "100");
+    // Elements the page's script made exist only on the shown page: shown again,
+    // the page makes them afresh with its own defaults, so what they showed is
+    // held.
+    EXPECT_EQ(InputValue(held, "script_box"), "555");
+    std::string text;
+    EXPECT_TRUE(held.GetNamedProperty("script_cell", "class", text));
     FakePage page;
     page.AddInput("typed", "1");
     page.AddInput("same", "default");
     page.AddCell("cell");
+    page.AddInput("script_box", "10");
     held.ApplyWritesTo(page);
     EXPECT_EQ(page.Value("typed"), "100");
     EXPECT_EQ(page.Value("same"), "default");
     EXPECT_EQ(page.Text("cell"), "price");
+    EXPECT_EQ(page.Value("script_box"), "555");
 }
 
 }  // namespace

@@ -71,6 +71,24 @@ TEST_F(MarketPageTest, FirstMarketPageStartsIconRatesTimerSettingsAndUpdate) {
     EXPECT_EQ(state().jobs.price.lastRunTick, clock.tick);
 }
 
+// At login nobody may be there to answer the version question at once; the
+// user's time spent answering must not be taken from the downloads that follow.
+TEST_F(MarketPageTest, AVersionQuestionAnsweredLateStillGetsRatesAndPrice) {
+    LoadMarketPage(MainPage());
+    page.AddInput("version", "9.9");
+    ServeLast("101.25");
+    server.Serve(RatePath(0), R"({"usd":0.01})");
+    window.whileAsking = [this] { clock.Advance(kHandlerFetchBudgetMs); };
+
+    dialog->OnDocumentComplete(page.url);
+
+    EXPECT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(server.RequestLog(),
+              (std::vector<std::string>{RatePath(0), std::string(kTickerPath)}));
+    ASSERT_NE(tray.Last(TrayRequest::kSetTip), nullptr);
+    EXPECT_EQ(tray.Last(TrayRequest::kSetTip)->tip, "Pricelet\n101.25 USD\n(10,125.00円)");
+}
+
 TEST_F(MarketPageTest, ClosingTheDialogTakesTheIconAwayOnlyWhenItWasAdded) {
     dialog.reset();
     EXPECT_TRUE(tray.requests.empty());

@@ -202,8 +202,12 @@ int main(int argc, char* argv[]) {
             webPage.SetHoldAfter(std::chrono::seconds(seconds));
         }
     }
-    window.SetVisibilityHooks([&webPage] { webPage.ShowInEngine(); },
-                              [&webPage] { webPage.WindowHidden(); });
+    window.SetVisibilityHooks(
+        [&webPage] {
+            webPage.ShowInEngine();
+            return !webPage.Restoring();
+        },
+        [&webPage] { webPage.WindowHidden(); });
     timeline.Note("window made");
     QtTrayBackend tray;
     SystemClock clock;
@@ -219,9 +223,11 @@ int main(int argc, char* argv[]) {
     QObject::connect(
         &webPage, &DeferredWebPage::beforeNavigate, &window,
         [&dialog](const QString& url, bool) { dialog.OnBeforeNavigate(url.toStdString()); });
-    QObject::connect(
-        &webPage, &DeferredWebPage::documentComplete, &window,
-        [&dialog](const QString& url) { dialog.OnDocumentComplete(url.toStdString()); });
+    QObject::connect(&webPage, &DeferredWebPage::documentComplete, &window,
+                     [&dialog, &window](const QString& url) {
+                         dialog.OnDocumentComplete(url.toStdString());
+                         window.PageReady();
+                     });
     // Not a page event of the page's own: the document grew after it completed,
     // and the window follows as it did at completion.
     QObject::connect(&webPage, &DeferredWebPage::lateLayout, &window,
@@ -232,7 +238,12 @@ int main(int argc, char* argv[]) {
         if (window.IsVisible()) {
             dialog.FitWindowToPage(false);
         }
+        window.PageReady();
     });
+    // A window waiting for its page appears once the page is there or, while
+    // the vendor does not answer, at once with what the engine shows.
+    QObject::connect(&webPage, &DeferredWebPage::restoreFailed, &window,
+                     [&window] { window.PageReady(); });
     QObject::connect(&webPage, &DeferredWebPage::pageEvent, &window,
                      [&dialog, &window](const PageEventReport& report) {
                          // Without a source element the event is not the program's.

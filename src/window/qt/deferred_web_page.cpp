@@ -1,10 +1,15 @@
 #include "window/qt/deferred_web_page.h"
 
+#include "window/tab_handle.h"
+
 namespace pricelet {
 
 namespace {
 // A window hidden this long is not about to be shown again.
 constexpr std::chrono::minutes kDefaultHoldAfter{5};
+// A vendor that did not answer a restore (restarting, upgraded) is asked again
+// this often, so the page is back soon after the server is.
+constexpr int kRestoreRetryMs = 2000;
 }  // namespace
 
 DeferredWebPage::DeferredWebPage(std::function<WebPage*()> makeEngine, HttpClient& http,
@@ -13,6 +18,13 @@ DeferredWebPage::DeferredWebPage(std::function<WebPage*()> makeEngine, HttpClien
     holdTimer.setSingleShot(true);
     SetHoldAfter(kDefaultHoldAfter);
     connect(&holdTimer, &QTimer::timeout, this, &DeferredWebPage::HoldShownDocument);
+    restoreRetry.setSingleShot(true);
+    restoreRetry.setInterval(kRestoreRetryMs);
+    connect(&restoreRetry, &QTimer::timeout, this, [this] {
+        if (restoring) {
+            Restore();
+        }
+    });
 }
 
 std::string DeferredWebPage::CurrentUrl() const {
@@ -66,12 +78,23 @@ void DeferredWebPage::SetElementHtml(const std::string& id, const std::string& h
 WebPage& DeferredWebPage::Engine() {
     if (live == nullptr) {
         live = makeEngine();
-        connect(live, &WebPage::beforeNavigate, this, &DeferredWebPage::beforeNavigate);
+        connect(live, &WebPage::beforeNavigate, this, [this](const QString& url, bool isMainFrame) {
+            // A restore leaves nothing: the held document stays the program's
+            // page until the engine shows it again.
+            if (!restoring) {
+                emit beforeNavigate(url, isMainFrame);
+            }
+        });
         connect(live, &WebPage::documentComplete, this, &DeferredWebPage::OnLiveComplete);
         connect(live, &WebPage::pageEvent, this, [this](const PageEventReport& report) {
-            if (Shown()) {
-                emit pageEvent(report);
+            if (!Shown()) {
+                return;
             }
+            if (report.kind == PageEvent::kClick && report.source &&
+                report.source->id.starts_with(kTabHandlePrefix)) {
+                lastTab = report.source->id;
+            }
+            emit pageEvent(report);
         });
         connect(live, &WebPage::lateLayout, this, [this] {
             if (Shown()) {
@@ -91,6 +114,8 @@ void DeferredWebPage::Navigate(const std::string& url) {
         // The held document, if any, answers until the new one has completed, as
         // a page being left does.
         restoring = false;
+        restoreRetry.stop();
+        lastTab.clear();
         Engine().Navigate(url);
         return;
     }
@@ -106,6 +131,8 @@ void DeferredWebPage::LoadAgreementPage() {
     ++heldNavigation;
     heldNavigationPending = false;
     restoring = false;
+    restoreRetry.stop();
+    lastTab.clear();
     Engine().LoadAgreementPage();
 }
 
@@ -141,11 +168,17 @@ void DeferredWebPage::ShowInEngine() {
         return;
     }
     restoring = true;
+    Restore();
+}
+
+void DeferredWebPage::Restore() {
     Engine().Navigate(held->Url());
 }
 
 void DeferredWebPage::WindowHidden() {
-    if (Shown()) {
+    // A page on its way back is discarded as a shown one is: it may come back
+    // while the window is hidden, or not at all while the vendor is away.
+    if (live != nullptr && !discarded && (Shown() || restoring)) {
         holdTimer.start();
     }
 }
@@ -161,21 +194,43 @@ void DeferredWebPage::OnLiveComplete(const QString& url) {
         // applied, and nothing of the program's own runs again (no version
         // question, no settings reloaded over the held values).
         held->ApplyWritesTo(*live);
+        if (!lastTab.empty()) {
+            live->ClickElement(lastTab);
+        }
         shownCopy = std::move(held);
         held.reset();
         restoring = false;
         emit restored();
         return;
     }
+    if (restoring && url == QLatin1String(kErrorPageUrl)) {
+        // The vendor did not answer. The user had a market page all along and
+        // the program keeps it: it goes on answering from the held document
+        // until the engine can show it again.
+        restoreRetry.start();
+        emit restoreFailed();
+        return;
+    }
     // Another document (the page moved, or failed to load): the program takes it
     // as any completed navigation.
     held.reset();
     restoring = false;
+    restoreRetry.stop();
+    lastTab.clear();
     shownCopy = HeldDocument::FromProperties(url.toStdString(), live->Snapshot().elements);
     emit documentComplete(url);
 }
 
 void DeferredWebPage::HoldShownDocument() {
+    if (restoring) {
+        // Hidden again before the held document came back: it is still held, and
+        // only the engine is given up again.
+        restoring = false;
+        restoreRetry.stop();
+        discarded = true;
+        live->SetDiscarded(true);
+        return;
+    }
     // Only a market page is held: the agreement page and the engine's error page
     // are not left hidden, and hold nothing worth keeping.
     if (!Shown() || !shownCopy || !live->HasDocument() ||

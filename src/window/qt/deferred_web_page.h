@@ -51,8 +51,10 @@ class DeferredWebPage final : public PageSignals, public Page {
     // The window is about to be shown: the engine shows the current document.
     void ShowInEngine();
     // The program hid the window: a page hidden for `holdAfter` (until the next
-    // ShowInEngine) is discarded.
+    // ShowInEngine) is discarded, also one still on its way back.
     void WindowHidden();
+    // The engine is bringing a held document back and has not yet shown it.
+    bool Restoring() const { return restoring; }
     void SetHoldAfter(std::chrono::milliseconds holdAfter) {
         holdTimer.setInterval(
             static_cast<int>(std::min<std::chrono::milliseconds::rep>(holdAfter.count(), INT_MAX)));
@@ -68,6 +70,8 @@ class DeferredWebPage final : public PageSignals, public Page {
     // document is shown again, with the program's writes applied. It is the
     // same document, so nothing of the program's own runs again.
     void restored();
+    // A restore the vendor did not answer; it is tried again until it answers.
+    void restoreFailed();
 
   private:
     // The engine answers for the document: none is held.
@@ -82,6 +86,7 @@ class DeferredWebPage final : public PageSignals, public Page {
     void LoadHeld(unsigned navigation, const std::string& url);
     void OnLiveComplete(const QString& url);
     void HoldShownDocument();
+    void Restore();
 
     std::function<WebPage*()> makeEngine;
     HttpClient& http;
@@ -100,6 +105,12 @@ class DeferredWebPage final : public PageSignals, public Page {
     bool restoring = false;
     bool discarded = false;
     QTimer holdTimer;
+    // A restore the vendor did not answer is tried again: the held document
+    // stays the program's page meanwhile, so the window stays a market page.
+    QTimer restoreRetry;
+    // The tab handle the user clicked last on the shown page: a page shown
+    // again comes back on that tab.
+    std::string lastTab;
 };
 
 }  // namespace pricelet

@@ -18,6 +18,8 @@ namespace pricelet {
 
 namespace {
 constexpr int kTickMs = 1000;
+// The longest a click on the tray waits for its page before the window appears.
+constexpr int kPendingShowMs = 3000;
 // The window's and the message boxes' caption.
 const QString kCaption = QStringLiteral("Pricelet");
 
@@ -42,6 +44,9 @@ MainWindow::MainWindow() {
     layout->setContentsMargins(0, 0, 0, 0);
     setFixedSize(480, 320);
 
+    pendingShow.setSingleShot(true);
+    pendingShow.setInterval(kPendingShowMs);
+    connect(&pendingShow, &QTimer::timeout, this, &MainWindow::PageReady);
     timer.setInterval(kTickMs);
     connect(&timer, &QTimer::timeout, this, [this] {
         if (dialog != nullptr && !ending) {
@@ -58,6 +63,9 @@ void MainWindow::ShowPage(NavigatingPage* page) {
         view = new QWebEngineView(this);
         view->setContextMenuPolicy(Qt::NoContextMenu);
         layout()->addWidget(view);
+        // A page loaded before the window first appears is laid out, and
+        // measured, at the window's size, not at a new widget's default one.
+        layout()->activate();
     }
     view->setPage(page);
     view->setZoomFactor(1.0);
@@ -69,19 +77,56 @@ bool MainWindow::IsVisible() const {
 }
 
 void MainWindow::Show() {
-    if (!isVisible() && dialog != nullptr) {
+    if (isVisible()) {
+        Appear();
+        return;
+    }
+    if (showPending) {
+        return;
+    }
+    if (beforeShow && !beforeShow()) {
+        // Shown now, the window would show an empty page at its first size, with
+        // scroll bars, until the page arrives.
+        showPending = true;
+        pendingShow.start();
+        return;
+    }
+    if (dialog != nullptr) {
         // Sized to its page before it appears: the page cannot be measured in a
         // window that is not shown, so this fit is forced.
         dialog->OnShowWindow();
     }
-    if (beforeShow) {
-        beforeShow();
+    Appear();
+}
+
+void MainWindow::PageReady() {
+    if (!showPending) {
+        return;
     }
+    showPending = false;
+    pendingShow.stop();
+    if (ending) {
+        return;
+    }
+    if (dialog != nullptr) {
+        dialog->OnShowWindow();
+    }
+    Appear();
+    if (frontWhenShown) {
+        frontWhenShown = false;
+        BringToFront();
+    }
+}
+
+void MainWindow::Appear() {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
 }
 
 void MainWindow::Hide() {
+    showPending = false;
+    pendingShow.stop();
+    frontWhenShown = false;
     hide();
     if (afterHide) {
         afterHide();
@@ -89,6 +134,10 @@ void MainWindow::Hide() {
 }
 
 void MainWindow::BringToFront() {
+    if (showPending) {
+        frontWhenShown = true;
+        return;
+    }
     raise();
     activateWindow();
     // A window the window manager has taken away (minimised, or hidden to show

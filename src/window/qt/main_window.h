@@ -24,11 +24,15 @@ class MainWindow final : public QWidget, public WindowHost {
     // The web view over the whole window, showing `page`; made when the page is
     // first needed, so that a window never shown costs no web engine.
     void ShowPage(NavigatingPage* page);
-    // Run before the window appears and after the program hides it.
-    void SetVisibilityHooks(std::function<void()> beforeShow, std::function<void()> afterHide) {
+    // Run before the window appears and after the program hides it. `beforeShow`
+    // answers false while the page is still on its way: the window then appears
+    // with it (PageReady), sized to it, or after a bounded wait without it.
+    void SetVisibilityHooks(std::function<bool()> beforeShow, std::function<void()> afterHide) {
         this->beforeShow = std::move(beforeShow);
         this->afterHide = std::move(afterHide);
     }
+    // The page the window waits for can be measured now, or will not come soon.
+    void PageReady();
     // The dialog whose operations the window's events run; set once, before the
     // event loop starts.
     void SetDialog(MainDialog* dialog) { this->dialog = dialog; }
@@ -53,11 +57,17 @@ class MainWindow final : public QWidget, public WindowHost {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void Appear();
+
     QWebEngineView* view = nullptr;
     MainDialog* dialog = nullptr;
-    std::function<void()> beforeShow;
+    std::function<bool()> beforeShow;
     std::function<void()> afterHide;
     QTimer timer;
+    // A show waits for its page, at most until `pendingShow` runs out.
+    bool showPending = false;
+    QTimer pendingShow;
+    bool frontWhenShown = false;
     bool ending = false;
 };
 

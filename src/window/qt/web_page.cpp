@@ -165,6 +165,13 @@ void WebPage::SetDiscarded(bool discarded) {
                                       : QWebEnginePage::LifecycleState::Active);
 }
 
+void WebPage::ClickElement(const std::string& id) {
+    // After the writes made before it, as the user's click would come.
+    SendWrites();
+    RunInPage(QStringLiteral("(function(e){if(e){e.click();}})(document.getElementById(%1))")
+                  .arg(JsString(id)));
+}
+
 void WebPage::RunInPage(const QString& script) {
     page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
 }

@@ -111,6 +111,9 @@ class WebPage final : public PageSignals, public Page {
     const PageSnapshot& Snapshot() const { return snapshot; }
     // A discarded page gives its renderer back; it is loaded again to be shown.
     void SetDiscarded(bool discarded);
+    // Clicks the element `id` as the page's own script would: the page reacts
+    // (a tab opens), the program hears nothing of it.
+    void ClickElement(const std::string& id);
 
   private:
     void OnReport(const QString& message);
