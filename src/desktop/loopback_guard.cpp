@@ -77,4 +77,14 @@ FetchResult GuardedHttpClient::Fetch(const std::string& url, long timeLimitMs) {
     return inner_.Fetch(url, timeLimitMs);
 }
 
+FetchedPage GuardedHttpClient::FetchPage(const std::string& url, long timeLimitMs) {
+    if (!guard_.MayConnect(url)) {
+        FetchedPage refused;
+        refused.url = url;
+        refused.outcome = FetchOutcome::kUnreachable;
+        return refused;
+    }
+    return inner_.FetchPage(url, timeLimitMs);
+}
+
 }  // namespace pricelet

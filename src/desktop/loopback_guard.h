@@ -45,6 +45,7 @@ class GuardedHttpClient final : public HttpClient {
   public:
     GuardedHttpClient(HttpClient& inner, LoopbackGuard& guard) : inner_(inner), guard_(guard) {}
     FetchResult Fetch(const std::string& url, long timeLimitMs) override;
+    FetchedPage FetchPage(const std::string& url, long timeLimitMs) override;
 
   private:
     HttpClient& inner_;

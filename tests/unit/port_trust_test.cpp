@@ -225,6 +225,15 @@ class CountingHttp final : public HttpClient {
         fetched.push_back(url);
         return {"{}", FetchOutcome::kDocument};
     }
+    FetchedPage FetchPage(const std::string& url, long) override {
+        fetched.push_back(url);
+        FetchedPage page;
+        page.url = url;
+        page.status = 200;
+        page.bytes = "<p>";
+        page.outcome = FetchOutcome::kDocument;
+        return page;
+    }
 };
 
 TEST_F(LoopbackGuardTest, ARefusedDownloadIsAnUnreachableServerAndNeverLeaves) {
@@ -235,6 +244,18 @@ TEST_F(LoopbackGuardTest, ARefusedDownloadIsAnUnreachableServerAndNeverLeaves) {
     EXPECT_EQ(refused.outcome, FetchOutcome::kUnreachable);
     EXPECT_EQ(refused.body, "");
     EXPECT_EQ(http.Fetch("http://127.0.0.1:18171/y", 1000).body, "{}");
+    EXPECT_EQ(inner.fetched, std::vector<std::string>{"http://127.0.0.1:18171/y"});
+}
+
+// The market page a start at login holds is fetched as a page, through the same gate.
+TEST_F(LoopbackGuardTest, ARefusedPageFetchIsAnUnreachableServerAndNeverLeaves) {
+    owners.listeners = {{"127.0.0.1:18170", {65534}}, {"127.0.0.1:18171", {kUser}}};
+    CountingHttp inner;
+    GuardedHttpClient http(inner, guard);
+    const FetchedPage refused = http.FetchPage("http://127.0.0.1:18170/market.php", 1000);
+    EXPECT_EQ(refused.outcome, FetchOutcome::kUnreachable);
+    EXPECT_EQ(refused.bytes, "");
+    EXPECT_EQ(http.FetchPage("http://127.0.0.1:18171/y", 1000).bytes, "<p>");
     EXPECT_EQ(inner.fetched, std::vector<std::string>{"http://127.0.0.1:18171/y"});
 }
 
