@@ -36,18 +36,6 @@ market_lists() { echo $(($(requests_of 'market_list.php') - 1)); }
 tickers() { requests_of '/v1/bpi/currentprice'; }
 rate_documents() { requests_of '/json/currency_history_jpy_1m_'; }
 
-# The program's message boxes on screen. (popup_windows leaves out the first
-# window titled "Pricelet", which is a box's title too while the main window
-# has never been shown.)
-question_boxes() {
-    local id
-    for id in $(xdotool search --onlyvisible --classname pricelet 2>/dev/null); do
-        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG &&
-            echo "$id"
-    done
-}
-question_shown() { [[ -n "$(question_boxes)" ]]; }
-no_question_shown() { ! question_shown; }
 # Every message box of the program seen so far, one id a line.
 BOXES_SEEN=
 note_boxes() {

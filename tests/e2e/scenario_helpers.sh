@@ -314,3 +314,16 @@ no_renderer() { [[ -z "$(engine_processes renderer)" ]]; }
 input_value() { probe eval "document.getElementById(\"$1\").value" 2>/dev/null; }
 input_value_is() { [[ "$(input_value "$1")" == "\"$2\"" ]]; }
 updated_on_page() { [[ "$(page_text update_date)" =~ [0-9] ]]; }
+
+# The program's message boxes on screen. (popup_windows leaves out a window
+# titled as the main window is, and a box is titled so too while the main
+# window has never been shown.)
+question_boxes() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname pricelet 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG &&
+            echo "$id"
+    done
+}
+question_shown() { [[ -n "$(question_boxes)" ]]; }
+no_question_shown() { ! question_shown; }

@@ -124,17 +124,6 @@ feed_serving_plan() {
     shift
     E2E_FEED_ARGS="--faults $E2E_ARTIFACTS/faults.plan $*"
 }
-# The program's message boxes on screen. (popup_windows leaves out a window
-# titled as the main window is, and a box is titled so too.)
-question_boxes() {
-    local id
-    for id in $(xdotool search --onlyvisible --classname pricelet 2>/dev/null); do
-        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG &&
-            echo "$id"
-    done
-}
-question_shown() { [[ -n "$(question_boxes)" ]]; }
-no_question_shown() { ! question_shown; }
 page_has_text() { [[ "$(probe eval "document.body.innerText.includes('$1')")" == true ]]; }
 tooltip_has() { [[ "$(status_item prop ToolTip)" == *"$1"* ]]; }
 
