@@ -236,6 +236,7 @@ class CountingHttp final : public HttpClient {
     }
 };
 
+// Documents and whole pages (the market page a start at login holds) pass the same gate.
 TEST_F(LoopbackGuardTest, ARefusedDownloadIsAnUnreachableServerAndNeverLeaves) {
     owners.listeners = {{"127.0.0.1:18170", {65534}}, {"127.0.0.1:18171", {kUser}}};
     CountingHttp inner;
@@ -243,20 +244,13 @@ TEST_F(LoopbackGuardTest, ARefusedDownloadIsAnUnreachableServerAndNeverLeaves) {
     const FetchResult refused = http.Fetch("http://127.0.0.1:18170/x", 1000);
     EXPECT_EQ(refused.outcome, FetchOutcome::kUnreachable);
     EXPECT_EQ(refused.body, "");
+    const FetchedPage refusedPage = http.FetchPage("http://127.0.0.1:18170/market.php", 1000);
+    EXPECT_EQ(refusedPage.outcome, FetchOutcome::kUnreachable);
+    EXPECT_EQ(refusedPage.bytes, "");
     EXPECT_EQ(http.Fetch("http://127.0.0.1:18171/y", 1000).body, "{}");
-    EXPECT_EQ(inner.fetched, std::vector<std::string>{"http://127.0.0.1:18171/y"});
-}
-
-// The market page a start at login holds is fetched as a page, through the same gate.
-TEST_F(LoopbackGuardTest, ARefusedPageFetchIsAnUnreachableServerAndNeverLeaves) {
-    owners.listeners = {{"127.0.0.1:18170", {65534}}, {"127.0.0.1:18171", {kUser}}};
-    CountingHttp inner;
-    GuardedHttpClient http(inner, guard);
-    const FetchedPage refused = http.FetchPage("http://127.0.0.1:18170/market.php", 1000);
-    EXPECT_EQ(refused.outcome, FetchOutcome::kUnreachable);
-    EXPECT_EQ(refused.bytes, "");
-    EXPECT_EQ(http.FetchPage("http://127.0.0.1:18171/y", 1000).bytes, "<p>");
-    EXPECT_EQ(inner.fetched, std::vector<std::string>{"http://127.0.0.1:18171/y"});
+    EXPECT_EQ(http.FetchPage("http://127.0.0.1:18171/z", 1000).bytes, "<p>");
+    EXPECT_EQ(inner.fetched,
+              (std::vector<std::string>{"http://127.0.0.1:18171/y", "http://127.0.0.1:18171/z"}));
 }
 
 // A loopback listener on an ephemeral port, and its port.
