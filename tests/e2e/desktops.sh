@@ -646,7 +646,7 @@ INI
 
     expect "switching the news balloon off" status_item click "バルーン通知(速報)(_Q)"
     expect "and the interval to 15秒" status_item click "15秒"
-    user_close
+    close_from_task_manager
     expect "the window hides" e2e_wait_for 10 window_hidden
     expect "a price move is sent to Plasma" e2e_wait_for 60 \
         grep -qE 'string ".*\[[+-]?[0-9]+\.[0-9]{2}%\]"' "$E2E_ARTIFACTS/notifications.log"
@@ -659,7 +659,7 @@ INI
     expect "a click on the price balloon shows the window" e2e_wait_for 10 window_visible
     sleep 1
     screenshot 04-after-price-click
-    user_close
+    close_from_task_manager
     expect "the window hides again" e2e_wait_for 10 window_hidden
     foreign_notification_clicked 4 05-foreign-notification || return 1
     expect "which leaves the window hidden" window_hidden
@@ -695,6 +695,14 @@ foreign_notification_clicked() {
     # A click acted on by mistake would act at once, or after Qt's balloon
     # click delay.
     sleep 2
+}
+
+# The window closed as Plasma's task manager closes it (_NET_CLOSE_WINDOW, to
+# which KWin answers with the same WM_DELETE_WINDOW as its close button). Not
+# Alt+F4: on a busy machine, KWin's shortcut daemon has been seen to miss it
+# shortly after login (the keys reached the window, no shortcut was reported).
+close_from_task_manager() {
+    wmctrl -i -c "$(pricelet_window)"
 }
 
 # Plasma's shown windows of type $1 (DOCK, NOTIFICATION, TOOLTIP, POPUP_MENU).

@@ -31,6 +31,7 @@ constexpr const char* kMarketPage = R"(<!DOCTYPE html>
 <span id="last_currency"></span>
 <input type="text" id="served_box" value="1">
 <div id="boxes"></div>
+<div id="news"></div>
 <script>
 var box = document.createElement('input');
 box.type = 'text';
@@ -171,6 +172,25 @@ TEST_F(PageSwitching, AScriptMadeBoxGetsTheAmountWrittenWhileHeld) {
     ShowAndWaitForRestore();
     EXPECT_EQ(ShownValue("script_box", R"(["555"])"), R"(["555"])");
     EXPECT_EQ(completions, 1) << "shown and restored, the page completed only once";
+}
+
+// The window appears fitted to the page it shows: when the held page comes back,
+// the size the program reads is that of the page with the writes made while it
+// was held, not of the markup the engine loaded before them.
+TEST_F(PageSwitching, TheRestoredPageIsMeasuredWithTheWritesMadeWhileHeld) {
+    StartHeld();
+    deferred.SetElementHtml("news", R"(<div style="height:400px;width:900px">news</div>)");
+    int heightAtRestore = 0;
+    int widthAtRestore = 0;
+    QObject::connect(&deferred, &DeferredWebPage::restored, [&] {
+        heightAtRestore = deferred.ScrollHeight();
+        widthAtRestore = deferred.ScrollWidth();
+    });
+    ShowAndWaitForRestore();
+    EXPECT_GE(heightAtRestore, 400);
+    EXPECT_GE(widthAtRestore, 900);
+    EXPECT_EQ(Shown("Math.ceil(document.documentElement.getBoundingClientRect().height)"),
+              "[" + std::to_string(heightAtRestore) + "]");
 }
 
 struct OutageCase {

@@ -229,15 +229,19 @@ int main(int argc, char* argv[]) {
                          window.PageReady();
                      });
     // Not a page event of the page's own: the document grew after it completed,
-    // and the window follows as it did at completion.
-    QObject::connect(&webPage, &DeferredWebPage::lateLayout, &window,
-                     [&dialog] { dialog.FitWindowToPage(false); });
+    // and the window follows as it did at completion. The page tells a new size
+    // once, so a window shown but not yet on screen (a busy compositor has not
+    // framed it) is fitted too.
+    const auto fitShownWindow = [&dialog, &window] {
+        if (window.isVisible()) {
+            dialog.FitWindowToPage(true);
+        }
+    };
+    QObject::connect(&webPage, &DeferredWebPage::lateLayout, &window, fitShownWindow);
     // The held page shown again is the same document: the window fits it as it
     // fits a page that completed.
-    QObject::connect(&webPage, &DeferredWebPage::restored, &window, [&dialog, &window] {
-        if (window.IsVisible()) {
-            dialog.FitWindowToPage(false);
-        }
+    QObject::connect(&webPage, &DeferredWebPage::restored, &window, [fitShownWindow, &window] {
+        fitShownWindow();
         window.PageReady();
     });
     // A window waiting for its page appears once the page is there or, while

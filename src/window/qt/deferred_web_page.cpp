@@ -10,6 +10,9 @@ constexpr std::chrono::minutes kDefaultHoldAfter{5};
 // A vendor that did not answer a restore (restarting, upgraded) is asked again
 // this often, so the page is back soon after the server is.
 constexpr int kRestoreRetryMs = 2000;
+// A page that never sends its copy after the writes (one the page script does
+// not run in) is shown without it after this long.
+constexpr int kSettleWaitMs = 1000;
 }  // namespace
 
 DeferredWebPage::DeferredWebPage(std::function<WebPage*()> makeEngine, HttpClient& http,
@@ -25,6 +28,9 @@ DeferredWebPage::DeferredWebPage(std::function<WebPage*()> makeEngine, HttpClien
             Restore();
         }
     });
+    settleWait.setSingleShot(true);
+    settleWait.setInterval(kSettleWaitMs);
+    connect(&settleWait, &QTimer::timeout, this, &DeferredWebPage::FinishRestore);
 }
 
 std::string DeferredWebPage::CurrentUrl() const {
@@ -46,6 +52,9 @@ template <typename Write>
 void DeferredWebPage::WriteCurrent(Write write) {
     if (held) {
         write(*held);
+        if (settling) {
+            write(*live);
+        }
     } else if (live != nullptr) {
         write(*live);
         if (shownCopy) {
@@ -86,6 +95,7 @@ WebPage& DeferredWebPage::Engine() {
             }
         });
         connect(live, &WebPage::documentComplete, this, &DeferredWebPage::OnLiveComplete);
+        connect(live, &WebPage::settled, this, &DeferredWebPage::FinishRestore);
         connect(live, &WebPage::pageEvent, this, [this](const PageEventReport& report) {
             if (!Shown()) {
                 return;
@@ -113,8 +123,7 @@ void DeferredWebPage::Navigate(const std::string& url) {
     if (live != nullptr) {
         // The held document, if any, answers until the new one has completed, as
         // a page being left does.
-        restoring = false;
-        restoreRetry.stop();
+        StopRestoring();
         lastTab.clear();
         Engine().Navigate(url);
         return;
@@ -130,8 +139,7 @@ void DeferredWebPage::LoadAgreementPage() {
     // The agreement is only ever shown, so it needs the engine at once.
     ++heldNavigation;
     heldNavigationPending = false;
-    restoring = false;
-    restoreRetry.stop();
+    StopRestoring();
     lastTab.clear();
     Engine().LoadAgreementPage();
 }
@@ -161,7 +169,7 @@ void DeferredWebPage::ShowInEngine() {
         // Nothing held to show again: the engine loads what was asked last.
         ++heldNavigation;
         heldNavigationPending = false;
-        restoring = false;
+        StopRestoring();
         if (!heldRequest.empty()) {
             Engine().Navigate(heldRequest);
         }
@@ -197,10 +205,11 @@ void DeferredWebPage::OnLiveComplete(const QString& url) {
         if (!lastTab.empty()) {
             live->ClickElement(lastTab);
         }
-        shownCopy = std::move(held);
-        held.reset();
-        restoring = false;
-        emit restored();
+        // The window appears fitted to the page as it will show: measured after
+        // the writes and the tab, not as the markup loaded.
+        settling = true;
+        settleWait.start();
+        live->Settle();
         return;
     }
     if (restoring && url == QLatin1String(kErrorPageUrl)) {
@@ -214,19 +223,34 @@ void DeferredWebPage::OnLiveComplete(const QString& url) {
     // Another document (the page moved, or failed to load): the program takes it
     // as any completed navigation.
     held.reset();
-    restoring = false;
-    restoreRetry.stop();
+    StopRestoring();
     lastTab.clear();
     shownCopy = HeldDocument::FromProperties(url.toStdString(), live->Snapshot().elements);
     emit documentComplete(url);
+}
+
+void DeferredWebPage::FinishRestore() {
+    if (!settling) {
+        return;
+    }
+    shownCopy = std::move(held);
+    held.reset();
+    StopRestoring();
+    emit restored();
+}
+
+void DeferredWebPage::StopRestoring() {
+    restoring = false;
+    settling = false;
+    restoreRetry.stop();
+    settleWait.stop();
 }
 
 void DeferredWebPage::HoldShownDocument() {
     if (restoring) {
         // Hidden again before the held document came back: it is still held, and
         // only the engine is given up again.
-        restoring = false;
-        restoreRetry.stop();
+        StopRestoring();
         discarded = true;
         live->SetDiscarded(true);
         return;

@@ -87,6 +87,9 @@ class DeferredWebPage final : public PageSignals, public Page {
     void OnLiveComplete(const QString& url);
     void HoldShownDocument();
     void Restore();
+    // The held document is shown again, measured with the writes applied.
+    void FinishRestore();
+    void StopRestoring();
 
     std::function<WebPage*()> makeEngine;
     HttpClient& http;
@@ -103,6 +106,10 @@ class DeferredWebPage final : public PageSignals, public Page {
     bool heldNavigationPending = false;
     // The engine is loading the held document's address to show it again.
     bool restoring = false;
+    // The engine shows the held document and has been given the program's
+    // writes; the restore ends with the page's copy taken after them.
+    bool settling = false;
+    QTimer settleWait;
     bool discarded = false;
     QTimer holdTimer;
     // A restore the vendor did not answer is tried again: the held document

@@ -164,6 +164,9 @@
     // hidden renders nothing, so no resize observer would ever report it: this
     // copy is what the window is sized by when it is next shown.
     window.__priceletWritten = function () { sendSoon('written'); };
+    // Asked for once the program has written and clicked what a page shown
+    // again needs: the window is sized by this copy before it appears.
+    window.__priceletSettle = function () { sendSoon('settled'); };
     window.addEventListener('load', function () {
         setTimeout(function () {
             send({ type: 'complete' });

@@ -172,6 +172,11 @@ void WebPage::ClickElement(const std::string& id) {
                   .arg(JsString(id)));
 }
 
+void WebPage::Settle() {
+    SendWrites();
+    RunInPage(QStringLiteral("if(window.__priceletSettle){window.__priceletSettle();}"));
+}
+
 void WebPage::RunInPage(const QString& script) {
     page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
 }
@@ -276,6 +281,10 @@ void WebPage::OnReport(const QString& message) {
                          arrived.scrollHeight != snapshot.scrollHeight;
     snapshot = std::move(arrived);
     if (type == "values") {
+        return;
+    }
+    if (type == "settled") {
+        emit settled();
         return;
     }
     // The program's writes land after it has fitted the window at completion;

@@ -114,6 +114,12 @@ class WebPage final : public PageSignals, public Page {
     // Clicks the element `id` as the page's own script would: the page reacts
     // (a tab opens), the program hears nothing of it.
     void ClickElement(const std::string& id);
+    // Asks the page for a copy taken after everything written and clicked so
+    // far has taken effect; `settled` follows with it.
+    void Settle();
+
+  signals:
+    void settled();
 
   private:
     void OnReport(const QString& message);
