@@ -681,6 +681,100 @@ scenario_plasma_login() {
     screenshot 01-plasma-login-window
 }
 
+# Plasma on Wayland, started at login, the program through KWin's XWayland
+# ($1 "xwayland", an X window as on Plasma's X11 session) or natively ($1
+# "native", a Wayland window KWin places): the item registers with Plasma's
+# tray, Plasma reads its menu and the menu's entries act over DBusMenu, a news
+# balloon is taken by Plasma's notification service, a click on the item shows
+# the window, and exit ends the program with its settings written. Input
+# cannot be synthesized for KWin's virtual output: everything is clicked
+# through D-Bus, as Plasma's tray would.
+plasma_wayland() {
+    need_tools plasmashell kwin_wayland Xwayland || return 77
+    session_begin none plasma-wayland || return 1
+    dbus-monitor --session "interface='com.canonical.dbusmenu'" >"$E2E_ARTIFACTS/bus.log" 2>&1 &
+    E2E_PIDS+=($!)
+    watch_notifications
+    cat >"$INI" <<'INI'
+[Setting]
+BaloonForQuickNews=true
+INI
+    install_for_login
+    if [[ "$1" == native ]]; then
+        DISPLAY='' start_pricelet
+    else
+        start_pricelet
+    fi
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    expect "the item registers with Plasma" e2e_wait_for 30 item_registered
+    expect "the tooltip names the price" e2e_wait_for 20 tooltip_has_price
+    expect "Plasma reads the menu" e2e_wait_for 20 menu_read_by org.kde.plasmashell
+    expect "the exported menu is the tray menu with its marks" \
+        exported_menu_is_the_tray_menu registered
+    expect "a news balloon goes to Plasma" e2e_wait_for 60 news_balloon_taken_by_plasma
+    expect "which shows it" e2e_wait_for 10 kwin_shows 'org.kde.plasmashell|Plasma|notification|'
+    screenshot 01-news-balloon
+    expect "choosing 15秒" status_item click "15秒"
+    expect "marks 15秒" e2e_wait_for 5 menu_entry_checked "15秒"
+    expect "no window shows" window_hidden
+    expect "a click on the item shows the window" status_item activate
+    expect "the page becomes visible" e2e_wait_for 10 page_visible
+    expect "KWin shows the window" e2e_wait_for 10 kwin_shows 'pricelet|Pricelet|window|'
+    if [[ "$1" == native ]]; then
+        expect "as a Wayland window: no X window of its own" window_hidden
+    else
+        expect "as an X window" e2e_wait_for 10 window_visible
+        sleep 1
+        expect "sized to its page" window_fits_page
+    fi
+    screenshot "02-$1-window"
+    expect "another click hides it" status_item activate
+    expect "the page is hidden" e2e_wait_for 10 page_hidden
+    expect "and KWin no longer shows the window" e2e_wait_for 10 kwin_does_not_show 'pricelet|'
+    expect "choosing 終了 ends the program" status_item click "終了(_X)"
+    expect "the program ends" e2e_wait_for 20 pricelet_ended
+    expect "its item leaves Plasma's tray" e2e_wait_for 10 no_item_registered
+    expect "with the interval saved" grep -qx 'IntervalSecond=15.000000' "$INI"
+}
+scenario_plasma_wayland() { plasma_wayland xwayland; }
+scenario_plasma_wayland_native() { plasma_wayland native; }
+
+# The windows KWin manages, one line each: class, caption, whether it is a
+# notification, place and size. Asked of KWin's scripting (its output goes to
+# KWin's log), since on Wayland no X client sees Plasma's or native windows.
+kwin_windows() {
+    local tag="windows$RANDOM$RANDOM" script id
+    script="$E2E_ROOT/$tag.js"
+    printf '%s\n' "workspace.clientList().forEach(function (w) { print('$tag|' + [w.resourceClass," \
+        "w.caption, w.notification ? 'notification' : 'window', w.x + ',' + w.y," \
+        "w.width + 'x' + w.height].join('|')); }); print('$tag.');" >"$script"
+    id=$(gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+        --method org.kde.kwin.Scripting.loadScript "$script" "$tag" | sed -n 's/^(\([0-9]*\),)$/\1/p')
+    [[ -n "$id" ]] || return 1
+    gdbus call --session --dest org.kde.KWin --object-path "/$id" \
+        --method org.kde.kwin.Script.run >/dev/null || return 1
+    e2e_wait_for 5 grep -q "$tag\.\$" "$E2E_ARTIFACTS/kwin.log"
+    gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+        --method org.kde.kwin.Scripting.unloadScript "$tag" >/dev/null
+    grep -o "$tag|.*" "$E2E_ARTIFACTS/kwin.log" | cut -d'|' -f2-
+}
+
+# KWin manages a window whose line begins with $1 ("class|caption|kind|").
+kwin_shows() { kwin_windows | grep -q "^$1"; }
+# ... and does not manage one, in a listing that has Plasma's own windows.
+kwin_does_not_show() {
+    local windows
+    windows=$(kwin_windows) && grep -q '^org.kde.plasmashell|' <<<"$windows" &&
+        ! grep -q "^$1" <<<"$windows"
+}
+
+# The program's news balloon went to Plasma's notification service, once.
+news_balloon_taken_by_plasma() {
+    [[ -n "$(name_owner org.kde.plasmashell)" ]] &&
+        (($(grep -c '^ *string "ビットコイン速報' "$E2E_ARTIFACTS/notifications.log") == 1))
+}
+
 # Another program's notification, shown by Plasma and clicked there: Plasma
 # reports it as the action invocation number $1; picture $2.
 foreign_notification_clicked() {
@@ -801,5 +895,6 @@ window_fits_page() {
 }
 
 page_visible() { [[ "$(probe eval 'document.visibilityState')" == '"visible"' ]]; }
+page_hidden() { [[ "$(probe eval 'document.visibilityState')" == '"hidden"' ]]; }
 
 e2e_run_scenario "scenario_$E2E_SCENARIO"

@@ -53,8 +53,9 @@ e2e_wait_for() {
 # (a scenario starts its own later). $2: the screen, "xvfb" (the default: Xvfb
 # with openbox), "xfwm4" (Xvfb with Xfce's window manager), "weston" (a headless
 # Wayland session with XWayland), "gnome" (GNOME Shell, headless, with the
-# AppIndicator extension as its tray host) or "plasma" (KDE Plasma on Xvfb, its
-# own tray host and notification service).
+# AppIndicator extension as its tray host), "plasma" (KDE Plasma on Xvfb, its
+# own tray host and notification service) or "plasma-wayland" (the same Plasma
+# on KWin's Wayland compositor without a screen, with its XWayland).
 session_begin() {
     local tray=$1
     E2E_FAILED=0
@@ -112,6 +113,7 @@ session_begin() {
         weston) start_weston || return 1 ;;
         gnome) start_gnome_shell || return 1 ;;
         plasma) start_plasma || return 1 ;;
+        plasma-wayland) start_plasma_wayland || return 1 ;;
     esac
 
     case "$tray" in
@@ -263,6 +265,44 @@ start_plasma() {
     add_server $! plasmashell
     e2e_wait_for 90 plasma_ready || { e2e_fail "Plasma's tray or notifications did not come up"; return 1; }
 }
+# KDE Plasma 5 on Wayland without a screen: kwin_wayland on a virtual output
+# with its rootless XWayland, and plasmashell as a Wayland client. DISPLAY and
+# WAYLAND_DISPLAY are both set, as Plasma's Wayland session has them. KWin runs
+# from a copy: the package gives it a file capability (cap_sys_resource, for
+# its limits) that a container's bounding set may lack, and such a file then
+# cannot be run at all.
+start_plasma_wayland() {
+    start_system_bus || return 1
+    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 XDG_SESSION_TYPE=wayland
+    cp "$(command -v kwin_wayland)" "$E2E_ROOT/kwin_wayland" || { e2e_fail "no kwin_wayland"; return 1; }
+    # Its screenshots are allowed to the scenarios, as GNOME Shell's unsafe mode allows them.
+    KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$E2E_ROOT/kwin_wayland" --virtual --xwayland --socket=wayland-pricelet --width=1280 \
+        --height=800 >"$E2E_ARTIFACTS/kwin.log" 2>&1 &
+    KWIN_PID=$!
+    add_server "$KWIN_PID" kwin_wayland
+    e2e_wait_for 30 kwin_xwayland_display ||
+        { e2e_fail "KWin did not start its XWayland"; return 1; }
+    export WAYLAND_DISPLAY=wayland-pricelet
+    DISPLAY=$(kwin_xwayland_display)
+    export DISPLAY
+    # Plasma's own programs, and the services the bus starts for them, run on
+    # Wayland; the program under test chooses for itself.
+    dbus-update-activation-environment DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP \
+        KDE_FULL_SESSION KDE_SESSION_VERSION XDG_SESSION_TYPE QT_QPA_PLATFORM=wayland ||
+        { e2e_fail "cannot pass the displays to the bus"; return 1; }
+    QT_QPA_PLATFORM=wayland plasmashell >"$E2E_ARTIFACTS/plasmashell.log" 2>&1 &
+    add_server $! plasmashell
+    e2e_wait_for 90 plasma_ready || { e2e_fail "Plasma's tray or notifications did not come up"; return 1; }
+    E2E_SCREEN=kwin
+}
+# The display KWin's XWayland serves, from the X server KWin started.
+kwin_xwayland_display() {
+    local pid
+    for pid in $(pgrep -P "$KWIN_PID" -x Xwayland); do
+        tr '\0' '\n' <"/proc/$pid/cmdline" | grep -m1 '^:[0-9]*$' && return 0
+    done
+    return 1
+}
 plasma_ready() {
     local plasma
     plasma=$(name_owner org.kde.plasmashell)
@@ -401,6 +441,18 @@ screenshot() {
             --object-path /org/gnome/Shell/Screenshot \
             --method org.gnome.Shell.Screenshot.Screenshot false false "$file" >/dev/null ||
             e2e_log "no screenshot: GNOME Shell refused it"
+    elif [[ "$E2E_SCREEN" == kwin ]]; then
+        # KWin composes the screen, Plasma's panel and notifications too; it
+        # takes the picture for a session started to allow it.
+        local taken
+        taken=$(gdbus call --session --dest org.kde.KWin --object-path /Screenshot \
+            --method org.kde.kwin.Screenshot.screenshotFullscreen false |
+            sed -n "s/^('\(.*\)',)$/\1/p")
+        if [[ -z "$taken" ]]; then
+            e2e_log "no screenshot: KWin refused it"
+            return 0
+        fi
+        mv "$taken" "$file"
     elif [[ "$E2E_SCREEN" != xvfb ]]; then
         # weston's rootless XWayland has no picture of the screen, which weston
         # composes: the program's own window is taken instead, where it has one.
