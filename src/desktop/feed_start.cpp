@@ -3,44 +3,33 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <optional>
 
 #include "desktop/port_trust.h"
+#include "market/parsed_url.h"
 
 namespace pricelet {
 
 HostPort HostPortOf(const std::string& base) {
-    std::string rest = base;
-    if (const auto scheme = rest.find("://"); scheme != std::string::npos) {
-        rest = rest.substr(scheme + 3);
+    // As libcurl, which fetches from the base, reads it.
+    const auto parsed = ParsedUrl::Parse(base);
+    if (!parsed) {
+        return {};
     }
-    rest = rest.substr(0, rest.find('/'));
-    HostPort out;
-    std::string portText;
-    if (rest.starts_with("[")) {
-        const auto close = rest.find(']');
-        if (close == std::string::npos) {
-            return {};
-        }
-        out.host = rest.substr(1, close - 1);
-        if (close + 1 < rest.size() && rest[close + 1] == ':') {
-            portText = rest.substr(close + 2);
-        }
-    } else if (const auto colon = rest.rfind(':'); colon != std::string::npos) {
-        out.host = rest.substr(0, colon);
-        portText = rest.substr(colon + 1);
-    } else {
-        out.host = rest;
+    std::optional<std::string> host = parsed->Part(CURLUPART_HOST);
+    const std::optional<std::string> port = parsed->Part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!host || host->empty() || !port) {
+        return {};
     }
-    out.port = 80;
-    if (!portText.empty()) {
-        const auto result =
-            std::from_chars(portText.data(), portText.data() + portText.size(), out.port);
-        if (result.ec != std::errc() || result.ptr != portText.data() + portText.size() ||
-            out.port <= 0 || out.port > 65535) {
-            return {};
-        }
+    if (host->starts_with('[') && host->ends_with(']')) {
+        *host = host->substr(1, host->size() - 2);
     }
-    return out.host.empty() ? HostPort{} : out;
+    HostPort out{*host, 0};
+    const auto result = std::from_chars(port->data(), port->data() + port->size(), out.port);
+    if (result.ec != std::errc() || out.port <= 0 || out.port > 65535) {
+        return {};
+    }
+    return out;
 }
 
 FeedStarter::FeedStarter(ListenerOwners& owners, unsigned ownUid, ProcessLauncher& launcher,

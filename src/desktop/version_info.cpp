@@ -1,9 +1,5 @@
 #include "desktop/version_info.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "common/paths.h"
 #include "pricelet/build_config.h"
 
 namespace pricelet {
@@ -19,22 +15,12 @@ std::string Trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1));
 }
 
-bool IsThisProgram(const std::string& fileName) {
-    if (fileName.empty()) {
-        return true;
-    }
-    std::error_code error;
-    return std::filesystem::equivalent(fileName, ModulePath(), error) && !error;
-}
-
 }  // namespace
 
-bool VersionInfo::Load(const std::string& fileName) {
-    if (!IsThisProgram(fileName)) {
-        return false;
-    }
-    data = std::string(build::kProductVersion);
-    return true;
+VersionInfo VersionInfo::OfThisProgram() {
+    VersionInfo version;
+    version.SetProductVersion(std::string(build::kProductVersion));
+    return version;
 }
 
 std::string VersionInfo::ProductVersion() const {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "market/server_paths.h"
 #include "pricelet/build_config.h"
 
 namespace pricelet {
@@ -16,8 +17,10 @@ struct Endpoints {
     std::string coinDeskHost;
     std::string tickerScheme = "http";  // of every ticker address, lower case
 
-    // Vendor base + "/software/pricelet/": the prefix of every market page.
-    std::string MainPagePrefix() const { return vendorBase + "/software/pricelet/"; }
+    // Vendor base + the software folder: the prefix of every market page.
+    std::string MainPagePrefix() const {
+        return vendorBase + std::string(server_paths::kSoftwareFolder);
+    }
 
     static Endpoints FromBuild() {
         return {std::string(build::kVendorBase),   std::string(build::kNewsBase),

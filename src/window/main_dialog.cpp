@@ -30,11 +30,9 @@ MainDialog::~MainDialog() {
     trayIcon.Remove();
 }
 
-void MainDialog::OnTimer(int timerId) {
-    if (timerId == kJobTimerId) {
-        jobs.price.RunIfDue();
-        jobs.news.RunIfDue();
-    }
+void MainDialog::OnTimer() {
+    jobs.price.RunIfDue();
+    jobs.news.RunIfDue();
     if (jobs.retryAt && *jobs.retryAt < clock.NowSeconds()) {
         jobs.retryAt.reset();
         Update();

@@ -46,9 +46,6 @@ enum BalloonAction : int {
     kBalloonShowError = 3,
 };
 
-// The timer whose ticks run the jobs; ticks of other timers only run a due retry.
-inline constexpr int kJobTimerId = 0;
-
 inline constexpr std::uint32_t kDefaultPeriodMs = 60000;
 inline constexpr std::uint32_t kNewsPeriodMs = 60000;
 
@@ -115,8 +112,9 @@ class MainDialog {
 
     // ---- Engine ----
 
-    // The one-second timer of the window.
-    void OnTimer(int timerId);
+    // A tick of the window's one-second timer: runs the jobs that are due, then a
+    // retry that is.
+    void OnTimer();
     // Interval of the price update; refuses anything below one second.
     bool SetIntervalSeconds(double seconds);
     // The current address, lower-cased, begins with the main page prefix.

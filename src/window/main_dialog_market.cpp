@@ -6,12 +6,12 @@
 #include "common/text.h"
 #include "desktop/version_info.h"
 #include "market/market_list.h"
+#include "market/server_paths.h"
 #include "window/main_dialog.h"
 
 namespace pricelet {
 
 namespace {
-constexpr const char* kMarketListPath = "/software/pricelet/market_list.php";
 // A page's number beyond the int range must not wrap into a negative count.
 constexpr long kMaxPriceDecimals = INT_MAX;
 }  // namespace
@@ -19,7 +19,8 @@ constexpr long kMaxPriceDecimals = INT_MAX;
 bool MainDialog::FetchMarketList() {
     const FetchBudgetScope budget(fetchBudget, clock);
     marketPages.clear();
-    const std::string text = Download(endpoints.vendorBase + kMarketListPath).body;
+    const std::string text =
+        Download(endpoints.MainPagePrefix() + std::string(server_paths::kMarketListFile)).body;
     if (text.empty()) {
         return false;
     }
@@ -31,8 +32,7 @@ bool MainDialog::CheckVersion() {
     if (!page.GetNamedProperty("version", "value", pageVersion)) {
         return false;
     }
-    VersionInfo version;
-    version.Load("");
+    const VersionInfo version = VersionInfo::OfThisProgram();
     const std::string own = version.VersionNumberText();
     if (!(ParseLeadingDouble(pageVersion) > ParseLeadingDouble(own))) {
         return false;

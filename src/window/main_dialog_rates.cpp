@@ -7,14 +7,13 @@
 #include "market/news_document.h"
 #include "market/news_flash.h"
 #include "market/rate_document.h"
+#include "market/server_paths.h"
 #include "window/main_dialog.h"
 
 namespace pricelet {
 
 namespace {
 constexpr std::uint32_t kRateSpacingMs = 5000;
-constexpr const char* kRateDocumentPath = "/json/currency_history_jpy_1m_";
-constexpr const char* kNewsDocumentPath = "/json/recent_quicknews_new_10_ja_jpy_";
 constexpr const char* kNewsBalloonTitle = "ビットコイン速報(クリックでブラウザ一覧表示)";
 constexpr int kNewsBalloonTimeoutMs = 30000;
 }  // namespace
@@ -43,7 +42,8 @@ bool MainDialog::RefreshCurrencyRates(bool force) {
     }
     lastRateRefreshTick = tick;
     currencyRates.clear();
-    const std::string text = FetchNewestMinuteDocument(kRateDocumentPath);
+    const std::string text =
+        FetchNewestMinuteDocument(std::string(server_paths::kRateDocumentPrefix));
     if (text.empty()) {
         return false;
     }
@@ -66,7 +66,8 @@ bool MainDialog::CheckNews() {
 }
 
 bool MainDialog::CheckNewsUnguarded() {
-    const std::string body = FetchNewestMinuteDocument(kNewsDocumentPath);
+    const std::string body =
+        FetchNewestMinuteDocument(std::string(server_paths::kNewsDocumentPrefix));
     const std::optional<std::vector<NewsItem>> items = ParseNewsDocument(body);
     if (!items) {
         jobs.news.Stamp();

@@ -1,6 +1,7 @@
 // The tray menu: built from the present state at every right click, and the
 // command behind each of its items.
 #include "desktop/version_info.h"
+#include "market/server_paths.h"
 #include "window/desktop_services.h"
 #include "window/main_dialog.h"
 #include "window/tray_menu.h"
@@ -41,12 +42,12 @@ void MainDialog::RunTrayMenuCommand(int position) {
             OpenPage(endpoints.MainPagePrefix());
             break;
         case TrayCommand::Kind::kOpenNewsPage:
-            OpenPage(endpoints.newsBase + "/quicknews_hot.php");
+            OpenPage(endpoints.newsBase + std::string(server_paths::kHotNewsPage));
             break;
         case TrayCommand::Kind::kOpenReleaseNotes: {
-            VersionInfo version;
-            version.Load("");
-            OpenPage(endpoints.vendorBase + "/press_release.php?file_name=pricelet_" +
+            const VersionInfo version = VersionInfo::OfThisProgram();
+            OpenPage(endpoints.vendorBase + std::string(server_paths::kPressReleasePage) +
+                     "?file_name=" + std::string(server_paths::kReleaseFilePrefix) +
                      version.VersionLabelText("build"));
             break;
         }

@@ -1,16 +1,14 @@
 // The window's life: creation, the ways it closes, the tray clicks and the
 // balloon click.
 #include "common/paths.h"
+#include "market/server_paths.h"
 #include "settings/setting_store.h"
 #include "settings/settings_location.h"
+#include "window/agreement_address.h"
 #include "window/desktop_services.h"
 #include "window/main_dialog.h"
 
 namespace pricelet {
-
-namespace {
-constexpr const char* kAgreementMarker = "res://";
-}  // namespace
 
 bool MainDialog::OnInitDialog() {
     const std::string settingsPath = SettingsFilePath(FolderOf(""));
@@ -33,7 +31,7 @@ bool MainDialog::OnInitDialog() {
 
 void MainDialog::OnDestroy() {
     // Nothing has been agreed on the agreement page, so nothing is written.
-    if (CurrentUrl().find(kAgreementMarker) == std::string::npos) {
+    if (!IsAgreementAddress(CurrentUrl())) {
         SaveSettings();
     }
 }
@@ -72,7 +70,7 @@ void MainDialog::OnBalloonClick() {
             window.BringToFront();
             break;
         case kBalloonOpenNewsList:
-            OpenPage(endpoints.newsBase + "/quicknews_new.php");
+            OpenPage(endpoints.newsBase + std::string(server_paths::kNewsListPage));
             break;
         case kBalloonShowError:
             window.ShowMessage(lastErrorText);

@@ -1,6 +1,7 @@
 // What clicks, key presses and pointer moves on the shown page do, which links
 // leave for the user's browser, and which market page comes after the agreement.
 #include "settings/setting_store.h"
+#include "window/agreement_address.h"
 #include "window/link_rule.h"
 #include "window/main_dialog.h"
 #include "window/tab_handle.h"
@@ -9,7 +10,6 @@ namespace pricelet {
 
 namespace {
 
-constexpr const char* kAgreementPrefix = "res://";
 constexpr const char* kDefaultMarketPage = "cdbpi_btcusd_1501.php";
 
 bool StartsWith(const std::string& text, std::string_view prefix) {
@@ -32,7 +32,7 @@ bool MainDialog::HandlePageEvent(PageEvent event, const PageElement& source,
                                  const PageElement* parent, bool enterDown) {
     const std::string& id = source.id;
     if (event == PageEvent::kMouseMove) {
-        if (!StartsWith(CurrentUrl(), kAgreementPrefix)) {
+        if (!IsAgreementAddress(CurrentUrl())) {
             return false;
         }
         if (id == "picojson") {
@@ -70,7 +70,7 @@ bool MainDialog::HandlePageEvent(PageEvent event, const PageElement& source,
     }
     // A market page's own script can click elements of these ids too; only the
     // agreement page asks the user.
-    const bool onAgreementPage = StartsWith(CurrentUrl(), kAgreementPrefix);
+    const bool onAgreementPage = IsAgreementAddress(CurrentUrl());
     if (id == "agree" && onAgreementPage) {
         FetchMarketList();
         page.Navigate(MainPageUrl());

@@ -8,7 +8,6 @@ TrayIcon::TrayIcon(TrayBackend& backend) : backend(&backend) {}
 
 void TrayIcon::Add() {
     const bool accepted = backend->Add(kIconTrayUnchanged, kTrayStartTip);
-    iconId = kTrayIconId;
     added = accepted;
     shownTip.reset();
     shownPicture.reset();

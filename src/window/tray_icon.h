@@ -10,8 +10,6 @@
 
 namespace pricelet {
 
-// The icon's identifier; tray callbacks for any other identifier are ignored.
-inline constexpr int kTrayIconId = 101;
 inline constexpr const char* kTrayStartTip = "Pricelet";
 
 // Longest texts the desktop shows in each field, in characters; longer ones are
@@ -36,7 +34,6 @@ class TrayIcon {
     void Remove();
 
     bool added = false;
-    int iconId = 0;
 
   private:
     TrayBackend* backend;

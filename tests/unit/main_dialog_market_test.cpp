@@ -199,8 +199,7 @@ struct VersionCase {
 class VersionTest : public EngineFixture, public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(VersionTest, AsksOnlyWhenThePageAnnouncesANewerVersion) {
-    VersionInfo own;
-    own.Load("");
+    const VersionInfo own = VersionInfo::OfThisProgram();
     ASSERT_EQ(own.VersionNumberText(), "1.601") << "the cases assume version 1.6.0.1";
     page.AddInput("version", GetParam().pageVersion);
     window.answer = true;

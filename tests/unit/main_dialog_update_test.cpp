@@ -230,37 +230,38 @@ TEST_F(EngineFixture, RetryRunsOneExtraUpdateStrictlyAfterItsSecond) {
     ASSERT_TRUE(dialog->SetIntervalSeconds(300));
     UseBtcChinaTicker();
     EXPECT_FALSE(dialog->Update());
+    // The regular update is not due before the retry is.
+    state().jobs.price.lastRunTick = clock.tick;
     ASSERT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60);
     ServeLast("42");
 
     clock.Advance(60000);  // now equals retryAt: not yet
-    dialog->OnTimer(7);
+    dialog->OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 1);
 
-    clock.Advance(1000);  // a timer that is not the job timer still runs the retry
-    dialog->OnTimer(7);
+    clock.Advance(1000);
+    dialog->OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 2);
     EXPECT_EQ(state().price, 42.0);
     EXPECT_FALSE(state().jobs.retryAt);
 
     clock.Advance(1000);
-    dialog->OnTimer(kJobTimerId);
+    dialog->OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 2) << "then the regular interval applies again";
 }
 
-TEST_F(EngineFixture, JobsRunOnlyOnTheJobTimerAndWhenTheirPeriodHasPassed) {
+TEST_F(EngineFixture, JobsRunOnlyWhenTheirPeriodHasPassed) {
     UseBtcChinaTicker();
     ServeLast("42");
     state().jobs.price.lastRunTick = clock.tick;
     state().jobs.news.lastRunTick = clock.tick;
 
     clock.Advance(59999);
-    dialog->OnTimer(kJobTimerId);
-    clock.Advance(1);
-    dialog->OnTimer(3);
+    dialog->OnTimer();
     EXPECT_EQ(server.TotalRequests(), 0);
 
-    dialog->OnTimer(kJobTimerId);
+    clock.Advance(1);
+    dialog->OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 1);
     EXPECT_EQ(server.Requests(NewsPath(0)), 1) << "the news check runs at the same tick";
 }
@@ -274,16 +275,16 @@ TEST_F(EngineFixture, FirstTickAfterALongSleepRunsEveryDueJobOnce) {
     state().jobs.price.lastRunTick = clock.tick;
     state().jobs.news.lastRunTick = clock.tick;
     clock.Advance(1000);
-    dialog->OnTimer(kJobTimerId);
+    dialog->OnTimer();
     ASSERT_EQ(server.TotalRequests(), 0);
 
     clock.Advance(5u * 3600u * 1000u);
-    dialog->OnTimer(kJobTimerId);
+    dialog->OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 1);
     EXPECT_EQ(server.Requests(NewsPath(0)), 1);
     const int afterWaking = server.TotalRequests();
     clock.Advance(1000);
-    dialog->OnTimer(kJobTimerId);
+    dialog->OnTimer();
     EXPECT_EQ(server.TotalRequests(), afterWaking)
         << "the periods count from the runs after waking";
 }
@@ -297,13 +298,13 @@ TEST_F(EngineFixture, ShorterIntervalTakesEffectFromTheLastRunNotAtOnce) {
 
     clock.Advance(10000);
     ASSERT_TRUE(dialog->SetIntervalSeconds(15));
-    dialog->OnTimer(kJobTimerId);
+    dialog->OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 0);
     clock.Advance(4999);
-    dialog->OnTimer(kJobTimerId);
+    dialog->OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 0);
     clock.Advance(1);
-    dialog->OnTimer(kJobTimerId);
+    dialog->OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 1);
 }
 

@@ -32,7 +32,6 @@ TEST(TrayIcon, AddShowsTheStartPictureAndTipThenEverythingGoesThrough) {
     TrayIcon icon(backend);
     icon.Add();
     EXPECT_TRUE(icon.added);
-    EXPECT_EQ(icon.iconId, kTrayIconId);
     ASSERT_NE(backend.Last(TrayRequest::kAdd), nullptr);
     EXPECT_EQ(backend.Last(TrayRequest::kAdd)->iconId, kIconTrayUnchanged);
     EXPECT_EQ(backend.Last(TrayRequest::kAdd)->tip, "Pricelet");

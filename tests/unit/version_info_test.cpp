@@ -1,30 +1,22 @@
 #include <gtest/gtest.h>
 
-#include "common/paths.h"
 #include "desktop/version_info.h"
 
 namespace pricelet {
 namespace {
 
 TEST(VersionInfo, ThisProgramIsVersion1601) {
-    VersionInfo version;
-    EXPECT_EQ(version.ProductVersion(), "");
-    ASSERT_TRUE(version.Load(""));
+    EXPECT_EQ(VersionInfo().ProductVersion(), "");
+    const VersionInfo version = VersionInfo::OfThisProgram();
     EXPECT_EQ(version.ProductVersion(), "1.6.0.1");
     EXPECT_EQ(version.VersionNumberText(), "1.601");
     EXPECT_EQ(version.VersionLabelText("build"), "1.60 build 1");
     EXPECT_EQ(version.VersionLabelText("Release"), "1.60");
     EXPECT_EQ(version.VersionLabelText(""), "1.60");
-
-    VersionInfo byPath;
-    EXPECT_TRUE(byPath.Load(ModulePath()));
-    EXPECT_EQ(byPath.ProductVersion(), "1.6.0.1");
 }
 
-TEST(VersionInfo, OtherFilesHaveNoVersion) {
-    VersionInfo version;
-    EXPECT_FALSE(version.Load("/bin/sh"));
-    EXPECT_FALSE(version.Load("/no/such/file"));
+TEST(VersionInfo, AnUnknownVersionGivesNoTexts) {
+    const VersionInfo version;
     EXPECT_EQ(version.ProductVersion(), "");
     EXPECT_EQ(version.VersionNumberText(), "");
     EXPECT_EQ(version.VersionLabelText("build"), "");

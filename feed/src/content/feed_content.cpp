@@ -79,18 +79,20 @@ FeedContent::FeedContent(ContentSettings settings, const PriceSource& prices,
       desk_(prices, settings_.seed),
       news_(settings_.news != nullptr ? *settings_.news : desk_) {
     notFound_ = RenderTemplate(assets_.Template("not_found"), {});
-    vendorPages_["/software/pricelet/market_list.php"] = Ok(kJsonType, MarketListDocument());
+    vendorPages_[std::string(server_paths::kSoftwareFolder) +
+                 std::string(server_paths::kMarketListFile)] = Ok(kJsonType, MarketListDocument());
     for (const MarketSpec& market : Markets()) {
-        vendorPages_["/software/pricelet/" + market.pageFile] = Ok(kHtmlType, MarketPage(market));
+        vendorPages_[std::string(server_paths::kSoftwareFolder) + market.pageFile] =
+            Ok(kHtmlType, MarketPage(market));
     }
-    vendorPages_["/software/pricelet/"] = Ok(kHtmlType, SoftwarePage());
+    vendorPages_[std::string(server_paths::kSoftwareFolder)] = Ok(kHtmlType, SoftwarePage());
     for (const Release& release : Releases()) {
         std::string notes;
         for (const std::string& note : release.notes) {
             notes += "    <li>" + HtmlEscaped(note) + "</li>\n";
         }
         const std::string label = ReleaseLabel(release.version);
-        pressReleases_["pricelet_" + label] =
+        pressReleases_[std::string(server_paths::kReleaseFilePrefix) + label] =
             Ok(kHtmlType,
                RenderTemplate(assets_.Template("press_release"),
                               {{"label", label}, {"date", release.date}, {"notes", notes}}));
@@ -137,14 +139,16 @@ std::string FeedContent::MarketPage(const MarketSpec& market) const {
 std::string FeedContent::SoftwarePage() const {
     std::string markets;
     for (const MarketSpec& market : Markets()) {
-        markets += "    <li><a href=\"/software/pricelet/" + HtmlEscaped(market.pageFile) +
-                   "\" onclick=\"return false;\">" + HtmlEscaped(market.title) + "</a></li>\n";
+        markets += "    <li><a href=\"" + std::string(server_paths::kSoftwareFolder) +
+                   HtmlEscaped(market.pageFile) + "\" onclick=\"return false;\">" +
+                   HtmlEscaped(market.title) + "</a></li>\n";
     }
     std::string history;
     const auto& releases = Releases();
     for (auto release = releases.rbegin(); release != releases.rend(); ++release) {
         const std::string label = ReleaseLabel(release->version);
-        history += "      <tr><td><a href=\"/press_release.php?file_name=pricelet_" +
+        history += "      <tr><td><a href=\"" + std::string(server_paths::kPressReleasePage) +
+                   "?file_name=" + std::string(server_paths::kReleaseFilePrefix) +
                    HtmlEscaped(label) + "\" onclick=\"return false;\">" + HtmlEscaped(label) +
                    "</a></td><td>" + HtmlEscaped(release->date) + "</td><td>" +
                    HtmlEscaped(release->notes.front()) + "</td></tr>\n";
@@ -192,7 +196,7 @@ Answer FeedContent::ServeVendor(std::string_view path, const QueryParams& query)
     if (const auto page = vendorPages_.find(path); page != vendorPages_.end()) {
         return page->second;
     }
-    if (path == "/press_release.php") {
+    if (path == server_paths::kPressReleasePage) {
         const auto release = pressReleases_.find(QueryValue(query, "file_name"));
         if (release != pressReleases_.end()) {
             return release->second;
@@ -247,10 +251,10 @@ Answer FeedContent::ServeNews(std::string_view path) const {
         }
         return NotFound();
     }
-    if (path == "/quicknews_new.php") {
+    if (path == server_paths::kNewsListPage) {
         return QuickNewsPage(false);
     }
-    if (path == "/quicknews_hot.php") {
+    if (path == server_paths::kHotNewsPage) {
         return QuickNewsPage(true);
     }
     return NotFound();
@@ -422,8 +426,9 @@ std::vector<ExportItem> FeedContent::ExportItems(int minutes) const {
     same(Role::kVendor, "/software/pricelet/feed_status.json");
     if (!Releases().empty()) {
         // A static server ignores the query: the newest notes stand for all.
-        add(Role::kVendor, "/press_release.php",
-            {{"file_name", "pricelet_" + ReleaseLabel(Releases().back().version)}},
+        add(Role::kVendor, std::string(server_paths::kPressReleasePage),
+            {{"file_name", std::string(server_paths::kReleaseFilePrefix) +
+                               ReleaseLabel(Releases().back().version)}},
             "press_release.php");
     }
 
@@ -433,8 +438,8 @@ std::vector<ExportItem> FeedContent::ExportItems(int minutes) const {
         same(Role::kNews, std::string(kRatePrefix) + std::to_string(minute) + ".js");
         same(Role::kNews, std::string(kNewsPrefix) + std::to_string(minute) + ".js");
     }
-    same(Role::kNews, "/quicknews_new.php");
-    same(Role::kNews, "/quicknews_hot.php");
+    same(Role::kNews, std::string(server_paths::kNewsListPage));
+    same(Role::kNews, std::string(server_paths::kHotNewsPage));
     for (const MarketSpec& market : Markets()) {
         same(Role::kNews, std::string(kHistoryPrefix) + market.key + ".json");
     }

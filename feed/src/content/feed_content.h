@@ -10,6 +10,7 @@
 
 #include "content/asset_store.h"
 #include "content/roles.h"
+#include "market/server_paths.h"
 #include "news/news_documents.h"
 #include "prices/feed_clock.h"
 #include "prices/price_source.h"
@@ -70,8 +71,8 @@ class FeedContent {
     // The page every unknown path gets.
     Answer NotFound() const;
 
-    static constexpr std::string_view kRatePrefix = "/json/currency_history_jpy_1m_";
-    static constexpr std::string_view kNewsPrefix = "/json/recent_quicknews_new_10_ja_jpy_";
+    static constexpr std::string_view kRatePrefix = server_paths::kRateDocumentPrefix;
+    static constexpr std::string_view kNewsPrefix = server_paths::kNewsDocumentPrefix;
     static constexpr std::string_view kHistoryPrefix = "/chart/json/price_history_";
     // Per market, who quoted the price and how long ago; read by the market pages.
     static constexpr std::string_view kStatusPath = "/software/pricelet/feed_status.json";

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "market/server_paths.h"
 #include "prices/mix.h"
 #include "text/json_writer.h"
 #include "text/time_text.h"
@@ -134,7 +135,8 @@ std::string NewsDocument(const NewsSource& news, std::int64_t minuteTime) {
         json.Key("Id").String(std::to_string(items[i].number));
         json.Key("Title").String(items[i].title);
         json.Key("Date").String(items[i].date);
-        json.Key("Url").String("/quicknews_new.php#n" + std::to_string(items[i].number));
+        json.Key("Url").String(std::string(server_paths::kNewsListPage) + "#n" +
+                               std::to_string(items[i].number));
         json.EndObject();
     }
     json.Key("updated").String(JapanMinuteText(minuteTime));

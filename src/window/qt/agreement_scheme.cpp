@@ -14,7 +14,7 @@ constexpr const char* kAgreementPageNumber = "131";
 }
 
 void RegisterAgreementScheme() {
-    QWebEngineUrlScheme scheme{QByteArray(kAgreementScheme)};
+    QWebEngineUrlScheme scheme{QByteArray(kAgreementScheme.data(), kAgreementScheme.size())};
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
@@ -22,7 +22,7 @@ void RegisterAgreementScheme() {
 
 QUrl AgreementPageUrl() {
     QUrl url;
-    url.setScheme(QString::fromLatin1(kAgreementScheme));
+    url.setScheme(QString::fromLatin1(kAgreementScheme.data(), kAgreementScheme.size()));
     // An empty authority, not none: the address reads "res:///path/131".
     url.setHost(QStringLiteral(""));
     url.setPath(QString::fromStdString(ModulePath()) + QLatin1Char('/') +

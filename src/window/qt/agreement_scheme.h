@@ -5,14 +5,14 @@
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
-namespace pricelet {
+#include "window/agreement_address.h"
 
-inline constexpr const char* kAgreementScheme = "res";
+namespace pricelet {
 
 // Must run before the application object is made.
 void RegisterAgreementScheme();
 
-// "res://" followed by the program file's full path, "/" and the page's number.
+// The agreement page's address (window/agreement_address.h).
 QUrl AgreementPageUrl();
 
 class AgreementSchemeHandler final : public QWebEngineUrlSchemeHandler {

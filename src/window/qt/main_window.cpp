@@ -50,7 +50,7 @@ MainWindow::MainWindow() {
     timer.setInterval(kTickMs);
     connect(&timer, &QTimer::timeout, this, [this] {
         if (dialog != nullptr && !ending) {
-            dialog->OnTimer(kJobTimerId);
+            dialog->OnTimer();
         }
     });
     // The web view creates its input widgets as it pleases, so the filter watches

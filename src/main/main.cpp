@@ -180,7 +180,8 @@ int main(int argc, char* argv[]) {
         CreateWebEngineShareContext();
         // Nothing of the web engine is kept on disk between runs.
         profile = std::make_unique<QWebEngineProfile>();
-        profile->installUrlSchemeHandler(kAgreementScheme, &agreementPages);
+        profile->installUrlSchemeHandler(
+            QByteArray(kAgreementScheme.data(), kAgreementScheme.size()), &agreementPages);
         profile->setUrlRequestInterceptor(&engineRequests);
         auto* page = new NavigatingPage(profile.get(), &window);
         window.ShowPage(page);
