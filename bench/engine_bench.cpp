@@ -19,13 +19,11 @@
 #include "settings/setting_store.h"
 #include "support/capturing_browser_opener.h"
 #include "support/fake_clock.h"
-#include "support/fake_desktop_services.h"
 #include "support/fake_page.h"
 #include "support/fake_tray_backend.h"
-#include "support/fake_window_host.h"
+#include "support/fake_watch_host.h"
 #include "support/loopback_server.h"
-#include "support/main_dialog_probe.h"
-#include "window/main_dialog.h"
+#include "window/price_watch.h"
 
 namespace pricelet {
 namespace {
@@ -62,18 +60,17 @@ std::string NewsDocument() {
     return text + "}";
 }
 
-// The loopback ticker, the page and the dialog of the update benchmarks.
+// The loopback ticker, the page and the price watch of the update benchmarks.
 struct UpdateRig {
     LoopbackServer server;
     FakePage page;
     FakeTrayBackend tray;
-    FakeWindowHost window;
     FakeClock clock;
     CapturingBrowserOpener browser;
     CurlHttpClient http;
-    FakeDesktopServices desktop;
+    FakeWatchHost host;
     Endpoints endpoints;
-    std::unique_ptr<MainDialog> dialog;
+    std::unique_ptr<PriceWatch> watch;
 
     UpdateRig() {
         endpoints = {server.Base(), server.Base(), server.Host(), server.Host(), server.Host()};
@@ -93,18 +90,19 @@ struct UpdateRig {
             page.AddInput("btccurrency_btc" + std::to_string(n), std::to_string(n) + ".5");
             page.AddCell("btccurrency_currency" + std::to_string(n));
         }
-        dialog = std::make_unique<MainDialog>(
-            MainDialogPorts{page, tray, window, clock, http, browser, desktop}, endpoints);
-        MainDialogProbe probe(*dialog);
-        probe.currentMarket.apiUrl = server.Base() + "/data/ticker?market=btccny";
-        probe.currentMarket.format.currencyUnit = "元";
-        probe.currentMarket.format.priceDecimals = 2;
-        probe.currentMarket.currency = "cny";
-        probe.currentMarket.homeCurrency = "jpy";
-        probe.trayIcon.Add();
+        watch = std::make_unique<PriceWatch>(
+            PriceWatchPorts{page, tray, clock, http, browser, host}, endpoints);
+        MarketDescription market;
+        market.apiUrl = server.Base() + "/data/ticker?market=btccny";
+        market.format.currencyUnit = "元";
+        market.format.priceDecimals = 2;
+        market.currency = "cny";
+        market.homeCurrency = "jpy";
+        watch->SetMarket(std::move(market));
+        watch->AddTrayIcon();
         // Rates once, as the first market page does; every update then falls
         // inside their five-second spacing.
-        dialog->RefreshCurrencyRates(true);
+        watch->RefreshCurrencyRates(true);
     }
 };
 
@@ -112,7 +110,7 @@ void BM_FullUpdate(benchmark::State& state) {
     UpdateRig rig;
     for (auto _ : state) {
         rig.tray.requests.clear();
-        if (!rig.dialog->Update()) {
+        if (!rig.watch->Update()) {
             state.SkipWithError("the update failed");
             break;
         }

@@ -5,6 +5,7 @@
 #include "common/c_number.h"
 #include "common/text.h"
 #include "desktop/version_info.h"
+#include "market/fetch_budget.h"
 #include "market/market_list.h"
 #include "market/server_paths.h"
 #include "window/main_dialog.h"
@@ -17,10 +18,12 @@ constexpr long kMaxPriceDecimals = INT_MAX;
 }  // namespace
 
 bool MainDialog::FetchMarketList() {
-    const FetchBudgetScope budget(fetchBudget, clock);
     marketPages.clear();
+    // One download, so the handler's whole budget is its time limit.
     const std::string text =
-        Download(endpoints.MainPagePrefix() + std::string(server_paths::kMarketListFile)).body;
+        http.Fetch(endpoints.MainPagePrefix() + std::string(server_paths::kMarketListFile),
+                   std::min<long>(kHandlerFetchBudgetMs, kHttpTransferTimeoutMs))
+            .body;
     if (text.empty()) {
         return false;
     }
@@ -41,12 +44,13 @@ bool MainDialog::CheckVersion() {
                                  ")のPriceletは、最新版ではないため正しく動作しない可能性が"
                                  "あります。ソフトウェアのページを開きますか？";
     if (window.AskYesNo(question)) {
-        OpenPage(endpoints.MainPagePrefix());
+        watch.OpenPage(endpoints.MainPagePrefix());
     }
     return true;
 }
 
 void MainDialog::ReadMarketInfo() {
+    MarketDescription currentMarket = watch.Market();
     std::string text;
     if (page.GetNamedProperty("api_url", "value", text)) {
         currentMarket.apiUrl = text;
@@ -68,25 +72,25 @@ void MainDialog::ReadMarketInfo() {
     if (page.GetNamedProperty("home_currency", "value", text)) {
         currentMarket.homeCurrency = text;
     }
+    watch.SetMarket(std::move(currentMarket));
 }
 
 void MainDialog::OnDocumentComplete(const std::string& url) {
     // The version question waits for the user, who at login may be away for
-    // long: the rates and the update share a budget that starts once it has
-    // been answered.
+    // long: the watch's downloads have a budget that starts once it has been
+    // answered.
     CheckVersion();
-    const FetchBudgetScope budget(fetchBudget, clock);
     ReadMarketInfo();
     if (ToLowerAscii(url).starts_with(endpoints.MainPagePrefix())) {
-        if (firstMainPageLoad) {
-            trayIcon.Add();
-            RefreshCurrencyRates(true);
+        const bool first = firstMainPageLoad;
+        if (first) {
             window.StopTimer();
             window.StartTimer();
             firstMainPageLoad = false;
         }
+        // The kept price is the one the update compares with.
         LoadSettings();
-        Update();
+        watch.OnMarketPage(first);
         NoteStartPhase("first update");
     }
     if (window.IsVisible()) {

@@ -1,5 +1,5 @@
 // The settings file: the current market's conversion inputs and last price, and
-// the program's own switches, between the file and the dialog's state.
+// the program's own switches, between the file and the price watch.
 #include "common/paths.h"
 #include "settings/saved_settings.h"
 #include "settings/setting_store.h"
@@ -10,17 +10,11 @@ namespace pricelet {
 
 bool MainDialog::LoadSettings() {
     const SettingStore& store = SettingStore::Instance();
-    const SavedMarket market = ReadSavedMarket(store, currentMarket.iniSection);
+    const SavedMarket market = ReadSavedMarket(store, watch.Market().iniSection);
     for (const auto& [key, text] : market.inputs) {
         page.SetInputValue(key, text);
     }
-    price = market.lastPrice;
-    const SavedSwitches saved = ReadSavedSwitches(store);
-    if (saved.intervalSeconds) {
-        SetIntervalSeconds(*saved.intervalSeconds);
-    }
-    switches.balloonForPrice = saved.balloonForPrice.value_or(switches.balloonForPrice);
-    switches.balloonForNews = saved.balloonForNews.value_or(switches.balloonForNews);
+    watch.RestoreSaved(market.lastPrice, ReadSavedSwitches(store));
     settingsLoaded = true;
     return true;
 }
@@ -32,15 +26,15 @@ bool MainDialog::SaveSettings() {
         return false;
     }
     SettingsToSave settings;
-    settings.section = currentMarket.iniSection;
+    settings.section = watch.Market().iniSection;
     for (const char* key : kConversionKeys) {
         std::string text;
         if (page.GetInputValue(key, text)) {
             settings.inputs.emplace_back(key, std::move(text));
         }
     }
-    settings.lastPrice = price;
-    settings.switches = switches;
+    settings.lastPrice = watch.Price();
+    settings.switches = watch.Switches();
     settings.lastMarket = MarketOfPage(marketPages, FileNameOf(CurrentUrl()));
     SettingStore::Instance().Write(ChangesToSave(settings));
     return true;

@@ -1,7 +1,5 @@
-// The window's life: creation, the ways it closes, the tray clicks and the
-// balloon click.
+// The window's life: creation, the ways it closes and the tray click.
 #include "common/paths.h"
-#include "market/server_paths.h"
 #include "settings/setting_store.h"
 #include "settings/settings_location.h"
 #include "window/agreement_address.h"
@@ -59,25 +57,7 @@ void MainDialog::OnTrayClick() {
         window.Hide();
         return;
     }
-    window.Show();
-    window.BringToFront();
-}
-
-void MainDialog::OnBalloonClick() {
-    switch (balloonAction) {
-        case kBalloonShowWindow:
-            window.Show();
-            window.BringToFront();
-            break;
-        case kBalloonOpenNewsList:
-            OpenPage(endpoints.newsBase + std::string(server_paths::kNewsListPage));
-            break;
-        case kBalloonShowError:
-            window.ShowMessage(lastErrorText);
-            break;
-        default:
-            break;
-    }
+    ShowWindow();
 }
 
 }  // namespace pricelet

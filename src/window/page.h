@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "window/page_cells.h"
+
 namespace pricelet {
 
 // What the user did on the page. The page script reports them by name ("click",
@@ -21,20 +23,13 @@ struct PageElement {
     std::optional<std::string> href;  // resolved absolute address, for links
 };
 
-class Page {
+class Page : public PageCells {
   public:
-    virtual ~Page() = default;
-
     // Address of the shown document; empty while a navigation is under way.
     virtual std::string CurrentUrl() const = 0;
 
-    // The "value" of the element with that id; false, `text` untouched, when the
-    // document has no such element. An empty value is true with the empty text.
-    virtual bool GetInputValue(const std::string& id, std::string& text) const = 0;
-    // Writes do nothing when the element is missing.
+    // Does nothing when the element is missing.
     virtual void SetInputValue(const std::string& id, const std::string& text) = 0;
-    virtual void SetElementText(const std::string& id, const std::string& text) = 0;
-    virtual void SetElementHtml(const std::string& id, const std::string& html) = 0;
     // Any property of the element with that id, as text; false when the element is
     // missing or does not know the property.
     virtual bool GetNamedProperty(const std::string& id, const std::string& name,

@@ -44,12 +44,12 @@ bool MainDialog::HandlePageEvent(PageEvent event, const PageElement& source,
     }
     if (event == PageEvent::kKeyDown) {
         if (IsFreeInput(id) && enterDown) {
-            Update();
+            watch.Update();
             return true;
         }
         if (IsPresetInput(id)) {
             // The inputs are read as they were before this key's character lands.
-            RefreshPageValues();
+            watch.RefreshPageValues();
             return true;
         }
         return false;
@@ -81,7 +81,7 @@ bool MainDialog::HandlePageEvent(PageEvent event, const PageElement& source,
         return true;
     }
     if (id == "update_date") {
-        Update();
+        watch.Update();
         return true;
     }
     static constexpr std::string_view kCurrencyRow = "currencybtc_btc";
@@ -92,7 +92,7 @@ bool MainDialog::HandlePageEvent(PageEvent event, const PageElement& source,
             "currencybtc_currency" + std::to_string(TrailingNumber(id, kCurrencyRow.size())),
             amount);
         page.SetInputValue("currencybtc_exchange_currency", amount);
-        Update();
+        watch.Update();
         return false;
     }
     if (StartsWith(id, kBtcRow)) {
@@ -100,7 +100,7 @@ bool MainDialog::HandlePageEvent(PageEvent event, const PageElement& source,
         page.GetInputValue("btccurrency_btc" + std::to_string(TrailingNumber(id, kBtcRow.size())),
                            amount);
         page.SetInputValue("btccurrency_exchange_btc", amount);
-        Update();
+        watch.Update();
         return false;
     }
     return false;
@@ -112,7 +112,7 @@ bool MainDialog::HandleLinkClick(const PageElement* element) {
         case LinkDecision::kLeaveToPage:
             return false;
         case LinkDecision::kOpen:
-            OpenPage(*element->href);
+            watch.OpenPage(*element->href);
             return true;
         case LinkDecision::kIgnore:
             return true;

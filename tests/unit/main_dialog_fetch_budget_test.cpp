@@ -42,7 +42,7 @@ TEST_F(SlowServerTest, PageCompletionHoldsTheUserInterfaceNoLongerThanItsBudget)
 
 TEST_F(SlowServerTest, NewsCheckHoldsTheUserInterfaceNoLongerThanItsBudget) {
     const std::uint32_t start = clock.tick;
-    dialog->CheckNews();
+    watch().CheckNews();
     EXPECT_LE(Elapsed(start), kHandlerFetchBudgetMs + kHttpTransferTimeoutMs)
         << fetches << " downloads";
 }
@@ -53,7 +53,7 @@ TEST_F(SlowServerTest, EachHandlerHasABudgetOfItsOwn) {
     dialog->OnDocumentComplete(MainPage());
     // The next handler starts afresh: the ticker is asked again.
     server.ClearLog();
-    EXPECT_TRUE(dialog->Update());
+    EXPECT_TRUE(watch().Update());
     EXPECT_EQ(server.Requests(kTickerPath), 1);
 }
 
@@ -89,10 +89,10 @@ TEST_F(EngineFixture, MinuteSearchEndsAtTheFirstRefusedConnection) {
     refusingNews.newsBase = refusing;
     dialog = std::make_unique<MainDialog>(
         MainDialogPorts{page, tray, window, clock, http, browser, desktop}, refusingNews);
-    EXPECT_FALSE(dialog->RefreshCurrencyRates(true));
+    EXPECT_FALSE(watch().RefreshCurrencyRates(true));
     EXPECT_EQ(newsFetches, 1);
     newsFetches = 0;
-    EXPECT_FALSE(dialog->CheckNews());
+    EXPECT_FALSE(watch().CheckNews());
     EXPECT_EQ(newsFetches, 1);
 }
 

@@ -43,32 +43,32 @@ TEST_F(MarketPageTest, FirstMarketPageStartsIconRatesTimerSettingsAndUpdate) {
     dialog->OnDocumentComplete(page.url);
 
     // The market's description was taken from the page.
-    EXPECT_EQ(state().currentMarket.apiUrl, server.Base() + "/data/ticker?market=btcusd");
-    EXPECT_EQ(state().currentMarket.format.currencyUnit, " USD");
-    EXPECT_EQ(state().currentMarket.format.priceDecimals, 2);
-    EXPECT_EQ(state().currentMarket.iniSection, "btcc_btcusd");
-    EXPECT_EQ(state().currentMarket.currency, "usd");
-    EXPECT_EQ(state().currentMarket.homeCurrency, "jpy");
+    EXPECT_EQ(watch().Market().apiUrl, server.Base() + "/data/ticker?market=btcusd");
+    EXPECT_EQ(watch().Market().format.currencyUnit, " USD");
+    EXPECT_EQ(watch().Market().format.priceDecimals, 2);
+    EXPECT_EQ(watch().Market().iniSection, "btcc_btcusd");
+    EXPECT_EQ(watch().Market().currency, "usd");
+    EXPECT_EQ(watch().Market().homeCurrency, "jpy");
     // Icon first, then the rates (forced), the timer, the settings and the update.
     ASSERT_GE(tray.requests.size(), 1u);
     EXPECT_EQ(tray.requests[0].kind, TrayRequest::kAdd);
-    EXPECT_TRUE(state().trayIcon.added);
+    EXPECT_TRUE(watch().TrayIconAdded());
     EXPECT_EQ(server.RequestLog(),
               (std::vector<std::string>{RatePath(0), std::string(kTickerPath)}));
-    EXPECT_EQ(state().currencyRates.at("jpyusd"), 0.01);
+    EXPECT_EQ(watch().CurrencyRates().at("jpyusd"), 0.01);
     EXPECT_TRUE(window.timerRunning);
     EXPECT_EQ(window.timerStops, 1);
     EXPECT_EQ(window.timerStarts, 1);
     EXPECT_EQ(page.Value("currencybtc_currency1"), "202.5");
     // The update compared against the saved price of this market.
-    EXPECT_EQ(state().price, 101.25);
+    EXPECT_EQ(watch().Price(), 101.25);
     EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, kIconTrayRose);
     ASSERT_NE(tray.Last(TrayRequest::kBalloon), nullptr);
     EXPECT_EQ(tray.Last(TrayRequest::kBalloon)->title, "101.25 USD [+1.25%]");
     EXPECT_EQ(tray.Last(TrayRequest::kSetTip)->tip, "Pricelet\n101.25 USD\n(10,125.00円)");
     EXPECT_EQ(page.Text("last_currency"), "101.25");
     EXPECT_EQ(page.Text("currencybtc_btc1"), "2.000000");
-    EXPECT_EQ(state().jobs.price.lastRunTick, clock.tick);
+    EXPECT_EQ(watch().Jobs().price.lastRunTick, clock.tick);
 }
 
 // At login nobody may be there to answer the version question at once; the
@@ -118,7 +118,7 @@ TEST_F(MarketPageTest, LaterMarketPagesReloadSettingsAndUpdateButStartNothingAga
 
     EXPECT_TRUE(tray.Of(TrayRequest::kAdd).empty());
     EXPECT_EQ(window.timerStarts, 1);
-    EXPECT_EQ(state().currentMarket.iniSection, "second");
+    EXPECT_EQ(watch().Market().iniSection, "second");
     EXPECT_EQ(server.Requests(kTickerPath), 2);
     EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, kIconTrayFell) << "200 -> 101.25";
 }
@@ -141,7 +141,7 @@ TEST_F(MarketPageTest, AddressInOtherLetterCaseIsStillAMarketPage) {
                    "/Software/Pricelet/cdbpi_btcusd_1501.php");
     ServeLast("1");
     dialog->OnDocumentComplete(page.url);
-    EXPECT_TRUE(state().trayIcon.added);
+    EXPECT_TRUE(watch().TrayIconAdded());
     EXPECT_EQ(server.Requests(kTickerPath), 1);
 }
 
@@ -163,10 +163,10 @@ TEST_F(MarketPageTest, MissingElementsKeepThePreviousMarketsValues) {
     page.elements.clear();
     page.AddInput("currency", "cny");
     dialog->ReadMarketInfo();
-    EXPECT_EQ(state().currentMarket.currency, "cny");
-    EXPECT_EQ(state().currentMarket.iniSection, "btcc_btcusd");
-    EXPECT_EQ(state().currentMarket.format.currencyUnit, " USD");
-    EXPECT_EQ(state().currentMarket.format.priceDecimals, 2);
+    EXPECT_EQ(watch().Market().currency, "cny");
+    EXPECT_EQ(watch().Market().iniSection, "btcc_btcusd");
+    EXPECT_EQ(watch().Market().format.currencyUnit, " USD");
+    EXPECT_EQ(watch().Market().format.priceDecimals, 2);
 }
 
 struct DecimalsCase {
@@ -178,9 +178,9 @@ class DecimalsTest : public EngineFixture, public ::testing::WithParamInterface<
 
 TEST_P(DecimalsTest, PageDecimalsAreAWholeNumberOfAtLeastZero) {
     page.AddInput("currency_format", GetParam().text);
-    state().currentMarket.format.priceDecimals = 5;
+    EditMarket([&](MarketDescription& m) { m.format.priceDecimals = 5; });
     dialog->ReadMarketInfo();
-    EXPECT_EQ(state().currentMarket.format.priceDecimals, GetParam().decimals);
+    EXPECT_EQ(watch().Market().format.priceDecimals, GetParam().decimals);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecimalsTest,
@@ -233,23 +233,23 @@ TEST_F(EngineFixture, AnsweringNoOpensNothingAndAPageWithoutVersionAsksNothing) 
 
 TEST_F(EngineFixture, MarketListFromTheVendorServer) {
     const std::string path = "/software/pricelet/market_list.php";
-    state().marketPages = {{"stale", "stale.php"}};
+    dialogState().marketPages = {{"stale", "stale.php"}};
 
     EXPECT_FALSE(dialog->FetchMarketList()) << "404";
-    EXPECT_TRUE(state().marketPages.empty());
+    EXPECT_TRUE(dialogState().marketPages.empty());
 
     server.Serve(path, R"({"mtgox_btcusd":"mtgox_btcusd.php","bad":5})");
     EXPECT_TRUE(dialog->FetchMarketList());
-    EXPECT_EQ(state().marketPages,
+    EXPECT_EQ(dialogState().marketPages,
               (std::unordered_map<std::string, std::string>{{"mtgox_btcusd", "mtgox_btcusd.php"}}));
 
     server.Serve(path, R"({"mtgox_btcusd":"mtg)");
     EXPECT_FALSE(dialog->FetchMarketList());
-    EXPECT_TRUE(state().marketPages.empty());
+    EXPECT_TRUE(dialogState().marketPages.empty());
 
     server.Serve(path, "{}");
     EXPECT_TRUE(dialog->FetchMarketList());
-    EXPECT_TRUE(state().marketPages.empty());
+    EXPECT_TRUE(dialogState().marketPages.empty());
 }
 
 TEST_F(EngineFixture, MainPageIsRecognisedByTheLowerCasedAddress) {

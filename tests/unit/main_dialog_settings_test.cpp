@@ -36,10 +36,10 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     AddConversionInputs("v-");
     ASSERT_TRUE(dialog->LoadSettings());
     page.elements["currencybtc_currency3"].value = "1,000";
-    state().currentMarket.iniSection = "btcc_btccny";
-    state().marketPages = {{"btcc_btccny", "btcc_btccny.php"}, {"other", "other.php"}};
-    state().price = 12345.5;
-    ASSERT_TRUE(dialog->SetIntervalSeconds(300));
+    EditMarket([&](MarketDescription& m) { m.iniSection = "btcc_btccny"; });
+    dialogState().marketPages = {{"btcc_btccny", "btcc_btccny.php"}, {"other", "other.php"}};
+    watch().RestoreSaved(12345.5, {});
+    ASSERT_TRUE(watch().SetIntervalSeconds(300));
     state().switches.balloonForPrice = false;
 
     ASSERT_TRUE(dialog->SaveSettings());
@@ -60,30 +60,32 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     }
     MainDialog fresh(MainDialogPorts{freshPage, tray, window, clock, http, browser, desktop},
                      endpoints);
-    MainDialogProbe freshState(fresh);
-    freshState.currentMarket.iniSection = "btcc_btccny";
+    MarketDescription market;
+    market.iniSection = "btcc_btccny";
+    fresh.Watch().SetMarket(market);
     ASSERT_TRUE(fresh.LoadSettings());
     for (const char* key : kConversionKeys) {
         EXPECT_EQ(freshPage.Value(key), page.Value(key)) << key;
     }
-    EXPECT_EQ(freshState.price, 12345.5);
-    EXPECT_EQ(freshState.switches.intervalSeconds, 300.0);
-    EXPECT_EQ(freshState.jobs.price.periodMs, 300000u);
-    EXPECT_FALSE(freshState.switches.balloonForPrice);
-    EXPECT_TRUE(freshState.switches.balloonForNews);
+    const PriceWatch& restored = fresh.Watch();
+    EXPECT_EQ(restored.Price(), 12345.5);
+    EXPECT_EQ(restored.Switches().intervalSeconds, 300.0);
+    EXPECT_EQ(restored.Jobs().price.periodMs, 300000u);
+    EXPECT_FALSE(restored.Switches().balloonForPrice);
+    EXPECT_TRUE(restored.Switches().balloonForNews);
 }
 
 TEST_F(SettingsTest, NoFileKeepsThePagesValuesAndTheDefaultsButResetsThePrice) {
     AddConversionInputs("page-");
-    state().currentMarket.iniSection = "btcc_btccny";
-    state().price = 99.0;  // another market's price a moment before
+    EditMarket([&](MarketDescription& m) { m.iniSection = "btcc_btccny"; });
+    watch().RestoreSaved(99.0, {});  // another market's price a moment before
     ASSERT_TRUE(dialog->LoadSettings());
     EXPECT_EQ(page.Value("currencybtc_currency1"), "page-currencybtc_currency1");
-    EXPECT_EQ(state().price, 0.0);
-    EXPECT_EQ(state().switches.intervalSeconds, 60.0);
-    EXPECT_EQ(state().jobs.price.periodMs, 60000u);
-    EXPECT_TRUE(state().switches.balloonForPrice);
-    EXPECT_TRUE(state().switches.balloonForNews);
+    EXPECT_EQ(watch().Price(), 0.0);
+    EXPECT_EQ(watch().Switches().intervalSeconds, 60.0);
+    EXPECT_EQ(watch().Jobs().price.periodMs, 60000u);
+    EXPECT_TRUE(watch().Switches().balloonForPrice);
+    EXPECT_TRUE(watch().Switches().balloonForNews);
 }
 
 struct StoredIntervalCase {
@@ -98,8 +100,8 @@ class StoredIntervalTest : public SettingsTest,
 TEST_P(StoredIntervalTest, OnlyIntervalsOfASecondOrMoreAreTaken) {
     SettingStore::Instance().WriteString("Setting", "IntervalSecond", GetParam().stored);
     dialog->LoadSettings();
-    EXPECT_EQ(state().switches.intervalSeconds, GetParam().seconds);
-    EXPECT_EQ(state().jobs.price.periodMs, GetParam().periodMs);
+    EXPECT_EQ(watch().Switches().intervalSeconds, GetParam().seconds);
+    EXPECT_EQ(watch().Jobs().price.periodMs, GetParam().periodMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredIntervalTest,
@@ -111,34 +113,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredIntervalTest,
                                            StoredIntervalCase{"abc", 60, 60000}));
 
 TEST_F(SettingsTest, StoredLastPriceThatIsNoFiniteNumberCountsAsNoPrice) {
-    state().currentMarket.iniSection = "m";
+    EditMarket([&](MarketDescription& m) { m.iniSection = "m"; });
     for (const char* stored : {"nan", "-inf", "1e999", "abc"}) {
         SettingStore::Instance().WriteString("m", "LastPrice", stored);
-        state().price = 5.0;
+        watch().RestoreSaved(5.0, {});
         dialog->LoadSettings();
-        EXPECT_EQ(state().price, 0.0) << stored;
+        EXPECT_EQ(watch().Price(), 0.0) << stored;
     }
     SettingStore::Instance().WriteString("m", "LastPrice", " 12.5 yen");
     dialog->LoadSettings();
-    EXPECT_EQ(state().price, 12.5);
+    EXPECT_EQ(watch().Price(), 12.5);
 }
 
 TEST_F(SettingsTest, StoredSwitchesOtherThanTrueReadAsFalse) {
     SettingStore::Instance().WriteString("Setting", "BaloonForPrice", "TRUE");
     SettingStore::Instance().WriteString("Setting", "BaloonForQuickNews", "true");
     dialog->LoadSettings();
-    EXPECT_FALSE(state().switches.balloonForPrice);
-    EXPECT_TRUE(state().switches.balloonForNews);
+    EXPECT_FALSE(watch().Switches().balloonForPrice);
+    EXPECT_TRUE(watch().Switches().balloonForNews);
 }
 
 TEST_F(SettingsTest, MissingInputsAndAnUnlistedPageLeaveTheirKeysAlone) {
     SettingStore& store = SettingStore::Instance();
     store.WriteString("m", "currencybtc_currency1", "old");
     store.WriteString("Setting", "LastMarket", "previous");
-    state().currentMarket.iniSection = "m";
+    EditMarket([&](MarketDescription& m) { m.iniSection = "m"; });
     page.url = MainPage("unlisted.php");
     page.AddInput("btccurrency_btc2", "0.25");
-    state().marketPages = {{"listed", "listed.php"}};
+    dialogState().marketPages = {{"listed", "listed.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
     page.elements["btccurrency_btc2"].value = "0.25";
 
@@ -155,8 +157,8 @@ TEST_F(SettingsTest, MissingInputsAndAnUnlistedPageLeaveTheirKeysAlone) {
 
 TEST_F(SettingsTest, SharedPageFileGivesTheSmallestMarketKey) {
     page.url = MainPage("shared.php");
-    state().currentMarket.iniSection = "m";
-    state().marketPages = {{"zeta", "shared.php"}, {"alpha", "shared.php"}, {"mid", "x.php"}};
+    EditMarket([&](MarketDescription& m) { m.iniSection = "m"; });
+    dialogState().marketPages = {{"zeta", "shared.php"}, {"alpha", "shared.php"}, {"mid", "x.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
     dialog->SaveSettings();
     std::string value;
@@ -168,12 +170,12 @@ TEST_F(SettingsTest, SharedPageFileGivesTheSmallestMarketKey) {
 // generation never sit beside the price or the switches of another.
 TEST_F(SettingsTest, KilledWhileSavingTheFileHoldsOneWholeSave) {
     page.url = MainPage("m.php");
-    state().currentMarket.iniSection = "m";
-    state().marketPages = {{"m", "m.php"}};
+    EditMarket([&](MarketDescription& m) { m.iniSection = "m"; });
+    dialogState().marketPages = {{"m", "m.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
     const auto save = [this](long generation) {
         AddConversionInputs(std::to_string(generation) + "-");
-        state().price = static_cast<double>(generation);
+        watch().RestoreSaved(static_cast<double>(generation), {});
         state().switches.balloonForPrice = generation % 2 == 0;
         return dialog->SaveSettings();
     };

@@ -19,7 +19,7 @@ constexpr const char* kTickerPath = "/ticker";
 class WindowSide : public EngineFixture {
   protected:
     WindowSide() {
-        state().currentMarket.apiUrl = server.Base() + kTickerPath;
+        EditMarket([&](MarketDescription& m) { m.apiUrl = server.Base() + kTickerPath; });
         server.Serve(kTickerPath, R"({"bpi":{"USD":{"rate_float":1000.5}}})");
     }
 
@@ -84,7 +84,7 @@ TEST_F(WindowSide, DestroySavesSettingsExceptOnTheAgreementPage) {
     EXPECT_FALSE(SettingsWritten());
 
     ShowMarketPage();
-    state().currentMarket.iniSection = "cdbpi_btcusd";
+    EditMarket([&](MarketDescription& m) { m.iniSection = "cdbpi_btcusd"; });
     dialog->LoadSettings();
     dialog->OnDestroy();
     ASSERT_TRUE(SettingsWritten());
@@ -103,7 +103,7 @@ TEST_F(WindowSide, NothingIsSavedBeforeTheSettingsWereLoaded) {
         "BaloonForQuickNews=false\nLastMarket=cdbpi_btcusd\n\n[cdbpi_btcusd]\n"
         "LastPrice=12345.000000\ncurrencybtc_currency1=777\n";
     ASSERT_TRUE(ReplaceWholeFile(settingsFile, handWritten));
-    state().currentMarket.iniSection = "cdbpi_btcusd";
+    EditMarket([&](MarketDescription& m) { m.iniSection = "cdbpi_btcusd"; });
     page.AddInput("currencybtc_currency1", "10000");
     struct Case {
         const char* name;
@@ -218,12 +218,12 @@ TEST_F(WindowSide, BalloonClickActsOnTheBalloonNowShowing) {
         EXPECT_EQ(window.messages, c.message ? std::vector<std::string>{"the whole report"}
                                              : std::vector<std::string>{})
             << c.action;
-        EXPECT_EQ(state().balloonAction, c.action) << "the action stays";
+        EXPECT_EQ(watch().CurrentBalloonAction(), c.action) << "the action stays";
     }
 }
 
 TEST_F(WindowSide, TrayMenuShowsTheMarksAtThePointerAndRunsTheChoice) {
-    dialog->SetIntervalSeconds(3600);
+    watch().SetIntervalSeconds(3600);
     desktop.cursorX = 1800;
     desktop.cursorY = 1070;
     desktop.menuAnswer = 1;  // "15秒"
@@ -233,22 +233,22 @@ TEST_F(WindowSide, TrayMenuShowsTheMarksAtThePointerAndRunsTheChoice) {
     const auto& intervals = desktop.menusShown[0].Menus()[1];
     EXPECT_TRUE(intervals[6].checked);
     EXPECT_FALSE(intervals[0].checked);
-    EXPECT_EQ(state().switches.intervalSeconds, 15);
-    EXPECT_EQ(state().jobs.price.periodMs, 15000u);
+    EXPECT_EQ(watch().Switches().intervalSeconds, 15);
+    EXPECT_EQ(watch().Jobs().price.periodMs, 15000u);
 
     desktop.menuAnswer = 0;  // dismissed
     dialog->OnTrayMenu();
-    EXPECT_EQ(state().switches.intervalSeconds, 15);
+    EXPECT_EQ(watch().Switches().intervalSeconds, 15);
     EXPECT_TRUE(desktop.menusShown[1].Menus()[1][0].checked);
 }
 
 TEST_F(WindowSide, TrayMenuCommandsByPosition) {
     dialog->RunTrayMenuCommand(7);
-    EXPECT_FALSE(state().switches.balloonForPrice);
+    EXPECT_FALSE(watch().Switches().balloonForPrice);
     dialog->RunTrayMenuCommand(8);
-    EXPECT_FALSE(state().switches.balloonForNews);
+    EXPECT_FALSE(watch().Switches().balloonForNews);
     dialog->RunTrayMenuCommand(7);
-    EXPECT_TRUE(state().switches.balloonForPrice);
+    EXPECT_TRUE(watch().Switches().balloonForPrice);
 
     desktop.registered = true;
     dialog->RunTrayMenuCommand(9);
@@ -300,7 +300,7 @@ TEST_F(WindowSide, MouseMovesDriveTheLicenceTipOnlyOnTheAgreementPage) {
 
     EXPECT_FALSE(MouseMove("agreement"));
     EXPECT_FALSE(desktop.tip.visible);
-    EXPECT_EQ(state().licenceTip.Text(), "");
+    EXPECT_EQ(dialogState().licenceTip.Text(), "");
 
     ShowMarketPage();
     MouseMove("picojson");
@@ -473,7 +473,7 @@ TEST_F(WindowSide, PicojsonLinkOpensTheSoftwarePageAndStaysOnTheAgreement) {
 // ---- Navigation and the main page address ----
 
 TEST_F(WindowSide, MainPageUrlTakesTheLastMarketWhenListed) {
-    state().marketPages = {{"mtgox_btcjpy", "mtgox_btcjpy.php"}};
+    dialogState().marketPages = {{"mtgox_btcjpy", "mtgox_btcjpy.php"}};
     struct Case {
         const char* lastMarket;  // nullptr: not written
         std::string expected;
@@ -499,7 +499,7 @@ TEST_F(WindowSide, LeavingAMarketPageSavesItsInputs) {
     EXPECT_FALSE(SettingsWritten());
 
     ShowMarketPage();
-    state().currentMarket.iniSection = "cdbpi_btcusd";
+    EditMarket([&](MarketDescription& m) { m.iniSection = "cdbpi_btcusd"; });
     page.AddInput("currencybtc_currency1", "1234");
     dialog->LoadSettings();
     dialog->OnBeforeNavigate(MainPage("other.php"));

@@ -5,16 +5,16 @@
 #include <string>
 
 #include "common/text.h"
-#include "support/engine_fixture.h"
 #include "support/loopback_server.h"
 #include "support/nested_json.h"
 #include "support/sanitizer_build.h"
+#include "support/watch_fixture.h"
 
 namespace pricelet {
 namespace {
 
-using testing::EngineFixture;
 using testing::TrayRequest;
+using testing::WatchFixture;
 
 struct MoveCase {
     const char* name;
@@ -27,32 +27,32 @@ struct MoveCase {
     const char* tip;
 };
 
-class PriceMoveTest : public EngineFixture, public ::testing::WithParamInterface<MoveCase> {};
+class PriceMoveTest : public WatchFixture, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(PriceMoveTest, PictureBalloonAndTooltipFollowTheMove) {
     const MoveCase& c = GetParam();
-    state().trayIcon.Add();
-    state().currentMarket.format.currencyUnit = "円";
-    state().currentMarket.format.priceDecimals = 2;
-    state().price = c.previous;
+    watch().AddTrayIcon();
+    EditMarket([&](MarketDescription& m) { m.format.currencyUnit = "円"; });
+    EditMarket([&](MarketDescription& m) { m.format.priceDecimals = 2; });
+    watch().RestoreSaved(c.previous, {});
     UseBtcChinaTicker();
     ServeLast(c.last);
 
-    EXPECT_TRUE(dialog->Update());
+    EXPECT_TRUE(watch().Update());
 
     EXPECT_EQ(tray.ShownPicture(), c.picture);
     EXPECT_EQ(tray.ShownTip(), c.tip);
     const TrayRequest* balloon = tray.Last(TrayRequest::kBalloon);
     if (c.balloonTitle == nullptr) {
         EXPECT_EQ(balloon, nullptr);
-        EXPECT_EQ(state().balloonAction, kBalloonNothing);
+        EXPECT_EQ(watch().CurrentBalloonAction(), kBalloonNothing);
     } else {
         ASSERT_NE(balloon, nullptr);
         EXPECT_EQ(balloon->title, c.balloonTitle);
         EXPECT_EQ(balloon->text, c.balloonText);
         EXPECT_EQ(balloon->iconId, c.balloonIcon);
         EXPECT_EQ(balloon->timeoutMs, 15000);
-        EXPECT_EQ(state().balloonAction, kBalloonShowWindow);
+        EXPECT_EQ(watch().CurrentBalloonAction(), kBalloonShowWindow);
     }
 }
 
@@ -69,49 +69,49 @@ INSTANTIATE_TEST_SUITE_P(
                                "Pricelet\n101.25円"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EngineFixture, HomeCurrencyFigureJoinsTooltipAndBalloon) {
-    state().trayIcon.Add();
-    state().currentMarket.format.currencyUnit = "$";
-    state().currentMarket.format.priceDecimals = 2;
-    state().currentMarket.currency = "usd";
-    state().currentMarket.homeCurrency = "jpy";
+TEST_F(WatchFixture, HomeCurrencyFigureJoinsTooltipAndBalloon) {
+    watch().AddTrayIcon();
+    EditMarket([&](MarketDescription& m) { m.format.currencyUnit = "$"; });
+    EditMarket([&](MarketDescription& m) { m.format.priceDecimals = 2; });
+    EditMarket([&](MarketDescription& m) { m.currency = "usd"; });
+    EditMarket([&](MarketDescription& m) { m.homeCurrency = "jpy"; });
     server.Serve(RatePath(0), R"({"usd":0.01,"cny":0.05})");
-    ASSERT_TRUE(dialog->RefreshCurrencyRates(true));
-    state().price = 100.0;
+    ASSERT_TRUE(watch().RefreshCurrencyRates(true));
+    watch().RestoreSaved(100.0, {});
     UseBtcChinaTicker();
     ServeLast("101.25");
 
-    ASSERT_TRUE(dialog->Update());
+    ASSERT_TRUE(watch().Update());
     EXPECT_EQ(tray.Last(TrayRequest::kSetTip)->tip, "Pricelet\n101.25$\n(10,125.00円)");
     ASSERT_NE(tray.Last(TrayRequest::kBalloon), nullptr);
     EXPECT_EQ(tray.Last(TrayRequest::kBalloon)->text, "Bitconが値上がりしました。 (10,125.00円)");
 }
 
-TEST_F(EngineFixture, WithPriceBalloonsOffOnlyPictureAndTooltipChange) {
-    state().trayIcon.Add();
-    state().currentMarket.format.currencyUnit = "円";
+TEST_F(WatchFixture, WithPriceBalloonsOffOnlyPictureAndTooltipChange) {
+    watch().AddTrayIcon();
+    EditMarket([&](MarketDescription& m) { m.format.currencyUnit = "円"; });
     state().switches.balloonForPrice = false;
     state().balloonAction = kBalloonOpenNewsList;
-    state().price = 100.0;
+    watch().RestoreSaved(100.0, {});
     UseBtcChinaTicker();
     ServeLast("90");
 
-    ASSERT_TRUE(dialog->Update());
+    ASSERT_TRUE(watch().Update());
     EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, kIconTrayFell);
     EXPECT_EQ(tray.Last(TrayRequest::kSetTip)->tip, "Pricelet\n90円");
     EXPECT_TRUE(tray.Of(TrayRequest::kBalloon).empty());
-    EXPECT_EQ(state().balloonAction, kBalloonOpenNewsList);
+    EXPECT_EQ(watch().CurrentBalloonAction(), kBalloonOpenNewsList);
 }
 
-TEST_F(EngineFixture, FailedFetchChangesNothingShownAndStampsTheJob) {
-    state().trayIcon.Add();
-    state().currentMarket.format.currencyUnit = "円";
-    state().price = 100.0;
+TEST_F(WatchFixture, FailedFetchChangesNothingShownAndStampsTheJob) {
+    watch().AddTrayIcon();
+    EditMarket([&](MarketDescription& m) { m.format.currencyUnit = "円"; });
+    watch().RestoreSaved(100.0, {});
     UseBtcChinaTicker();  // nothing served: 404
 
-    EXPECT_FALSE(dialog->Update());
-    EXPECT_EQ(state().price, 100.0);
-    EXPECT_EQ(state().jobs.price.lastRunTick, clock.tick);
+    EXPECT_FALSE(watch().Update());
+    EXPECT_EQ(watch().Price(), 100.0);
+    EXPECT_EQ(watch().Jobs().price.lastRunTick, clock.tick);
     EXPECT_TRUE(tray.Of(TrayRequest::kSetIcon).empty());
     EXPECT_TRUE(tray.Of(TrayRequest::kSetTip).empty());
     EXPECT_EQ(server.Requests(kTickerPath), 1);
@@ -125,31 +125,31 @@ struct FailedFetchCase {
     bool retries;
 };
 
-class FailedFetchTest : public EngineFixture,
+class FailedFetchTest : public WatchFixture,
                         public ::testing::WithParamInterface<FailedFetchCase> {};
 
 TEST_P(FailedFetchTest, RetriesAMinuteLaterOnlyAtLongIntervals) {
     const FailedFetchCase& c = GetParam();
-    ASSERT_TRUE(dialog->SetIntervalSeconds(c.intervalSeconds));
+    ASSERT_TRUE(watch().SetIntervalSeconds(c.intervalSeconds));
     state().jobs.retryAt = 12345;  // a pending retry from before
-    state().price = 7.0;
+    watch().RestoreSaved(7.0, {});
     if (c.tickerOfAService) {
         UseBtcChinaTicker();
     } else {
-        state().currentMarket.apiUrl = server.Base() + "/other/ticker";
+        EditMarket([&](MarketDescription& m) { m.apiUrl = server.Base() + "/other/ticker"; });
     }
     if (c.document != nullptr) {
         server.Serve(c.tickerOfAService ? kTickerPath : "/other/ticker", c.document);
     }
 
-    EXPECT_FALSE(dialog->FetchPrice());
-    EXPECT_EQ(state().price, 7.0);
+    EXPECT_FALSE(watch().FetchPrice());
+    EXPECT_EQ(watch().Price(), 7.0);
     if (!c.tickerOfAService) {
-        EXPECT_EQ(state().jobs.retryAt, 12345) << "no retry is scheduled for an unknown service";
+        EXPECT_EQ(watch().Jobs().retryAt, 12345) << "no retry is scheduled for an unknown service";
     } else if (c.retries) {
-        EXPECT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60);
+        EXPECT_EQ(watch().Jobs().retryAt, clock.NowSeconds() + 60);
     } else {
-        EXPECT_FALSE(state().jobs.retryAt) << "a pending retry is dropped at short intervals";
+        EXPECT_FALSE(watch().Jobs().retryAt) << "a pending retry is dropped at short intervals";
     }
 }
 
@@ -169,142 +169,144 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A ticker the parser could not survive is a failed fetch like any other.
-TEST_F(EngineFixture, TickerNestedBeyondTheLimitIsAFailedFetch) {
-    ASSERT_TRUE(dialog->SetIntervalSeconds(300));
-    state().price = 7.0;
+TEST_F(WatchFixture, TickerNestedBeyondTheLimitIsAFailedFetch) {
+    ASSERT_TRUE(watch().SetIntervalSeconds(300));
+    watch().RestoreSaved(7.0, {});
     UseBtcChinaTicker();
     server.Serve(kTickerPath, R"({"ticker":{"last":"5"},"x":)" +
                                   testing::NestedObjects(testing::kStackBreakingDepth) + "}");
-    EXPECT_FALSE(dialog->FetchPrice());
-    EXPECT_EQ(state().price, 7.0);
-    EXPECT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60);
+    EXPECT_FALSE(watch().FetchPrice());
+    EXPECT_EQ(watch().Price(), 7.0);
+    EXPECT_EQ(watch().Jobs().retryAt, clock.NowSeconds() + 60);
 }
 
-TEST_F(EngineFixture, EmptyTickerAddressFetchesNothing) {
-    ASSERT_TRUE(dialog->SetIntervalSeconds(300));
-    EXPECT_FALSE(dialog->FetchPrice());
-    EXPECT_FALSE(state().jobs.retryAt);
+TEST_F(WatchFixture, EmptyTickerAddressFetchesNothing) {
+    ASSERT_TRUE(watch().SetIntervalSeconds(300));
+    EXPECT_FALSE(watch().FetchPrice());
+    EXPECT_FALSE(watch().Jobs().retryAt);
     EXPECT_EQ(server.TotalRequests(), 0);
 }
 
 // The page names the ticker's address; only the configured ticker services are
 // ever asked, never another host or port (a service inside the user's network).
-TEST_F(EngineFixture, TickerOfAnotherHostIsNeverFetched) {
+TEST_F(WatchFixture, TickerOfAnotherHostIsNeverFetched) {
     testing::LoopbackServer elsewhere;
     elsewhere.Serve(kTickerPath, R"({"ticker":{"last":"5"}})");
     for (const std::string& address :
          {elsewhere.Base() + kTickerPath,
           elsewhere.Base() + kTickerPath + "?via=" + server.Base() + kTickerPath,
           elsewhere.Base() + "/?" + server.Host() + kTickerPath}) {
-        state().currentMarket.apiUrl = address;
-        EXPECT_FALSE(dialog->FetchPrice()) << address;
+        EditMarket([&](MarketDescription& m) { m.apiUrl = address; });
+        EXPECT_FALSE(watch().FetchPrice()) << address;
     }
     EXPECT_EQ(elsewhere.TotalRequests(), 0);
 }
 
-TEST_F(EngineFixture, MtGoxAnswerOtherThanSuccessIsAFailedFetch) {
-    ASSERT_TRUE(dialog->SetIntervalSeconds(300));
-    state().currentMarket.apiUrl = server.Base() + "/api/2/BTCUSD/money/ticker";
+TEST_F(WatchFixture, MtGoxAnswerOtherThanSuccessIsAFailedFetch) {
+    ASSERT_TRUE(watch().SetIntervalSeconds(300));
+    EditMarket(
+        [&](MarketDescription& m) { m.apiUrl = server.Base() + "/api/2/BTCUSD/money/ticker"; });
     server.Serve("/api/2/BTCUSD/money/ticker",
                  R"({"result":"error","data":{"last":{"value":"156.70000"}}})");
-    EXPECT_FALSE(dialog->FetchPrice());
-    EXPECT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60);
+    EXPECT_FALSE(watch().FetchPrice());
+    EXPECT_EQ(watch().Jobs().retryAt, clock.NowSeconds() + 60);
 
     server.Serve("/api/2/BTCUSD/money/ticker",
                  R"({"result":"success","data":{"last":{"value":"156.70000"}}})");
-    EXPECT_TRUE(dialog->FetchPrice());
-    EXPECT_EQ(state().price, 156.7);
-    EXPECT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60) << "success leaves a pending retry";
+    EXPECT_TRUE(watch().FetchPrice());
+    EXPECT_EQ(watch().Price(), 156.7);
+    EXPECT_EQ(watch().Jobs().retryAt, clock.NowSeconds() + 60) << "success leaves a pending retry";
 }
 
-TEST_F(EngineFixture, CoinDeskAlwaysReadsTheDollarRate) {
-    state().currentMarket.apiUrl = server.Base() + "/v1/bpi/currentprice/EUR.json";
+TEST_F(WatchFixture, CoinDeskAlwaysReadsTheDollarRate) {
+    EditMarket(
+        [&](MarketDescription& m) { m.apiUrl = server.Base() + "/v1/bpi/currentprice/EUR.json"; });
     server.Serve("/v1/bpi/currentprice/EUR.json",
                  R"({"bpi":{"USD":{"rate":"99,009.26","rate_float":99009.2596},)"
                  R"("EUR":{"rate_float":95000.5}}})");
-    ASSERT_TRUE(dialog->FetchPrice());
-    EXPECT_EQ(state().price, 99009.2596);
+    ASSERT_TRUE(watch().FetchPrice());
+    EXPECT_EQ(watch().Price(), 99009.2596);
 }
 
-TEST_F(EngineFixture, RetryRunsOneExtraUpdateStrictlyAfterItsSecond) {
-    ASSERT_TRUE(dialog->SetIntervalSeconds(300));
+TEST_F(WatchFixture, RetryRunsOneExtraUpdateStrictlyAfterItsSecond) {
+    ASSERT_TRUE(watch().SetIntervalSeconds(300));
     UseBtcChinaTicker();
-    EXPECT_FALSE(dialog->Update());
+    EXPECT_FALSE(watch().Update());
     // The regular update is not due before the retry is.
     state().jobs.price.lastRunTick = clock.tick;
-    ASSERT_EQ(state().jobs.retryAt, clock.NowSeconds() + 60);
+    ASSERT_EQ(watch().Jobs().retryAt, clock.NowSeconds() + 60);
     ServeLast("42");
 
     clock.Advance(60000);  // now equals retryAt: not yet
-    dialog->OnTimer();
+    watch().OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 1);
 
     clock.Advance(1000);
-    dialog->OnTimer();
+    watch().OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 2);
-    EXPECT_EQ(state().price, 42.0);
-    EXPECT_FALSE(state().jobs.retryAt);
+    EXPECT_EQ(watch().Price(), 42.0);
+    EXPECT_FALSE(watch().Jobs().retryAt);
 
     clock.Advance(1000);
-    dialog->OnTimer();
+    watch().OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 2) << "then the regular interval applies again";
 }
 
-TEST_F(EngineFixture, JobsRunOnlyWhenTheirPeriodHasPassed) {
+TEST_F(WatchFixture, JobsRunOnlyWhenTheirPeriodHasPassed) {
     UseBtcChinaTicker();
     ServeLast("42");
     state().jobs.price.lastRunTick = clock.tick;
     state().jobs.news.lastRunTick = clock.tick;
 
     clock.Advance(59999);
-    dialog->OnTimer();
+    watch().OnTimer();
     EXPECT_EQ(server.TotalRequests(), 0);
 
     clock.Advance(1);
-    dialog->OnTimer();
+    watch().OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 1);
     EXPECT_EQ(server.Requests(NewsPath(0)), 1) << "the news check runs at the same tick";
 }
 
 // A machine asleep for hours: its tick went on counting, so the first tick
 // after waking runs every job that fell due, once, and the next tick none.
-TEST_F(EngineFixture, FirstTickAfterALongSleepRunsEveryDueJobOnce) {
+TEST_F(WatchFixture, FirstTickAfterALongSleepRunsEveryDueJobOnce) {
     UseBtcChinaTicker();
     ServeLast("42");
-    ASSERT_TRUE(dialog->SetIntervalSeconds(3600));
+    ASSERT_TRUE(watch().SetIntervalSeconds(3600));
     state().jobs.price.lastRunTick = clock.tick;
     state().jobs.news.lastRunTick = clock.tick;
     clock.Advance(1000);
-    dialog->OnTimer();
+    watch().OnTimer();
     ASSERT_EQ(server.TotalRequests(), 0);
 
     clock.Advance(5u * 3600u * 1000u);
-    dialog->OnTimer();
+    watch().OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 1);
     EXPECT_EQ(server.Requests(NewsPath(0)), 1);
     const int afterWaking = server.TotalRequests();
     clock.Advance(1000);
-    dialog->OnTimer();
+    watch().OnTimer();
     EXPECT_EQ(server.TotalRequests(), afterWaking)
         << "the periods count from the runs after waking";
 }
 
-TEST_F(EngineFixture, ShorterIntervalTakesEffectFromTheLastRunNotAtOnce) {
+TEST_F(WatchFixture, ShorterIntervalTakesEffectFromTheLastRunNotAtOnce) {
     UseBtcChinaTicker();
     ServeLast("42");
-    ASSERT_TRUE(dialog->SetIntervalSeconds(3600));
+    ASSERT_TRUE(watch().SetIntervalSeconds(3600));
     state().jobs.price.lastRunTick = clock.tick;
     state().jobs.news.lastRunTick = clock.tick;
 
     clock.Advance(10000);
-    ASSERT_TRUE(dialog->SetIntervalSeconds(15));
-    dialog->OnTimer();
+    ASSERT_TRUE(watch().SetIntervalSeconds(15));
+    watch().OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 0);
     clock.Advance(4999);
-    dialog->OnTimer();
+    watch().OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 0);
     clock.Advance(1);
-    dialog->OnTimer();
+    watch().OnTimer();
     EXPECT_EQ(server.Requests(kTickerPath), 1);
 }
 
@@ -314,16 +316,16 @@ struct IntervalCase {
     std::uint32_t periodMs;
 };
 
-class IntervalTest : public EngineFixture, public ::testing::WithParamInterface<IntervalCase> {};
+class IntervalTest : public WatchFixture, public ::testing::WithParamInterface<IntervalCase> {};
 
 TEST_P(IntervalTest, RefusesLessThanASecondAndCutsTheMilliseconds) {
     const IntervalCase& c = GetParam();
-    EXPECT_EQ(dialog->SetIntervalSeconds(c.seconds), c.accepted);
-    EXPECT_EQ(state().jobs.price.periodMs, c.periodMs);
+    EXPECT_EQ(watch().SetIntervalSeconds(c.seconds), c.accepted);
+    EXPECT_EQ(watch().Jobs().price.periodMs, c.periodMs);
     if (c.accepted) {
-        EXPECT_EQ(state().switches.intervalSeconds, c.seconds);
+        EXPECT_EQ(watch().Switches().intervalSeconds, c.seconds);
     } else {
-        EXPECT_EQ(state().switches.intervalSeconds, 60.0);
+        EXPECT_EQ(watch().Switches().intervalSeconds, 60.0);
     }
 }
 
@@ -338,13 +340,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 volatile int zero = 0;
 
-TEST_F(EngineFixture, DivisionByZeroInsideTheUpdateIsReportedAndThePriceReset) {
+TEST_F(WatchFixture, DivisionByZeroInsideTheUpdateIsReportedAndThePriceReset) {
     if (testing::kSanitizerBuild) {
         GTEST_SKIP() << "the sanitizers stop the process at the deliberate fault";
     }
-    state().trayIcon.Add();
-    state().currentMarket.format.currencyUnit = "円";
-    state().price = 100.0;
+    watch().AddTrayIcon();
+    EditMarket([&](MarketDescription& m) { m.format.currencyUnit = "円"; });
+    watch().RestoreSaved(100.0, {});
     UseBtcChinaTicker();
     ServeLast("101");
     clock.Advance(5000);
@@ -353,10 +355,10 @@ TEST_F(EngineFixture, DivisionByZeroInsideTheUpdateIsReportedAndThePriceReset) {
         (void)quotient;
     };
 
-    EXPECT_FALSE(dialog->Update());
-    EXPECT_EQ(state().price, 0.0);
-    EXPECT_EQ(state().lastErrorText, "The operation result error occurred.");
-    EXPECT_EQ(state().jobs.price.lastRunTick, clock.tick);
+    EXPECT_FALSE(watch().Update());
+    EXPECT_EQ(watch().Price(), 0.0);
+    EXPECT_EQ(watch().LastErrorText(), "The operation result error occurred.");
+    EXPECT_EQ(watch().Jobs().price.lastRunTick, clock.tick);
     ASSERT_NE(tray.Last(TrayRequest::kBalloon), nullptr);
     EXPECT_EQ(tray.Last(TrayRequest::kBalloon)->title, "エラーが発生しました。");
     EXPECT_TRUE(tray.Of(TrayRequest::kSetIcon).empty()) << "picture and tooltip keep theirs";
@@ -365,34 +367,34 @@ TEST_F(EngineFixture, DivisionByZeroInsideTheUpdateIsReportedAndThePriceReset) {
     // rise without a balloon.
     http.before = nullptr;
     tray.requests.clear();
-    EXPECT_TRUE(dialog->Update());
-    EXPECT_EQ(state().price, 101.0);
+    EXPECT_TRUE(watch().Update());
+    EXPECT_EQ(watch().Price(), 101.0);
     EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, kIconTrayRose);
     EXPECT_TRUE(tray.Of(TrayRequest::kBalloon).empty());
 }
 
-TEST_F(EngineFixture, ExceptionInsideTheUpdateIsReportedWithItsOwnText) {
-    state().price = 100.0;
+TEST_F(WatchFixture, ExceptionInsideTheUpdateIsReportedWithItsOwnText) {
+    watch().RestoreSaved(100.0, {});
     UseBtcChinaTicker();
     http.before = [](const std::string&) { throw std::runtime_error("disk on fire"); };
-    EXPECT_FALSE(dialog->Update());
-    EXPECT_EQ(state().price, 0.0);
-    EXPECT_EQ(state().lastErrorText, "disk on fire");
-    EXPECT_EQ(state().balloonAction, kBalloonShowError);
+    EXPECT_FALSE(watch().Update());
+    EXPECT_EQ(watch().Price(), 0.0);
+    EXPECT_EQ(watch().LastErrorText(), "disk on fire");
+    EXPECT_EQ(watch().CurrentBalloonAction(), kBalloonShowError);
 }
 
-TEST_F(EngineFixture, ErrorReportKeepsTheWholeTextAndShowsTheFirst250Characters) {
+TEST_F(WatchFixture, ErrorReportKeepsTheWholeTextAndShowsTheFirst250Characters) {
     std::string text;
     for (int i = 0; i < 300; ++i) {
         text += i % 2 == 0 ? "エ" : "x";
     }
-    dialog->ReportError(text);
-    EXPECT_EQ(state().lastErrorText, text);
-    EXPECT_EQ(state().balloonAction, kBalloonShowError);
+    watch().ReportError(text);
+    EXPECT_EQ(watch().LastErrorText(), text);
+    EXPECT_EQ(watch().CurrentBalloonAction(), kBalloonShowError);
     EXPECT_TRUE(tray.Of(TrayRequest::kBalloon).empty()) << "no icon yet: nothing is shown";
 
-    state().trayIcon.Add();
-    dialog->ReportError(text);
+    watch().AddTrayIcon();
+    watch().ReportError(text);
     const TrayRequest* balloon = tray.Last(TrayRequest::kBalloon);
     ASSERT_NE(balloon, nullptr);
     EXPECT_EQ(balloon->title, "エラーが発生しました。");

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "support/engine_fixture.h"
+#include "support/watch_fixture.h"
 
 namespace pricelet {
 namespace {
 
-using testing::EngineFixture;
+using testing::WatchFixture;
 
-class PageValuesTest : public EngineFixture {
+class PageValuesTest : public WatchFixture {
   protected:
     PageValuesTest() {
         for (const char* id : {"last_currency", "last_home_currency", "currencybtc_exchange_btc",
@@ -24,20 +24,20 @@ class PageValuesTest : public EngineFixture {
             page.AddInput("btccurrency_btc" + std::to_string(n), "");
             page.AddCell("btccurrency_currency" + std::to_string(n)).text = "page's own";
         }
-        state().currentMarket.format.currencyUnit = "円";
-        state().currentMarket.format.priceDecimals = 0;
+        EditMarket([&](MarketDescription& m) { m.format.currencyUnit = "円"; });
+        EditMarket([&](MarketDescription& m) { m.format.priceDecimals = 0; });
     }
 };
 
 TEST_F(PageValuesTest, BothCalculatorsPriceAndStamp) {
-    state().price = 600000;
+    watch().RestoreSaved(600000, {});
     page.elements["currencybtc_currency1"].value = "10000";
     page.elements["currencybtc_currency3"].value = "1,000";
     page.elements["currencybtc_exchange_currency"].value = " 1.2e3 yen";
     page.elements["btccurrency_btc1"].value = "0.5";
     page.elements["btccurrency_exchange_btc"].value = "2";
 
-    ASSERT_TRUE(dialog->RefreshPageValues());
+    ASSERT_TRUE(watch().RefreshPageValues());
     EXPECT_EQ(page.Text("last_currency"), "600,000");
     EXPECT_EQ(page.Text("last_home_currency"), "");
     EXPECT_EQ(page.Text("currencybtc_btc1"), "0.016667");
@@ -52,11 +52,11 @@ TEST_F(PageValuesTest, BothCalculatorsPriceAndStamp) {
 }
 
 TEST_F(PageValuesTest, WithoutAPriceTheCellsStayEmptyInsteadOfInfinite) {
-    state().price = 0.0;
+    watch().RestoreSaved(0.0, {});
     page.elements["currencybtc_currency1"].value = "10000";
     page.elements["btccurrency_btc1"].value = "0.5";
 
-    dialog->RefreshPageValues();
+    watch().RefreshPageValues();
     for (int n = 1; n <= 5; ++n) {
         EXPECT_EQ(page.Text("currencybtc_btc" + std::to_string(n)), "") << n;
         EXPECT_EQ(page.Text("btccurrency_currency" + std::to_string(n)), "") << n;
@@ -69,43 +69,43 @@ TEST_F(PageValuesTest, WithoutAPriceTheCellsStayEmptyInsteadOfInfinite) {
 TEST_F(PageValuesTest, AmountsThatOverflowGiveEmptyCells) {
     page.elements["currencybtc_currency1"].value = "1e300";
     page.elements["btccurrency_btc1"].value = "1e308";
-    state().price = 1e-10;
-    dialog->RefreshPageValues();
+    watch().RestoreSaved(1e-10, {});
+    watch().RefreshPageValues();
     EXPECT_EQ(page.Text("currencybtc_btc1"), "");
-    state().price = 1e10;
-    dialog->RefreshPageValues();
+    watch().RestoreSaved(1e10, {});
+    watch().RefreshPageValues();
     EXPECT_EQ(page.Text("btccurrency_currency1"), "");
 }
 
 TEST_F(PageValuesTest, WithoutAUnitOnlyTheBtcResultsAreComputed) {
-    state().currentMarket.format.currencyUnit.clear();
-    state().price = 500;
+    EditMarket([](MarketDescription& m) { m.format.currencyUnit.clear(); });
+    watch().RestoreSaved(500, {});
     page.elements["currencybtc_currency1"].value = "250";
     page.elements["btccurrency_btc1"].value = "2";
-    dialog->RefreshPageValues();
+    watch().RefreshPageValues();
     EXPECT_EQ(page.Text("last_currency"), "");
     EXPECT_EQ(page.Text("btccurrency_currency1"), "");
     EXPECT_EQ(page.Text("currencybtc_btc1"), "0.500000");
 }
 
 TEST_F(PageValuesTest, HomeFigureUsesTheMarketsDecimalsAndNegativePriceHasNoStamp) {
-    state().currentMarket.currency = "usd";
-    state().currentMarket.homeCurrency = "jpy";
+    EditMarket([&](MarketDescription& m) { m.currency = "usd"; });
+    EditMarket([&](MarketDescription& m) { m.homeCurrency = "jpy"; });
     state().currencyRates = {{"jpyusd", 0.0096}};
-    state().currentMarket.format.priceDecimals = 1;
-    state().price = 960;
-    dialog->RefreshPageValues();
+    EditMarket([&](MarketDescription& m) { m.format.priceDecimals = 1; });
+    watch().RestoreSaved(960, {});
+    watch().RefreshPageValues();
     EXPECT_EQ(page.Text("last_home_currency"), "100,000.0");
 
-    state().price = -1;
-    dialog->RefreshPageValues();
+    watch().RestoreSaved(-1, {});
+    watch().RefreshPageValues();
     EXPECT_EQ(page.Html("update_date"), "");
 }
 
-TEST_F(EngineFixture, MissingCellsAreNotCreated) {
-    state().price = 10;
-    state().currentMarket.format.currencyUnit = "円";
-    EXPECT_TRUE(dialog->RefreshPageValues());
+TEST_F(WatchFixture, MissingCellsAreNotCreated) {
+    watch().RestoreSaved(10, {});
+    EditMarket([&](MarketDescription& m) { m.format.currencyUnit = "円"; });
+    EXPECT_TRUE(watch().RefreshPageValues());
     EXPECT_TRUE(page.elements.empty());
 }
 

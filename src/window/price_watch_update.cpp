@@ -6,7 +6,7 @@
 #include "market/json_text.h"
 #include "market/price_move.h"
 #include "market/ticker.h"
-#include "window/main_dialog.h"
+#include "window/price_watch.h"
 
 namespace pricelet {
 
@@ -28,7 +28,7 @@ int TrayPictureOf(PriceMove move) {
 }
 }  // namespace
 
-bool MainDialog::ScheduleRetry() {
+bool PriceWatch::ScheduleRetry() {
     jobs.retryAt.reset();
     if (jobs.price.periodMs > kRetryOnlyAboveMs) {
         jobs.retryAt = clock.NowSeconds() + kRetryDelaySeconds;
@@ -37,13 +37,13 @@ bool MainDialog::ScheduleRetry() {
     return false;
 }
 
-bool MainDialog::FetchPrice() {
+bool PriceWatch::FetchPrice() {
     // The page names the address: only a configured ticker service is asked.
-    const TickerService service = RecogniseTicker(currentMarket.apiUrl, endpoints);
+    const TickerService service = RecogniseTicker(market.apiUrl, endpoints);
     if (service == TickerService::kNone) {
         return false;
     }
-    const std::string text = Download(currentMarket.apiUrl).body;
+    const std::string text = Download(market.apiUrl).body;
     if (text.empty()) {
         ScheduleRetry();
         return false;
@@ -64,7 +64,7 @@ bool MainDialog::FetchPrice() {
     return true;
 }
 
-bool MainDialog::Update() {
+bool PriceWatch::Update() {
     const FetchBudgetScope budget(fetchBudget, clock);
     return RunGuarded([this] { return UpdateUnguarded(); },
                       [this](const std::string& failure) {
@@ -75,7 +75,7 @@ bool MainDialog::Update() {
                       });
 }
 
-bool MainDialog::UpdateUnguarded() {
+bool PriceWatch::UpdateUnguarded() {
     const double previousPrice = price;
     if (!FetchPrice()) {
         jobs.price.Stamp();
@@ -84,7 +84,7 @@ bool MainDialog::UpdateUnguarded() {
     RefreshCurrencyRates(false);
 
     const PriceMove move = MoveBetween(previousPrice, price);
-    const PriceTexts texts = PriceTextsOf(price, currentMarket, currencyRates);
+    const PriceTexts texts = PriceTextsOf(price, market, currencyRates);
     if (move != PriceMove::kUnchanged) {
         ShowPriceBalloon(previousPrice, texts);
     }
@@ -95,7 +95,7 @@ bool MainDialog::UpdateUnguarded() {
     return true;
 }
 
-bool MainDialog::ShowPriceBalloon(double previousPrice, const PriceTexts& texts) {
+bool PriceWatch::ShowPriceBalloon(double previousPrice, const PriceTexts& texts) {
     if (!switches.balloonForPrice) {
         return false;
     }

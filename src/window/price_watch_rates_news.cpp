@@ -8,7 +8,7 @@
 #include "market/news_flash.h"
 #include "market/rate_document.h"
 #include "market/server_paths.h"
-#include "window/main_dialog.h"
+#include "window/price_watch.h"
 
 namespace pricelet {
 
@@ -18,7 +18,7 @@ constexpr const char* kNewsBalloonTitle = "ビットコイン速報(クリック
 constexpr int kNewsBalloonTimeoutMs = 30000;
 }  // namespace
 
-FetchResult MainDialog::Download(const std::string& url) {
+FetchResult PriceWatch::Download(const std::string& url) {
     const std::uint32_t left = fetchBudget ? fetchBudget->RemainingMs() : kHandlerFetchBudgetMs;
     if (left == 0) {
         return {{}, FetchOutcome::kUnreachable};
@@ -26,12 +26,12 @@ FetchResult MainDialog::Download(const std::string& url) {
     return http.Fetch(url, std::min<long>(left, kHttpTransferTimeoutMs));
 }
 
-std::string MainDialog::FetchNewestMinuteDocument(const std::string& pathPrefix) {
+std::string PriceWatch::FetchNewestMinuteDocument(const std::string& pathPrefix) {
     return NewestMinuteDocument([this](const std::string& url) { return Download(url); },
                                 endpoints.newsBase, pathPrefix, clock.NowSeconds());
 }
 
-bool MainDialog::RefreshCurrencyRates(bool force) {
+bool PriceWatch::RefreshCurrencyRates(bool force) {
     const FetchBudgetScope budget(fetchBudget, clock);
     const std::uint32_t tick = clock.TickMs();
     if (!lastRateRefreshTick) {
@@ -55,7 +55,7 @@ bool MainDialog::RefreshCurrencyRates(bool force) {
     return true;
 }
 
-bool MainDialog::CheckNews() {
+bool PriceWatch::CheckNews() {
     const FetchBudgetScope budget(fetchBudget, clock);
     return RunGuarded([this] { return CheckNewsUnguarded(); },
                       [this](const std::string& failure) {
@@ -65,7 +65,7 @@ bool MainDialog::CheckNews() {
                       });
 }
 
-bool MainDialog::CheckNewsUnguarded() {
+bool PriceWatch::CheckNewsUnguarded() {
     const std::string body =
         FetchNewestMinuteDocument(std::string(server_paths::kNewsDocumentPrefix));
     const std::optional<std::vector<NewsItem>> items = ParseNewsDocument(body);
