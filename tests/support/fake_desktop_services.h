@@ -3,6 +3,7 @@
 // each recording what it was asked.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ class FakeDesktopServices final : public DesktopServices {
     int clientWidth = 600;
     int clientHeight = 400;
     std::vector<Rect> windowRects;  // every SetWindowRect
+    std::function<void()> whileSettingWindowRect;
     DpiScale scale;
     std::optional<std::pair<int, int>> bodySize = std::make_pair(300, 200);
     FakeTipWindow tip;
@@ -77,6 +79,9 @@ class FakeDesktopServices final : public DesktopServices {
     }
     bool SetWindowRect(const Rect& rect) override {
         windowRects.push_back(rect);
+        if (whileSettingWindowRect) {
+            whileSettingWindowRect();
+        }
         return true;
     }
     DpiScale ScreenScale() override { return scale; }
