@@ -35,6 +35,7 @@
 #include "window/qt/agreement_scheme.h"
 #include "window/qt/deferred_web_page.h"
 #include "window/qt/desktop_services_qt.h"
+#include "window/qt/local_engine_link.h"
 #include "window/qt/loopback_request_guard.h"
 #include "window/qt/main_window.h"
 #include "window/qt/tray_backend_qt.h"
@@ -185,7 +186,7 @@ int main(int argc, char* argv[]) {
         profile->setUrlRequestInterceptor(&engineRequests);
         auto* page = new NavigatingPage(profile.get(), &window);
         window.ShowPage(page);
-        engine = std::make_unique<WebPage>(page, AgreementPageUrl());
+        engine = std::make_unique<WebPage>(new LocalEngineLink(page, page), AgreementPageUrl());
         timeline.Note("web engine created");
         if (timeline.Noting()) {
             QObject::connect(page, &QWebEnginePage::loadStarted, &window,

@@ -14,6 +14,7 @@
 #include "market/http_fetch.h"
 #include "page/page_server.h"
 #include "window/qt/deferred_web_page.h"
+#include "window/qt/local_engine_link.h"
 #include "window/qt/web_page.h"
 
 namespace pricelet {
@@ -61,7 +62,8 @@ class PageSwitching : public ::testing::Test {
         page = std::make_unique<NavigatingPage>(profile.get(), nullptr);
         QObject::connect(page.get(), &QWebEnginePage::loadFinished,
                          [this](bool ok) { (ok ? loads : failedLoads)++; });
-        engine = std::make_unique<WebPage>(page.get(), QUrl("about:blank"));
+        link = std::make_unique<LocalEngineLink>(page.get());
+        engine = std::make_unique<WebPage>(link.get(), QUrl("about:blank"));
         return engine.get();
     }
 
@@ -143,6 +145,7 @@ class PageSwitching : public ::testing::Test {
     CurlHttpClient http;
     std::unique_ptr<QWebEngineProfile> profile;
     std::unique_ptr<NavigatingPage> page;
+    std::unique_ptr<LocalEngineLink> link;
     std::unique_ptr<WebPage> engine;
     DeferredWebPage deferred{[this] { return MakeEngine(); }, http};
     int completions = 0;

@@ -11,7 +11,7 @@
 
 #include "window/main_dialog.h"
 #include "window/qt/icon_library.h"
-#include "window/qt/web_page.h"
+#include "window/qt/local_engine_link.h"
 #include "window/qt/window_activation.h"
 
 namespace pricelet {

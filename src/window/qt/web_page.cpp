@@ -1,13 +1,9 @@
 #include "window/qt/web_page.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
-#include <QWebChannel>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 
 namespace pricelet {
 
@@ -15,14 +11,6 @@ namespace {
 
 // How long a loaded document may take to hand over its values.
 constexpr int kSnapshotWaitMs = 3000;
-
-QString ReadResource(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QString::fromUtf8(file.readAll());
-}
 
 // A text as a JavaScript string literal: JSON quoting escapes every character
 // that could end the literal.
@@ -70,41 +58,11 @@ bool SnapshotFrom(const QJsonObject& object, PageSnapshot& snapshot) {
 
 }  // namespace
 
-NavigatingPage::NavigatingPage(QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent) {}
-
-bool NavigatingPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
-    emit navigationStarting(url, isMainFrame);
-    // No navigation is ever refused: links are kept from navigating by the pages
-    // themselves.
-    return true;
-}
-
-void PageBridge::report(const QString& message) {
-    emit reported(message);
-}
-
-WebPage::WebPage(NavigatingPage* page, QUrl agreementUrl, QObject* parent)
-    : PageSignals(parent),
-      page(page),
-      channel(new QWebChannel(this)),
-      bridge(new PageBridge(this)),
-      agreementUrl(std::move(agreementUrl)) {
-    QWebEngineScript script;
-    script.setName("pricelet-page-reporter");
-    script.setSourceCode(ReadResource(":/qtwebchannel/qwebchannel.js") + "\n" +
-                         ReadResource(":/pricelet/page_script.js"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(false);
-    page->scripts().insert(script);
-
-    channel->registerObject("pricelet", bridge);
-    page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
-
-    connect(bridge, &PageBridge::reported, this, &WebPage::OnReport);
-    connect(page, &QWebEnginePage::loadFinished, this, &WebPage::OnLoadFinished);
-    connect(page, &NavigatingPage::navigationStarting, this, &WebPage::OnNavigationStarting);
+WebPage::WebPage(EngineLink* engine, QUrl agreementUrl, QObject* parent)
+    : PageSignals(parent), engine(engine), agreementUrl(std::move(agreementUrl)) {
+    connect(engine, &EngineLink::reported, this, &WebPage::OnReport);
+    connect(engine, &EngineLink::loadFinished, this, &WebPage::OnLoadFinished);
+    connect(engine, &EngineLink::navigationStarting, this, &WebPage::OnNavigationStarting);
 }
 
 bool WebPage::GetInputValue(const std::string& id, std::string& text) const {
@@ -151,18 +109,17 @@ void WebPage::SetElementHtml(const std::string& id, const std::string& html) {
 void WebPage::Navigate(const std::string& url) {
     // Writes made before the navigation belong to the page being left.
     SendWrites();
-    page->load(QUrl(QString::fromStdString(url)));
+    engine->Load(QUrl(QString::fromStdString(url)));
 }
 
 void WebPage::LoadAgreementPage() {
     SendWrites();
-    page->load(agreementUrl);
+    engine->Load(agreementUrl);
 }
 
 void WebPage::SetDiscarded(bool discarded) {
     SendWrites();
-    page->setLifecycleState(discarded ? QWebEnginePage::LifecycleState::Discarded
-                                      : QWebEnginePage::LifecycleState::Active);
+    engine->SetDiscarded(discarded);
 }
 
 void WebPage::ClickElement(const std::string& id) {
@@ -178,7 +135,7 @@ void WebPage::Settle() {
 }
 
 void WebPage::RunInPage(const QString& script) {
-    page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+    engine->RunScript(script);
 }
 
 void WebPage::WriteInPage(const std::string& id, const QString& property, const QString& literal) {
@@ -314,7 +271,7 @@ void WebPage::OnReport(const QString& message) {
 
 void WebPage::CompleteWithoutSnapshot() {
     snapshot = {};
-    snapshot.url = page->url().toString().toStdString();
+    snapshot.url = engine->Url().toString().toStdString();
     snapshotComplete = true;
     CompleteWhenReady();
 }

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QWebEnginePage>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,8 +14,7 @@
 
 #include "window/page.h"
 
-class QWebEngineProfile;
-class QWebChannel;
+#include "window/qt/engine_link.h"
 
 namespace pricelet {
 
@@ -37,31 +35,6 @@ struct PageSnapshot {
     ElementProperties elements;
     int scrollWidth = 0;
     int scrollHeight = 0;
-};
-
-// The web page: it asks before every navigation, so that the settings of the page
-// being left can still be saved.
-class NavigatingPage : public QWebEnginePage {
-    Q_OBJECT
-  public:
-    NavigatingPage(QWebEngineProfile* profile, QObject* parent);
-
-  signals:
-    void navigationStarting(const QUrl& url, bool isMainFrame);
-
-  protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
-};
-
-// The object the page script talks to over the web channel.
-class PageBridge : public QObject {
-    Q_OBJECT
-  public:
-    using QObject::QObject;
-  public slots:
-    void report(const QString& message);
-  signals:
-    void reported(const QString& message);
 };
 
 // The address the program sees while the web engine shows its own error page.
@@ -89,9 +62,9 @@ class PageSignals : public QObject {
 class WebPage final : public PageSignals, public Page {
     Q_OBJECT
   public:
-    // `agreementUrl` is the address under which the compiled-in agreement page is
-    // served.
-    WebPage(NavigatingPage* page, QUrl agreementUrl, QObject* parent = nullptr);
+    // `engine` outlives the page; `agreementUrl` is the address under which the
+    // compiled-in agreement page is served.
+    WebPage(EngineLink* engine, QUrl agreementUrl, QObject* parent = nullptr);
 
     std::string CurrentUrl() const override { return currentUrl; }
     bool GetInputValue(const std::string& id, std::string& text) const override;
@@ -134,11 +107,9 @@ class WebPage final : public PageSignals, public Page {
     void WriteInPage(const std::string& id, const QString& property, const QString& literal);
     void SendWrites();
 
-    NavigatingPage* page;
-    QWebChannel* channel;
+    EngineLink* engine;
     // "[id,property,value]" array elements, in the order they were written.
     QStringList pendingWrites;
-    PageBridge* bridge;
     QUrl agreementUrl;
     std::string currentUrl;
     PageSnapshot snapshot;
