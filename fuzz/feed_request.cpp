@@ -26,16 +26,16 @@ using namespace pricelet::feed;
 
 class FeedOnLoopback {
   public:
-    FeedOnLoopback() : market_(7), server_(Settings(), market_, clock_) {
+    FeedOnLoopback() : market(7), server(Settings(), market, clock) {
         std::string error;
-        started_ = server_.Start(error);
-        if (!started_) {
+        started = server.Start(error);
+        if (!started) {
             std::fprintf(stderr, "feed did not start: %s\n", error.c_str());
         }
-        FUZZ_CHECK(started_);
+        FUZZ_CHECK(started);
     }
-    int Port() const { return server_.Port(Role::kVendor); }
-    bool PlanIsEmpty() { return server_.Faults().Get().Empty(); }
+    int Port() const { return server.Port(Role::kVendor); }
+    bool PlanIsEmpty() { return server.Faults().Get().Empty(); }
 
   private:
     static ServerSettings Settings() {
@@ -49,10 +49,10 @@ class FeedOnLoopback {
         return settings;
     }
 
-    SimulatedMarket market_;
-    SystemFeedClock clock_;
-    FeedServer server_;
-    bool started_ = false;
+    SimulatedMarket market;
+    SystemFeedClock clock;
+    FeedServer server;
+    bool started = false;
 };
 
 // Sends `request`, says it has no more to send, and reads until the feed

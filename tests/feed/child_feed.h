@@ -22,41 +22,41 @@ namespace pricelet::feed::testing {
 class ChildFeed {
   public:
     explicit ChildFeed(std::vector<std::string> args) {
-        int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0) {
+        int outPipe[2], errPipe[2];
+        if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
             return;
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, err[0]);
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+        posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+        posix_spawn_file_actions_addclose(&actions, errPipe[0]);
         args.insert(args.begin(), PRICELET_FEED_TEST_PROGRAM);
         std::vector<char*> argv;
         for (std::string& arg : args) {
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            pid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        close(err[1]);
-        out_ = out[0];
-        err_ = err[0];
-        fcntl(out_, F_SETFL, O_NONBLOCK);
-        fcntl(err_, F_SETFL, O_NONBLOCK);
+        close(outPipe[1]);
+        close(errPipe[1]);
+        out = outPipe[0];
+        err = errPipe[0];
+        fcntl(out, F_SETFL, O_NONBLOCK);
+        fcntl(err, F_SETFL, O_NONBLOCK);
     }
 
     ~ChildFeed() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
         }
-        close(out_);
-        close(err_);
+        close(out);
+        close(err);
     }
 
     // Reads standard output until `line` has appeared or the time is up.
@@ -64,12 +64,12 @@ class ChildFeed {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             Drain();
-            if (stdout_.find(line + "\n") != std::string::npos) {
+            if (stdoutText.find(line + "\n") != std::string::npos) {
                 return true;
             }
             if (Exited(std::chrono::milliseconds(0))) {
                 Drain();
-                return stdout_.find(line + "\n") != std::string::npos;
+                return stdoutText.find(line + "\n") != std::string::npos;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -79,11 +79,11 @@ class ChildFeed {
     // The address printed for `role` ("vendor" → "http://127.0.0.1:PORT").
     std::string Address(const std::string& role) const {
         const std::string key = "pricelet-feed: " + role + " ";
-        const auto at = stdout_.find(key);
+        const auto at = stdoutText.find(key);
         if (at == std::string::npos) {
             return {};
         }
-        return stdout_.substr(at + key.size(), stdout_.find('\n', at) - at - key.size());
+        return stdoutText.substr(at + key.size(), stdoutText.find('\n', at) - at - key.size());
     }
 
     int Port(const std::string& role) const {
@@ -91,20 +91,20 @@ class ChildFeed {
         return address.empty() ? 0 : std::stoi(address.substr(address.rfind(':') + 1));
     }
 
-    void Signal(int signal) const { kill(pid_, signal); }
-    pid_t Pid() const { return pid_; }
+    void Signal(int signal) const { kill(pid, signal); }
+    pid_t Pid() const { return pid; }
 
     // True once the child has ended within `limit`; its status in Status().
     bool Exited(std::chrono::milliseconds limit) {
         const auto end = std::chrono::steady_clock::now() + limit;
         do {
-            if (exited_) {
+            if (exited) {
                 return true;
             }
             int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                status_ = status;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+                this->status = status;
                 Drain();
                 return true;
             }
@@ -113,34 +113,34 @@ class ChildFeed {
         return false;
     }
 
-    int ExitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-    bool Started() const { return pid_ > 0; }
+    int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+    bool Started() const { return pid > 0; }
 
     const std::string& Stdout() {
         Drain();
-        return stdout_;
+        return stdoutText;
     }
     const std::string& Stderr() {
         Drain();
-        return stderr_;
+        return stderrText;
     }
 
   private:
     void Drain() {
         char buffer[4096];
-        for (ssize_t n; (n = read(out_, buffer, sizeof buffer)) > 0;) {
-            stdout_.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = read(out, buffer, sizeof buffer)) > 0;) {
+            stdoutText.append(buffer, static_cast<std::size_t>(n));
         }
-        for (ssize_t n; (n = read(err_, buffer, sizeof buffer)) > 0;) {
-            stderr_.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = read(err, buffer, sizeof buffer)) > 0;) {
+            stderrText.append(buffer, static_cast<std::size_t>(n));
         }
     }
 
-    pid_t pid_ = -1;
-    int out_ = -1, err_ = -1;
-    bool exited_ = false;
-    int status_ = 0;
-    std::string stdout_, stderr_;
+    pid_t pid = -1;
+    int out = -1, err = -1;
+    bool exited = false;
+    int status = 0;
+    std::string stdoutText, stderrText;
 };
 
 inline std::vector<std::string> FreePortArgs() {

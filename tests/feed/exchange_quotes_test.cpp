@@ -268,15 +268,15 @@ class ProxyEnvironment {
     explicit ProxyEnvironment(const std::string& proxy) {
         for (const char* name : kNames) {
             const char* value = std::getenv(name);
-            saved_.emplace_back(name, value == nullptr ? std::optional<std::string>()
-                                                       : std::optional<std::string>(value));
+            saved.emplace_back(name, value == nullptr ? std::optional<std::string>()
+                                                      : std::optional<std::string>(value));
             unsetenv(name);
         }
         setenv("http_proxy", proxy.c_str(), 1);
         setenv("all_proxy", proxy.c_str(), 1);
     }
     ~ProxyEnvironment() {
-        for (const auto& [name, value] : saved_) {
+        for (const auto& [name, value] : saved) {
             if (value) {
                 setenv(name.c_str(), value->c_str(), 1);
             } else {
@@ -288,7 +288,7 @@ class ProxyEnvironment {
   private:
     static constexpr const char* kNames[] = {"http_proxy", "https_proxy", "all_proxy",
                                              "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
 TEST(ExchangeHttp, LoopbackIsReachedDirectlyWhateverProxyIsSet) {

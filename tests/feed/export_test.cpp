@@ -23,13 +23,13 @@ class TempFolder {
     TempFolder() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "feed-export-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
+        path = mkdtemp(pattern.data());
     }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& Path() const { return path_; }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    const std::filesystem::path& Path() const { return path; }
 
   private:
-    std::filesystem::path path_;
+    std::filesystem::path path;
 };
 
 // The feed's status names the second it was written and the second of each

@@ -32,40 +32,40 @@ constexpr int kManagersBacklog = 1000;
 // A listening socket as the service manager holds it; the feed gets a copy.
 class ManagersSocket {
   public:
-    ManagersSocket() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+    ManagersSocket() : fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            listen(fd_, kManagersBacklog) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port_ = ntohs(address.sin_port);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(fd, kManagersBacklog) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port = ntohs(address.sin_port);
         }
     }
-    ~ManagersSocket() { close(fd_); }
+    ~ManagersSocket() { close(fd); }
     ManagersSocket(const ManagersSocket&) = delete;
     ManagersSocket& operator=(const ManagersSocket&) = delete;
 
-    int Port() const { return port_; }
-    int HandOver() const { return dup(fd_); }
+    int Port() const { return port; }
+    int HandOver() const { return dup(fd); }
 
     // What systemd watches for: a shut-down listening socket reports POLLHUP.
     bool HungUp() const {
-        pollfd entry{fd_, POLLIN, 0};
+        pollfd entry{fd, POLLIN, 0};
         return poll(&entry, 1, 0) > 0 && (entry.revents & POLLHUP) != 0;
     }
 
     bool Listening() const {
         int listening = 0;
         socklen_t length = sizeof listening;
-        return getsockopt(fd_, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening;
+        return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening;
     }
 
     // The queue's length as the kernel reports it (ss's Send-Q of a
     // listening socket); nothing when no socket listens on the port.
     std::optional<int> Backlog() const {
-        const std::string command = "ss -ltnH 'sport = :" + std::to_string(port_) + "'";
+        const std::string command = "ss -ltnH 'sport = :" + std::to_string(port) + "'";
         std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
         char state[32] = "";
         int received = 0, backlog = 0;
@@ -76,8 +76,8 @@ class ManagersSocket {
     }
 
   private:
-    int fd_;
-    int port_ = 0;
+    int fd;
+    int port = 0;
 };
 
 ServerSettings HandedVendorSocket(const ManagersSocket& manager) {

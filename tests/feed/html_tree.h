@@ -27,16 +27,16 @@ class HtmlTree {
         if (doc == nullptr) {
             return;
         }
-        parsed_ = true;
+        parsed = true;
         Walk(xmlDocGetRootElement(doc), "", "");
         xmlFreeDoc(doc);
     }
 
-    bool Parsed() const { return parsed_; }
-    const std::vector<HtmlElement>& Elements() const { return elements_; }
+    bool Parsed() const { return parsed; }
+    const std::vector<HtmlElement>& Elements() const { return elements; }
 
     const HtmlElement* ById(const std::string& id) const {
-        for (const HtmlElement& element : elements_) {
+        for (const HtmlElement& element : elements) {
             const auto found = element.attributes.find("id");
             if (found != element.attributes.end() && found->second == id) {
                 return &element;
@@ -47,7 +47,7 @@ class HtmlTree {
 
     std::vector<const HtmlElement*> ByTag(const std::string& tag) const {
         std::vector<const HtmlElement*> found;
-        for (const HtmlElement& element : elements_) {
+        for (const HtmlElement& element : elements) {
             if (element.tag == tag) {
                 found.push_back(&element);
             }
@@ -57,7 +57,7 @@ class HtmlTree {
 
     int CountId(const std::string& id) const {
         int count = 0;
-        for (const HtmlElement& element : elements_) {
+        for (const HtmlElement& element : elements) {
             const auto found = element.attributes.find("id");
             count += found != element.attributes.end() && found->second == id;
         }
@@ -87,13 +87,13 @@ class HtmlTree {
             const std::string childParentId =
                 id != element.attributes.end() ? id->second : parentId;
             const std::string tag = element.tag;
-            elements_.push_back(std::move(element));
+            elements.push_back(std::move(element));
             Walk(node->children, tag, childParentId);
         }
     }
 
-    bool parsed_ = false;
-    std::vector<HtmlElement> elements_;
+    bool parsed = false;
+    std::vector<HtmlElement> elements;
 };
 
 }  // namespace pricelet::feed::testing

@@ -17,27 +17,27 @@ namespace pricelet::feed::testing {
 
 class RawConnection {
   public:
-    explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    explicit RawConnection(int port) : fd(socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
         inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
         // No send may block a test for long, whatever the feed does.
         timeval timeout{5, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
-    ~RawConnection() { close(fd_); }
+    ~RawConnection() { close(fd); }
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
 
-    bool Connected() const { return connected_; }
+    bool Connected() const { return connected; }
 
     // True when all of `bytes` went out.
     bool Send(const std::string& bytes) {
         std::size_t sent = 0;
         while (sent < bytes.size()) {
-            const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
             if (n <= 0) {
                 return false;
             }
@@ -54,7 +54,7 @@ class RawConnection {
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 end - std::chrono::steady_clock::now());
-            pollfd entry{fd_, POLLIN, 0};
+            pollfd entry{fd, POLLIN, 0};
             const int ready =
                 left.count() <= 0 ? 0 : poll(&entry, 1, static_cast<int>(left.count()));
             if (ready < 0 && errno == EINTR) {
@@ -64,7 +64,7 @@ class RawConnection {
                 break;
             }
             char buffer[4096];
-            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) {
                 if (closed != nullptr) {
                     *closed = true;
@@ -83,7 +83,7 @@ class RawConnection {
     bool ClosedByFeed() {
         char buffer[4096];
         for (;;) {
-            const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
                 return true;
             }
@@ -94,8 +94,8 @@ class RawConnection {
     }
 
   private:
-    int fd_;
-    bool connected_ = false;
+    int fd;
+    bool connected = false;
 };
 
 // Memory of process `pid` in KiB as /proc/PID/status gives it ("VmRSS" now,

@@ -33,59 +33,59 @@ struct Recorded {
 class ReplayExchange {
   public:
     ReplayExchange() {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(8); };
-        server_.Get(
+        server.new_task_queue = [] { return new httplib::ThreadPool(8); };
+        server.Get(
             ".*", [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) {
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
     ~ReplayExchange() {
         {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
+            std::lock_guard lock(mutex);
+            stopping = true;
         }
-        released_.notify_all();
-        server_.stop();
-        thread_.join();
+        released.notify_all();
+        server.stop();
+        thread.join();
     }
 
     ReplayExchange(const ReplayExchange&) = delete;
     ReplayExchange& operator=(const ReplayExchange&) = delete;
 
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
 
     // From now on `target` (path and query) answers with `answer`.
     void Answer(const std::string& target, Recorded answer) {
-        std::lock_guard lock(mutex_);
-        answers_.insert_or_assign(target, std::move(answer));
+        std::lock_guard lock(mutex);
+        answers.insert_or_assign(target, std::move(answer));
     }
 
     int Requests(const std::string& target) const {
-        std::lock_guard lock(mutex_);
-        const auto found = requests_.find(target);
-        return found == requests_.end() ? 0 : found->second;
+        std::lock_guard lock(mutex);
+        const auto found = requests.find(target);
+        return found == requests.end() ? 0 : found->second;
     }
 
     int AllRequests() const {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mutex);
         int total = 0;
-        for (const auto& [target, count] : requests_) {
+        for (const auto& [target, count] : requests) {
             total += count;
         }
         return total;
     }
 
-    int MostInFlight() const { return mostInFlight_.load(); }
+    int MostInFlight() const { return mostInFlight.load(); }
 
   private:
     void Serve(const httplib::Request& req, httplib::Response& res) {
-        const int now = ++inFlight_;
-        int seen = mostInFlight_.load();
-        while (now > seen && !mostInFlight_.compare_exchange_weak(seen, now)) {
+        const int now = ++inFlight;
+        int seen = mostInFlight.load();
+        while (now > seen && !mostInFlight.compare_exchange_weak(seen, now)) {
         }
         std::string target = req.path;
         for (const auto& [name, value] : req.params) {
@@ -93,32 +93,32 @@ class ReplayExchange {
         }
         Recorded answer{404, "{\"error\":\"not recorded\"}", {}, 0};
         {
-            std::unique_lock lock(mutex_);
-            ++requests_[target];
-            if (const auto found = answers_.find(target); found != answers_.end()) {
+            std::unique_lock lock(mutex);
+            ++requests[target];
+            if (const auto found = answers.find(target); found != answers.end()) {
                 answer = found->second;
             }
-            released_.wait_for(lock, std::chrono::milliseconds(answer.delayMs),
-                               [this] { return stopping_; });
+            released.wait_for(lock, std::chrono::milliseconds(answer.delayMs),
+                              [this] { return stopping; });
         }
         res.status = answer.status;
         if (!answer.retryAfter.empty()) {
             res.set_header("Retry-After", answer.retryAfter);
         }
         res.set_content(answer.body, "application/json");
-        --inFlight_;
+        --inFlight;
     }
 
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    mutable std::mutex mutex_;
-    std::condition_variable released_;
-    bool stopping_ = false;
-    std::map<std::string, Recorded> answers_;
-    std::map<std::string, int> requests_;
-    std::atomic<int> inFlight_{0};
-    std::atomic<int> mostInFlight_{0};
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+    mutable std::mutex mutex;
+    std::condition_variable released;
+    bool stopping = false;
+    std::map<std::string, Recorded> answers;
+    std::map<std::string, int> requests;
+    std::atomic<int> inFlight{0};
+    std::atomic<int> mostInFlight{0};
 };
 
 // Answers written from the documented shapes of each exchange's ticker.
@@ -166,13 +166,13 @@ inline std::string KrakenCandles(const std::string& pairKey, std::int64_t firstS
 // A clock that moves only when the test moves it.
 class ManualClock final : public FeedClock {
   public:
-    explicit ManualClock(std::int64_t micros) : micros_(micros) {}
-    std::int64_t NowMicros() const override { return micros_.load(); }
-    void Set(std::int64_t micros) { micros_.store(micros); }
-    void Advance(std::int64_t micros) { micros_ += micros; }
+    explicit ManualClock(std::int64_t micros) : micros(micros) {}
+    std::int64_t NowMicros() const override { return micros.load(); }
+    void Set(std::int64_t micros) { this->micros.store(micros); }
+    void Advance(std::int64_t micros) { this->micros += micros; }
 
   private:
-    std::atomic<std::int64_t> micros_;
+    std::atomic<std::int64_t> micros;
 };
 
 }  // namespace pricelet::feed::testing

@@ -55,26 +55,26 @@ class RunningFeed {
     explicit RunningFeed(ServerSettings settings = TestSettings(),
                          std::shared_ptr<FeedClock> clock = std::make_shared<SystemFeedClock>(),
                          std::uint64_t seed = 7)
-        : market_(seed), clock_(std::move(clock)), server_(std::move(settings), market_, *clock_) {
-        started_ = server_.Start(error_);
+        : market(seed), clock(std::move(clock)), server(std::move(settings), market, *this->clock) {
+        started = server.Start(error);
     }
 
-    bool Started() const { return started_; }
-    const std::string& Error() const { return error_; }
-    FeedServer& Server() { return server_; }
-    const PriceSource& Prices() const { return market_; }
-    const FeedClock& Clock() const { return *clock_; }
+    bool Started() const { return started; }
+    const std::string& Error() const { return error; }
+    FeedServer& Server() { return server; }
+    const PriceSource& Prices() const { return market; }
+    const FeedClock& Clock() const { return *clock; }
 
     Reply Get(Role role, const std::string& pathAndQuery) {
-        return GetFromLoopback(server_.Port(role), pathAndQuery);
+        return GetFromLoopback(server.Port(role), pathAndQuery);
     }
 
   private:
-    SimulatedMarket market_;
-    std::shared_ptr<FeedClock> clock_;
-    FeedServer server_;
-    bool started_ = false;
-    std::string error_;
+    SimulatedMarket market;
+    std::shared_ptr<FeedClock> clock;
+    FeedServer server;
+    bool started = false;
+    std::string error;
 };
 
 }  // namespace pricelet::feed::testing

@@ -41,7 +41,7 @@ std::string ContentTypeOf(const std::string& path) {
 
 void AssetStore::Add(Role role, std::string path, const std::filesystem::path& file) {
     Asset asset{ContentTypeOf(path), ReadFile(file)};
-    assets_[{role, std::move(path)}] = std::move(asset);
+    assets[{role, std::move(path)}] = std::move(asset);
 }
 
 AssetStore AssetStore::Load(const WebFolders& folders) {
@@ -79,20 +79,20 @@ AssetStore AssetStore::Load(const WebFolders& folders) {
     store.Add(Role::kNews, "/chart/js/plugins/jqplot.cursor.js", jqplot / "jqplot.cursor.js");
 
     for (const char* name : {"market", "software", "press_release", "quicknews", "not_found"}) {
-        store.templates_[name] =
+        store.templates[name] =
             ReadFile(folders.dataDir / "templates" / (std::string(name) + ".html"));
     }
     return store;
 }
 
 const Asset* AssetStore::Find(Role role, const std::string& path) const {
-    const auto found = assets_.find({role, path});
-    return found == assets_.end() ? nullptr : &found->second;
+    const auto found = assets.find({role, path});
+    return found == assets.end() ? nullptr : &found->second;
 }
 
 const std::string& AssetStore::Template(const std::string& name) const {
-    const auto found = templates_.find(name);
-    if (found == templates_.end()) {
+    const auto found = templates.find(name);
+    if (found == templates.end()) {
         throw std::runtime_error("no template " + name);
     }
     return found->second;

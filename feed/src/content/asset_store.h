@@ -32,13 +32,13 @@ class AssetStore {
     const Asset* Find(Role role, const std::string& path) const;
     const std::string& Template(const std::string& name) const;
 
-    const std::map<std::pair<Role, std::string>, Asset>& All() const { return assets_; }
+    const std::map<std::pair<Role, std::string>, Asset>& All() const { return assets; }
 
   private:
     void Add(Role role, std::string path, const std::filesystem::path& file);
 
-    std::map<std::pair<Role, std::string>, Asset> assets_;
-    std::map<std::string, std::string> templates_;
+    std::map<std::pair<Role, std::string>, Asset> assets;
+    std::map<std::string, std::string> templates;
 };
 
 std::string ContentTypeOf(const std::string& path);

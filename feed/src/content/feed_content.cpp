@@ -72,35 +72,35 @@ std::optional<std::int64_t> MinuteTimeIn(std::string_view path, std::string_view
 
 FeedContent::FeedContent(ContentSettings settings, const PriceSource& prices,
                          const FeedClock& clock, const AssetStore& assets)
-    : settings_(std::move(settings)),
-      prices_(prices),
-      clock_(clock),
-      assets_(assets),
-      desk_(prices, settings_.seed),
-      news_(settings_.news != nullptr ? *settings_.news : desk_) {
-    notFound_ = RenderTemplate(assets_.Template("not_found"), {});
-    vendorPages_[std::string(server_paths::kSoftwareFolder) +
-                 std::string(server_paths::kMarketListFile)] = Ok(kJsonType, MarketListDocument());
+    : settings(std::move(settings)),
+      prices(prices),
+      clock(clock),
+      assets(assets),
+      desk(prices, this->settings.seed),
+      news(this->settings.news != nullptr ? *this->settings.news : desk) {
+    notFound = RenderTemplate(this->assets.Template("not_found"), {});
+    vendorPages[std::string(server_paths::kSoftwareFolder) +
+                std::string(server_paths::kMarketListFile)] = Ok(kJsonType, MarketListDocument());
     for (const MarketSpec& market : Markets()) {
-        vendorPages_[std::string(server_paths::kSoftwareFolder) + market.pageFile] =
+        vendorPages[std::string(server_paths::kSoftwareFolder) + market.pageFile] =
             Ok(kHtmlType, MarketPage(market));
     }
-    vendorPages_[std::string(server_paths::kSoftwareFolder)] = Ok(kHtmlType, SoftwarePage());
+    vendorPages[std::string(server_paths::kSoftwareFolder)] = Ok(kHtmlType, SoftwarePage());
     for (const Release& release : Releases()) {
         std::string notes;
         for (const std::string& note : release.notes) {
             notes += "    <li>" + HtmlEscaped(note) + "</li>\n";
         }
         const std::string label = ReleaseLabel(release.version);
-        pressReleases_[std::string(server_paths::kReleaseFilePrefix) + label] =
+        pressReleases[std::string(server_paths::kReleaseFilePrefix) + label] =
             Ok(kHtmlType,
-               RenderTemplate(assets_.Template("press_release"),
+               RenderTemplate(this->assets.Template("press_release"),
                               {{"label", label}, {"date", release.date}, {"notes", notes}}));
     }
 }
 
 std::string FeedContent::MarketPage(const MarketSpec& market) const {
-    const FeedAddresses& at = settings_.addresses;
+    const FeedAddresses& at = settings.addresses;
     std::string tickerBase;
     switch (market.service) {
         case TickerService::kMtGox:
@@ -114,7 +114,7 @@ std::string FeedContent::MarketPage(const MarketSpec& market) const {
             break;
     }
     return RenderTemplate(
-        assets_.Template("market"),
+        assets.Template("market"),
         {
             {"title", market.title},
             {"exchange", market.exchangeName},
@@ -125,7 +125,7 @@ std::string FeedContent::MarketPage(const MarketSpec& market) const {
             {"ini_index", market.key},
             {"currency", market.currency},
             {"home_currency", market.homeCurrency},
-            {"version", settings_.newestVersion},
+            {"version", settings.newestVersion},
             {"vendor_base", at.vendor},
             {"news_base", at.news},
             {"history_url", at.news + std::string(kHistoryPrefix) + market.key + ".json"},
@@ -153,25 +153,25 @@ std::string FeedContent::SoftwarePage() const {
                    "</a></td><td>" + HtmlEscaped(release->date) + "</td><td>" +
                    HtmlEscaped(release->notes.front()) + "</td></tr>\n";
     }
-    return RenderTemplate(assets_.Template("software"), {{"market_items", markets},
-                                                         {"history_rows", history},
-                                                         {"version", settings_.newestVersion}});
+    return RenderTemplate(assets.Template("software"), {{"market_items", markets},
+                                                        {"history_rows", history},
+                                                        {"version", settings.newestVersion}});
 }
 
 Answer FeedContent::NotFound() const {
-    return Answer{404, std::string(kHtmlType), notFound_, false};
+    return Answer{404, std::string(kHtmlType), notFound, false};
 }
 
 std::int64_t FeedContent::LastMinute() const {
-    return MinuteStart(clock_.NowMicros() / 1000000);
+    return MinuteStart(clock.NowMicros() / 1000000);
 }
 
 std::int64_t FeedContent::FirstMinute() const {
-    return MinuteStart(settings_.startedAt) - kBackfillMinutes * 60;
+    return MinuteStart(settings.startedAt) - kBackfillMinutes * 60;
 }
 
 Answer FeedContent::Serve(Role role, std::string_view path, const QueryParams& query) const {
-    if (const Asset* asset = assets_.Find(role, std::string(path))) {
+    if (const Asset* asset = assets.Find(role, std::string(path))) {
         return Ok(asset->contentType, asset->bytes);
     }
     switch (role) {
@@ -193,12 +193,12 @@ Answer FeedContent::ServeVendor(std::string_view path, const QueryParams& query)
     if (path == kStatusPath) {
         return StatusDocument();
     }
-    if (const auto page = vendorPages_.find(path); page != vendorPages_.end()) {
+    if (const auto page = vendorPages.find(path); page != vendorPages.end()) {
         return page->second;
     }
     if (path == server_paths::kPressReleasePage) {
-        const auto release = pressReleases_.find(QueryValue(query, "file_name"));
-        if (release != pressReleases_.end()) {
+        const auto release = pressReleases.find(QueryValue(query, "file_name"));
+        if (release != pressReleases.end()) {
             return release->second;
         }
     }
@@ -206,8 +206,8 @@ Answer FeedContent::ServeVendor(std::string_view path, const QueryParams& query)
 }
 
 Answer FeedContent::QuickNewsPage(bool hot) const {
-    const std::int64_t now = clock_.NowMicros() / 1000000;
-    std::vector<NewsItem> items = news_.Latest(now, hot ? 288 : 30);
+    const std::int64_t now = clock.NowMicros() / 1000000;
+    std::vector<NewsItem> items = news.Latest(now, hot ? 288 : 30);
     if (hot) {
         std::ranges::stable_sort(
             items, [](const NewsItem& a, const NewsItem& b) { return a.views > b.views; });
@@ -222,7 +222,7 @@ Answer FeedContent::QuickNewsPage(bool hot) const {
         }
         list += "</li>\n";
     }
-    return Ok(kHtmlType, RenderTemplate(assets_.Template("quicknews"),
+    return Ok(kHtmlType, RenderTemplate(assets.Template("quicknews"),
                                         {{"heading", hot ? "注目の記事（24時間）" : "新着記事"},
                                          {"items", list},
                                          {"updated", JapanMinuteText(now)}}));
@@ -233,18 +233,17 @@ Answer FeedContent::ServeNews(std::string_view path) const {
         return minute % 60 == 0 && minute >= FirstMinute() && minute <= LastMinute();
     };
     if (const auto minute = MinuteTimeIn(path, kRatePrefix)) {
-        return published(*minute) ? Ok(kJsonType, RateDocument(prices_, *minute), true)
-                                  : NotFound();
+        return published(*minute) ? Ok(kJsonType, RateDocument(prices, *minute), true) : NotFound();
     }
     if (const auto minute = MinuteTimeIn(path, kNewsPrefix)) {
-        return published(*minute) ? Ok(kJsonType, NewsDocument(news_, *minute), true) : NotFound();
+        return published(*minute) ? Ok(kJsonType, NewsDocument(news, *minute), true) : NotFound();
     }
     if (path.starts_with(kHistoryPrefix) && path.ends_with(".json")) {
         const std::string_view key =
             path.substr(kHistoryPrefix.size(), path.size() - kHistoryPrefix.size() - 5);
         for (const MarketSpec& market : Markets()) {
             if (market.key == key) {
-                if (auto doc = HistoryDocument(prices_, market, clock_.NowMicros() / 1000000)) {
+                if (auto doc = HistoryDocument(prices, market, clock.NowMicros() / 1000000)) {
                     return Ok(kJsonType, std::move(*doc), true);
                 }
             }
@@ -262,10 +261,10 @@ Answer FeedContent::ServeNews(std::string_view path) const {
 
 template <typename Make>
 Answer FeedContent::Ticker(std::initializer_list<std::string> currencies, Make make) const {
-    const std::int64_t now = clock_.NowMicros();
+    const std::int64_t now = clock.NowMicros();
     std::int64_t quoted = now;
     for (const std::string& currency : currencies) {
-        const auto quote = prices_.Quote(currency, now);
+        const auto quote = prices.Quote(currency, now);
         if (!quote) {
             return NotFound();
         }
@@ -288,9 +287,9 @@ Answer FeedContent::Ticker(std::initializer_list<std::string> currencies, Make m
 }
 
 Answer FeedContent::StatusDocument() const {
-    const std::int64_t now = clock_.NowMicros();
-    const std::int64_t period = prices_.PeriodMicros();
-    const std::vector<ProviderStatus> providers = prices_.Providers();
+    const std::int64_t now = clock.NowMicros();
+    const std::int64_t period = prices.PeriodMicros();
+    const std::vector<ProviderStatus> providers = prices.Providers();
     JsonWriter json;
     json.BeginObject();
     json.Key("source").String(providers.empty() ? "simulated" : "live");
@@ -300,7 +299,7 @@ Answer FeedContent::StatusDocument() const {
     for (const MarketSpec& market : Markets()) {
         json.Key(market.key).BeginObject();
         json.Key("currency").String(market.currency);
-        const auto quote = prices_.Quote(market.currency, now);
+        const auto quote = prices.Quote(market.currency, now);
         if (quote && quote->known) {
             json.Key("provider").String(quote->provider);
             json.Key("quoted").Integer(quote->quotedMicros / 1000000);
@@ -353,7 +352,7 @@ Answer FeedContent::ServeMtGox(std::string_view path) const {
             std::ranges::transform(lower, lower.begin(),
                                    [](char c) { return static_cast<char>(c - 'A' + 'a'); });
             return Ticker({lower}, [&](std::int64_t now, std::int64_t quoted) {
-                return MtGoxTicker(prices_, code, now, quoted);
+                return MtGoxTicker(prices, code, now, quoted);
             });
         }
     }
@@ -373,7 +372,7 @@ Answer FeedContent::ServeBtcChina(std::string_view path, const QueryParams& quer
         return NotFound();
     }
     return Ticker({"cny"}, [&](std::int64_t now, std::int64_t quoted) {
-        return BtcChinaTicker(prices_, market, now, quoted);
+        return BtcChinaTicker(prices, market, now, quoted);
     });
 }
 
@@ -382,7 +381,7 @@ Answer FeedContent::ServeCoinDesk(std::string_view path) const {
     constexpr std::string_view kPrefix = "/v1/bpi/currentprice/";
     if (path == kAll) {
         return Ticker({"usd", "gbp", "eur"}, [&](std::int64_t now, std::int64_t quoted) {
-            return CoinDeskTicker(prices_, "", now, quoted);
+            return CoinDeskTicker(prices, "", now, quoted);
         });
     }
     if (path.starts_with(kPrefix) && path.ends_with(".json") &&
@@ -395,7 +394,7 @@ Answer FeedContent::ServeCoinDesk(std::string_view path) const {
                 return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
             });
             return Ticker({"usd", lower}, [&](std::int64_t now, std::int64_t quoted) {
-                return CoinDeskTicker(prices_, code, now, quoted);
+                return CoinDeskTicker(prices, code, now, quoted);
             });
         }
     }
@@ -411,10 +410,10 @@ std::vector<ExportItem> FeedContent::ExportItems(int minutes) const {
         add(role, path, {}, path.substr(1));
     };
 
-    for (const auto& [key, asset] : assets_.All()) {
+    for (const auto& [key, asset] : assets.All()) {
         same(key.first, key.second);
     }
-    for (const auto& [path, page] : vendorPages_) {
+    for (const auto& [path, page] : vendorPages) {
         if (path.ends_with("/")) {
             add(Role::kVendor, path, {}, path.substr(1) + "index.html");
         } else {

@@ -92,15 +92,15 @@ class FeedContent {
     std::string MarketPage(const MarketSpec& market) const;
     std::string SoftwarePage() const;
 
-    ContentSettings settings_;
-    const PriceSource& prices_;
-    const FeedClock& clock_;
-    const AssetStore& assets_;
-    NewsDesk desk_;
-    const NewsSource& news_;
-    std::map<std::string, Answer, std::less<>> vendorPages_;
-    std::map<std::string, Answer, std::less<>> pressReleases_;  // by file_name
-    std::string notFound_;
+    ContentSettings settings;
+    const PriceSource& prices;
+    const FeedClock& clock;
+    const AssetStore& assets;
+    NewsDesk desk;
+    const NewsSource& news;
+    std::map<std::string, Answer, std::less<>> vendorPages;
+    std::map<std::string, Answer, std::less<>> pressReleases;  // by file_name
+    std::string notFound;
 };
 
 // The minute time named by `path` after `prefix` and before ".js"; nothing when

@@ -11,9 +11,9 @@ namespace pricelet::feed {
 
 LiveNews::LiveNews(LiveNewsSettings settings, ExchangeHttp& http, const FeedClock& clock,
                    std::function<double()> uniform)
-    : settings_(std::move(settings)), http_(http), clock_(clock) {
-    for (const std::string& url : settings_.urls) {
-        sources_.push_back(Source{url, PollSchedule(settings_.policy, uniform), {}});
+    : settings(std::move(settings)), http(http), clock(clock) {
+    for (const std::string& url : this->settings.urls) {
+        sources.push_back(Source{url, PollSchedule(this->settings.policy, uniform), {}});
     }
 }
 
@@ -22,31 +22,31 @@ LiveNews::~LiveNews() {
 }
 
 void LiveNews::PollDue() {
-    std::lock_guard polling(pollMutex_);
-    for (std::size_t i = 0; i < sources_.size(); ++i) {
+    std::lock_guard polling(pollMutex);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
         std::string url;
         {
-            std::lock_guard lock(mutex_);
-            if (!sources_[i].schedule.Due(clock_.NowMicros())) {
+            std::lock_guard lock(mutex);
+            if (!sources[i].schedule.Due(clock.NowMicros())) {
                 continue;
             }
-            url = sources_[i].url;
+            url = sources[i].url;
         }
-        const ExchangeReply reply = http_.Get(url, settings_.timeoutMs);
+        const ExchangeReply reply = http.Get(url, settings.timeoutMs);
         std::optional<std::vector<FeedHeadline>> headlines;
         if (reply.status == 200) {
             std::string error;
             headlines = ReadNewsFeed(reply.body, error);
         }
-        const std::int64_t now = clock_.NowMicros();
-        std::lock_guard lock(mutex_);
+        const std::int64_t now = clock.NowMicros();
+        std::lock_guard lock(mutex);
         if (headlines) {
-            sources_[i].headlines = std::move(*headlines);
-            sources_[i].schedule.Succeeded(now);
+            sources[i].headlines = std::move(*headlines);
+            sources[i].schedule.Succeeded(now);
         } else {
             // A feed that fails keeps its last good items.
-            sources_[i].schedule.Failed(now, reply.status,
-                                        RetryAfterSeconds(reply.retryAfter, now / 1000000));
+            sources[i].schedule.Failed(now, reply.status,
+                                       RetryAfterSeconds(reply.retryAfter, now / 1000000));
         }
     }
 }
@@ -54,8 +54,8 @@ void LiveNews::PollDue() {
 std::vector<NewsItem> LiveNews::Latest(std::int64_t unixSeconds, int count) const {
     std::vector<FeedHeadline> merged;
     {
-        std::lock_guard lock(mutex_);
-        for (const Source& source : sources_) {
+        std::lock_guard lock(mutex);
+        for (const Source& source : sources) {
             for (const FeedHeadline& headline : source.headlines) {
                 if (headline.published <= unixSeconds) {
                     merged.push_back(headline);
@@ -91,28 +91,28 @@ std::vector<NewsItem> LiveNews::Latest(std::int64_t unixSeconds, int count) cons
 void LiveNews::Start() {
     Stop();
     {
-        std::lock_guard lock(wakeMutex_);
-        stopping_ = false;
+        std::lock_guard lock(wakeMutex);
+        stopping = false;
     }
-    thread_ = std::thread([this] {
-        std::unique_lock wakeLock(wakeMutex_);
-        while (!stopping_) {
+    thread = std::thread([this] {
+        std::unique_lock wakeLock(wakeMutex);
+        while (!stopping) {
             wakeLock.unlock();
             PollDue();
             wakeLock.lock();
-            wake_.wait_for(wakeLock, std::chrono::seconds(1), [this] { return stopping_; });
+            wake.wait_for(wakeLock, std::chrono::seconds(1), [this] { return stopping; });
         }
     });
 }
 
 void LiveNews::Stop() {
     {
-        std::lock_guard lock(wakeMutex_);
-        stopping_ = true;
+        std::lock_guard lock(wakeMutex);
+        stopping = true;
     }
-    wake_.notify_all();
-    if (thread_.joinable()) {
-        thread_.join();
+    wake.notify_all();
+    if (thread.joinable()) {
+        thread.join();
     }
 }
 

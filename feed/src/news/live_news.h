@@ -47,16 +47,16 @@ class LiveNews final : public NewsSource {
         std::vector<FeedHeadline> headlines;  // its last good answer
     };
 
-    std::vector<Source> sources_;
-    LiveNewsSettings settings_;
-    ExchangeHttp& http_;
-    const FeedClock& clock_;
-    mutable std::mutex mutex_;  // guards the sources
-    std::mutex pollMutex_;      // one poll at a time
-    std::mutex wakeMutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
-    std::thread thread_;
+    std::vector<Source> sources;
+    LiveNewsSettings settings;
+    ExchangeHttp& http;
+    const FeedClock& clock;
+    mutable std::mutex mutex;  // guards the sources
+    std::mutex pollMutex;      // one poll at a time
+    std::mutex wakeMutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread;
 };
 
 }  // namespace pricelet::feed

@@ -69,7 +69,7 @@ std::optional<std::string> Fill(std::string_view pattern, const PriceSource& pri
 }  // namespace
 
 double NewsDesk::Uniform(std::int64_t number, std::uint64_t salt) const {
-    const std::uint64_t bits = Mix(seed_ ^ Mix(static_cast<std::uint64_t>(number) ^ Mix(salt)));
+    const std::uint64_t bits = Mix(seed ^ Mix(static_cast<std::uint64_t>(number) ^ Mix(salt)));
     return static_cast<double>(bits >> 11) * 0x1.0p-53;
 }
 
@@ -83,7 +83,7 @@ NewsItem NewsDesk::Item(std::int64_t number) const {
     const auto pick = static_cast<std::size_t>(Uniform(number, 2) * kHeadlines.size());
     // The next headline when a price is missing; some need none, so one fits.
     for (std::size_t step = 0; step < kHeadlines.size(); ++step) {
-        if (auto title = Fill(kHeadlines[(pick + step) % kHeadlines.size()], prices_,
+        if (auto title = Fill(kHeadlines[(pick + step) % kHeadlines.size()], prices,
                               static_cast<double>(item.published))) {
             item.title = std::move(*title);
             break;

@@ -31,7 +31,7 @@ class NewsSource {
 
 class NewsDesk final : public NewsSource {
   public:
-    NewsDesk(const PriceSource& prices, std::uint64_t seed) : prices_(prices), seed_(seed) {}
+    NewsDesk(const PriceSource& prices, std::uint64_t seed) : prices(prices), seed(seed) {}
 
     // Always exactly `count` items: the desk has news for every slot.
     std::vector<NewsItem> Latest(std::int64_t unixSeconds, int count) const override;
@@ -41,8 +41,8 @@ class NewsDesk final : public NewsSource {
   private:
     double Uniform(std::int64_t number, std::uint64_t salt) const;
 
-    const PriceSource& prices_;
-    std::uint64_t seed_;
+    const PriceSource& prices;
+    std::uint64_t seed;
 };
 
 constexpr std::int64_t kNewsSlotSeconds = 300;

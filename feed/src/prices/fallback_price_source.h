@@ -13,33 +13,33 @@ namespace pricelet::feed {
 class FallbackPriceSource final : public PriceSource {
   public:
     FallbackPriceSource(const PriceSource& live, const PriceSource& simulated)
-        : active_(&live), simulated_(simulated) {}
+        : active(&live), simulated(simulated) {}
 
-    void FallBack() { active_.store(&simulated_); }
-    bool FellBack() const { return active_.load() == &simulated_; }
+    void FallBack() { active.store(&simulated); }
+    bool FellBack() const { return active.load() == &simulated; }
 
     std::optional<double> BtcPrice(Exchange exchange, std::string_view currency,
                                    double unixSeconds) const override {
-        return active_.load()->BtcPrice(exchange, currency, unixSeconds);
+        return active.load()->BtcPrice(exchange, currency, unixSeconds);
     }
     std::optional<double> ObservedPrice(Exchange exchange, std::string_view currency,
                                         double unixSeconds) const override {
-        return active_.load()->ObservedPrice(exchange, currency, unixSeconds);
+        return active.load()->ObservedPrice(exchange, currency, unixSeconds);
     }
     std::optional<double> UnitsPerYen(std::string_view currency,
                                       double unixSeconds) const override {
-        return active_.load()->UnitsPerYen(currency, unixSeconds);
+        return active.load()->UnitsPerYen(currency, unixSeconds);
     }
     std::optional<QuoteInfo> Quote(std::string_view currency,
                                    std::int64_t nowMicros) const override {
-        return active_.load()->Quote(currency, nowMicros);
+        return active.load()->Quote(currency, nowMicros);
     }
-    std::vector<ProviderStatus> Providers() const override { return active_.load()->Providers(); }
-    std::int64_t PeriodMicros() const override { return active_.load()->PeriodMicros(); }
+    std::vector<ProviderStatus> Providers() const override { return active.load()->Providers(); }
+    std::int64_t PeriodMicros() const override { return active.load()->PeriodMicros(); }
 
   private:
-    std::atomic<const PriceSource*> active_;
-    const PriceSource& simulated_;
+    std::atomic<const PriceSource*> active;
+    const PriceSource& simulated;
 };
 
 }  // namespace pricelet::feed

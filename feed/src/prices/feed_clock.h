@@ -20,11 +20,11 @@ class SystemFeedClock final : public FeedClock {
 
 class FixedFeedClock final : public FeedClock {
   public:
-    explicit FixedFeedClock(std::int64_t micros) : micros_(micros) {}
-    std::int64_t NowMicros() const override { return micros_; }
+    explicit FixedFeedClock(std::int64_t micros) : micros(micros) {}
+    std::int64_t NowMicros() const override { return micros; }
 
   private:
-    std::int64_t micros_;
+    std::int64_t micros;
 };
 
 }  // namespace pricelet::feed

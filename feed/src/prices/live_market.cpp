@@ -32,10 +32,10 @@ LiveSettings DefaultLiveSettings() {
 
 LiveMarket::LiveMarket(LiveSettings settings, ExchangeHttp& http, const FeedClock& clock,
                        std::function<double()> uniform)
-    : settings_(std::move(settings)), http_(http), clock_(clock) {
-    for (const auto& [api, base] : settings_.baseUrls) {
+    : settings(std::move(settings)), http(http), clock(clock) {
+    for (const auto& [api, base] : this->settings.baseUrls) {
         std::vector<std::string> currencies;
-        for (const auto& [currency, apis] : settings_.order) {
+        for (const auto& [currency, apis] : this->settings.order) {
             if (std::ranges::find(apis, api) != apis.end() && TickerPathFor(api, currency)) {
                 currencies.push_back(currency);
             }
@@ -44,22 +44,22 @@ LiveMarket::LiveMarket(LiveSettings settings, ExchangeHttp& http, const FeedCloc
             continue;  // named for nothing it trades: never asked
         }
         auto poller = std::make_unique<Poller>(api, base, std::move(currencies),
-                                               PollSchedule(settings_.policy, uniform));
+                                               PollSchedule(this->settings.policy, uniform));
         poller->status.name = std::string(ExchangeApiName(api));
         poller->status.baseUrl = base;
-        if (settings_.backfill && api == ExchangeApi::kKraken) {
+        if (this->settings.backfill && api == ExchangeApi::kKraken) {
             for (const std::string& currency : poller->currencies) {
                 if (KrakenCandlesPathFor(currency)) {
                     poller->unfilled.push_back(currency);
                 }
             }
         }
-        pollers_.push_back(std::move(poller));
+        pollers.push_back(std::move(poller));
     }
-    if (!settings_.stateDir.empty()) {
+    if (!this->settings.stateDir.empty()) {
         std::string error;
-        state_ = StateFolder::Open(settings_.stateDir, error);
-        if (!state_) {
+        state = StateFolder::Open(this->settings.stateDir, error);
+        if (!state) {
             std::fprintf(stderr, "pricelet-feed: %s; the price history is not kept\n",
                          error.c_str());
         }
@@ -72,14 +72,14 @@ LiveMarket::~LiveMarket() {
 }
 
 std::int64_t LiveMarket::StaleAfterMicros() const {
-    return settings_.policy.periodMicros * settings_.staleAfterPeriods;
+    return settings.policy.periodMicros * settings.staleAfterPeriods;
 }
 
 void LiveMarket::LoadHistory() {
-    if (!state_) {
+    if (!state) {
         return;
     }
-    const StateRead read = state_->Read(kHistoryFile, kLargestHistoryText);
+    const StateRead read = state->Read(kHistoryFile, kLargestHistoryText);
     if (read.kind == StateRead::Kind::kAbsent) {
         return;  // the first start: nothing kept yet
     }
@@ -88,44 +88,44 @@ void LiveMarket::LoadHistory() {
         return;
     }
     std::string error;
-    const std::int64_t now = clock_.NowMicros();
+    const std::int64_t now = clock.NowMicros();
     auto kept = ReadHistoryText(read.text, now, error);
     if (!kept) {
         std::fprintf(stderr, "pricelet-feed: %s/%s: %s; starting without it\n",
-                     state_->Path().c_str(), kHistoryFile, error.c_str());
+                     state->Path().c_str(), kHistoryFile, error.c_str());
         return;
     }
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     for (auto& [currency, points] : *kept) {
-        if (!settings_.order.contains(currency)) {
+        if (!settings.order.contains(currency)) {
             continue;
         }
         std::erase_if(points, [&](const PricePoint& p) { return p.first < now - kHistoryMicros; });
-        MergePoints(history_[currency], points);
+        MergePoints(history[currency], points);
     }
 }
 
 void LiveMarket::SaveHistory(bool now) {
-    if (!state_) {
+    if (!state) {
         return;
     }
     // One writer of the state files at a time: the partial file is made
     // afresh by each.
-    std::lock_guard saving(saving_);
+    std::lock_guard savingLock(saving);
     std::string text;
     {
-        std::lock_guard lock(mutex_);
-        const std::int64_t at = clock_.NowMicros();
-        if (!now && at - savedMicros_ < 60 * 1000000LL) {
+        std::lock_guard lock(mutex);
+        const std::int64_t at = clock.NowMicros();
+        if (!now && at - savedMicros < 60 * 1000000LL) {
             return;
         }
-        savedMicros_ = at;
-        text = HistoryText(history_);
+        savedMicros = at;
+        text = HistoryText(history);
     }
     // Written beside and renamed over, so that a crash never leaves half a file.
     std::string notice;
     std::string error;
-    const bool replaced = state_->Replace(kHistoryFile, text, notice, error);
+    const bool replaced = state->Replace(kHistoryFile, text, notice, error);
     if (!notice.empty()) {
         std::fprintf(stderr, "pricelet-feed: %s\n", notice.c_str());
     }
@@ -139,8 +139,8 @@ void LiveMarket::Backfill(Poller& poller) {
     for (std::size_t i = 0; i < poller.unfilled.size(); ++i) {
         const std::string& currency = poller.unfilled[i];
         const ExchangeReply reply =
-            http_.Get(poller.baseUrl + *KrakenCandlesPathFor(currency), settings_.timeoutMs);
-        const std::int64_t received = clock_.NowMicros();
+            http.Get(poller.baseUrl + *KrakenCandlesPathFor(currency), settings.timeoutMs);
+        const std::int64_t received = clock.NowMicros();
         std::string error;
         auto points =
             reply.status == 200 ? ReadKrakenCandles(currency, reply.body, error) : std::nullopt;
@@ -161,8 +161,8 @@ void LiveMarket::Backfill(Poller& poller) {
         }
         std::erase_if(*points,
                       [&](const PricePoint& p) { return p.first < received - kHistoryMicros; });
-        std::lock_guard lock(mutex_);
-        MergePoints(history_[currency], *points);
+        std::lock_guard lock(mutex);
+        MergePoints(history[currency], *points);
     }
     poller.unfilled = std::move(still);
     if (++poller.backfillRounds >= kBackfillRounds) {
@@ -171,7 +171,7 @@ void LiveMarket::Backfill(Poller& poller) {
 }
 
 void LiveMarket::PollDue() {
-    for (const auto& poller : pollers_) {
+    for (const auto& poller : pollers) {
         PollIfDue(*poller);
     }
 }
@@ -182,8 +182,8 @@ bool LiveMarket::PollIfDue(Poller& poller) {
         return false;  // another thread is asking this exchange right now
     }
     {
-        std::lock_guard lock(mutex_);
-        if (!poller.schedule.Due(clock_.NowMicros())) {
+        std::lock_guard lock(mutex);
+        if (!poller.schedule.Due(clock.NowMicros())) {
             return false;
         }
     }
@@ -195,8 +195,8 @@ bool LiveMarket::PollIfDue(Poller& poller) {
     std::string error;
     for (const std::string& currency : poller.currencies) {
         const std::string url = poller.baseUrl + *TickerPathFor(poller.api, currency);
-        const ExchangeReply reply = http_.Get(url, settings_.timeoutMs);
-        const std::int64_t received = clock_.NowMicros();
+        const ExchangeReply reply = http.Get(url, settings.timeoutMs);
+        const std::int64_t received = clock.NowMicros();
         std::optional<ExchangeQuote> quote;
         std::string why;
         bool slowDown = false;
@@ -207,8 +207,8 @@ bool LiveMarket::PollIfDue(Poller& poller) {
         } else {
             why = "HTTP " + std::to_string(reply.status);
         }
-        std::lock_guard lock(mutex_);
-        Pair& pair = pairs_[{poller.api, currency}];
+        std::lock_guard lock(mutex);
+        Pair& pair = pairs[{poller.api, currency}];
         if (quote) {
             // A quote time ahead of the moment it arrived is a clock that runs
             // fast: the arrival is the honest upper bound.
@@ -229,7 +229,7 @@ bool LiveMarket::PollIfDue(Poller& poller) {
             // The rest of this round would be refused too, and what this
             // exchange said before no longer counts as its last good word.
             for (const std::string& other : poller.currencies) {
-                pairs_[{poller.api, other}].lastOk = false;
+                pairs[{poller.api, other}].lastOk = false;
             }
             break;
         }
@@ -238,8 +238,8 @@ bool LiveMarket::PollIfDue(Poller& poller) {
     if (!poller.unfilled.empty() && anyOk && refusal == 0) {
         Backfill(poller);
     }
-    const std::int64_t now = clock_.NowMicros();
-    std::unique_lock lock(mutex_);
+    const std::int64_t now = clock.NowMicros();
+    std::unique_lock lock(mutex);
     ProviderStatus& status = poller.status;
     // An exchange that gave some of its pairs is answering: one pair it no
     // longer lists must neither slow down the others nor mark it as down,
@@ -272,7 +272,7 @@ std::string LiveMarket::BtcPairText(std::string_view currency) {
 }
 
 void LiveMarket::RecordHistory(std::int64_t nowMicros) {
-    for (const auto& [currency, apis] : settings_.order) {
+    for (const auto& [currency, apis] : settings.order) {
         const auto served = Served(currency, nowMicros);
         if (!served) {
             continue;
@@ -281,8 +281,8 @@ void LiveMarket::RecordHistory(std::int64_t nowMicros) {
         // chart never shows it earlier; one already stale when it came (a
         // ticker that stood still) not at all.
         const Sample& sample = served->second;
-        std::int64_t& recorded = recordedQuotes_[currency];
-        auto& points = history_[currency];
+        std::int64_t& recorded = recordedQuotes[currency];
+        auto& points = history[currency];
         if (sample.quotedMicros > recorded &&
             sample.arrivedMicros - sample.quotedMicros <= StaleAfterMicros() &&
             (points.empty() || sample.arrivedMicros > points.back().first)) {
@@ -295,14 +295,14 @@ void LiveMarket::RecordHistory(std::int64_t nowMicros) {
 }
 
 const LiveMarket::Pair* LiveMarket::PairOf(ExchangeApi api, std::string_view currency) const {
-    const auto found = pairs_.find(std::pair<ExchangeApi, std::string>(api, currency));
-    return found == pairs_.end() ? nullptr : &found->second;
+    const auto found = pairs.find(std::pair<ExchangeApi, std::string>(api, currency));
+    return found == pairs.end() ? nullptr : &found->second;
 }
 
 std::optional<std::pair<ExchangeApi, LiveMarket::Sample>> LiveMarket::Served(
     std::string_view currency, std::int64_t nowMicros) const {
-    const auto order = settings_.order.find(currency);
-    if (order == settings_.order.end()) {
+    const auto order = settings.order.find(currency);
+    if (order == settings.order.end()) {
         return std::nullopt;
     }
     // An exchange can answer every poll with a ticker that stood still (one
@@ -325,12 +325,12 @@ std::optional<std::pair<ExchangeApi, LiveMarket::Sample>> LiveMarket::Served(
 
 std::optional<double> LiveMarket::Observed(std::string_view currency,
                                            std::int64_t secondMicros) const {
-    const auto history = history_.find(currency);
-    if (history == history_.end()) {
+    const auto found = history.find(currency);
+    if (found == history.end()) {
         return std::nullopt;
     }
     // What had come in by the end of that second, unless it was stale by then.
-    const auto& points = history->second;
+    const auto& points = found->second;
     const auto after = std::ranges::upper_bound(points, secondMicros + 999999, {},
                                                 [](const auto& p) { return p.first; });
     if (after == points.begin() || secondMicros - std::prev(after)->first > StaleAfterMicros()) {
@@ -345,8 +345,8 @@ std::optional<double> LiveMarket::BtcPrice(Exchange, std::string_view currency,
     // Documents ask for whole seconds: the price of a second is what was known
     // by its end, so a quote that came in during the second asked for counts.
     const auto second = static_cast<std::int64_t>(std::floor(unixSeconds)) * 1000000;
-    std::lock_guard lock(mutex_);
-    const std::int64_t now = clock_.NowMicros();
+    std::lock_guard lock(mutex);
+    const std::int64_t now = clock.NowMicros();
     if (second + 999999 < now) {
         return Observed(code, second);
     }
@@ -362,7 +362,7 @@ std::optional<double> LiveMarket::BtcPrice(Exchange, std::string_view currency,
 std::optional<double> LiveMarket::ObservedPrice(Exchange, std::string_view currency,
                                                 double unixSeconds) const {
     const auto second = static_cast<std::int64_t>(std::floor(unixSeconds)) * 1000000;
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     return Observed(Lower(currency), second);
 }
 
@@ -371,11 +371,11 @@ std::optional<double> LiveMarket::UnitsPerYen(std::string_view currency, double)
     if (code == "jpy") {
         return 1.0;
     }
-    const auto order = settings_.order.find(code);
-    if (order == settings_.order.end()) {
+    const auto order = settings.order.find(code);
+    if (order == settings.order.end()) {
         return std::nullopt;
     }
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     // Both prices from one exchange and one poll, so that the yen figure is
     // what that exchange showed at that moment; a good last answer first.
     std::optional<double> fallback;
@@ -400,10 +400,10 @@ std::optional<double> LiveMarket::UnitsPerYen(std::string_view currency, double)
 std::optional<QuoteInfo> LiveMarket::Quote(std::string_view currency,
                                            std::int64_t nowMicros) const {
     const std::string code = Lower(currency);
-    if (!settings_.order.contains(code)) {
+    if (!settings.order.contains(code)) {
         return std::nullopt;
     }
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     const auto served = Served(code, nowMicros);
     if (!served) {
         return QuoteInfo{false, {}, 0, true};
@@ -413,18 +413,18 @@ std::optional<QuoteInfo> LiveMarket::Quote(std::string_view currency,
 }
 
 std::vector<ProviderStatus> LiveMarket::Providers() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     std::vector<ProviderStatus> out;
-    for (const auto& poller : pollers_) {
+    for (const auto& poller : pollers) {
         out.push_back(poller->status);
     }
     return out;
 }
 
 std::optional<bool> LiveMarket::AnyExchangeAnswered() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     bool allAsked = true;
-    for (const auto& poller : pollers_) {
+    for (const auto& poller : pollers) {
         if (poller->status.lastSuccessMicros > 0) {
             return true;
         }
@@ -439,27 +439,27 @@ std::optional<bool> LiveMarket::AnyExchangeAnswered() const {
 void LiveMarket::Start() {
     Stop();
     {
-        std::lock_guard lock(wakeMutex_);
-        stopping_ = false;
+        std::lock_guard lock(wakeMutex);
+        stopping = false;
     }
-    for (const auto& poller : pollers_) {
-        threads_.emplace_back([this, p = poller.get()] {
-            std::unique_lock wakeLock(wakeMutex_);
-            while (!stopping_) {
+    for (const auto& poller : pollers) {
+        threads.emplace_back([this, p = poller.get()] {
+            std::unique_lock wakeLock(wakeMutex);
+            while (!stopping) {
                 wakeLock.unlock();
                 PollIfDue(*p);
                 std::int64_t next = 0;
                 {
-                    std::lock_guard lock(mutex_);
+                    std::lock_guard lock(mutex);
                     next = p->schedule.NextMicros();
                 }
                 // Wake at least once a second, so that a clock set forward is
                 // noticed soon.
                 const std::int64_t wait =
-                    std::clamp<std::int64_t>(next - clock_.NowMicros(), 1000, 1000000);
+                    std::clamp<std::int64_t>(next - clock.NowMicros(), 1000, 1000000);
                 wakeLock.lock();
-                wake_.wait_for(wakeLock, std::chrono::microseconds(wait),
-                               [this] { return stopping_; });
+                wake.wait_for(wakeLock, std::chrono::microseconds(wait),
+                              [this] { return stopping; });
             }
         });
     }
@@ -467,15 +467,15 @@ void LiveMarket::Start() {
 
 void LiveMarket::Stop() {
     {
-        std::lock_guard lock(wakeMutex_);
-        stopping_ = true;
+        std::lock_guard lock(wakeMutex);
+        stopping = true;
     }
-    wake_.notify_all();
-    for (auto& thread : threads_) {
+    wake.notify_all();
+    for (auto& thread : threads) {
         thread.join();
     }
-    const bool polled = !threads_.empty();
-    threads_.clear();
+    const bool polled = !threads.empty();
+    threads.clear();
     if (polled) {
         SaveHistory(true);
     }

@@ -74,7 +74,7 @@ class LiveMarket final : public PriceSource {
     // exchange has been asked at least once; nothing while some are still at
     // their first poll.
     std::optional<bool> AnyExchangeAnswered() const;
-    std::int64_t PeriodMicros() const override { return settings_.policy.periodMicros; }
+    std::int64_t PeriodMicros() const override { return settings.policy.periodMicros; }
 
   private:
     struct Sample {
@@ -124,24 +124,24 @@ class LiveMarket final : public PriceSource {
     const Pair* PairOf(ExchangeApi api, std::string_view currency) const;
     static std::string BtcPairText(std::string_view currency);
 
-    LiveSettings settings_;
-    ExchangeHttp& http_;
-    const FeedClock& clock_;
-    std::vector<std::unique_ptr<Poller>> pollers_;
+    LiveSettings settings;
+    ExchangeHttp& http;
+    const FeedClock& clock;
+    std::vector<std::unique_ptr<Poller>> pollers;
 
-    mutable std::mutex mutex_;  // guards everything below and each poller's status
-    std::map<std::pair<ExchangeApi, std::string>, Pair, std::less<>> pairs_;
-    PriceHistory history_;
+    mutable std::mutex mutex;  // guards everything below and each poller's status
+    std::map<std::pair<ExchangeApi, std::string>, Pair, std::less<>> pairs;
+    PriceHistory history;
     // By currency, the quote time of the newest served quote in the history.
-    std::map<std::string, std::int64_t, std::less<>> recordedQuotes_;
-    std::int64_t savedMicros_ = 0;  // when the history was last written
-    std::optional<StateFolder> state_;
-    std::mutex saving_;
+    std::map<std::string, std::int64_t, std::less<>> recordedQuotes;
+    std::int64_t savedMicros = 0;  // when the history was last written
+    std::optional<StateFolder> state;
+    std::mutex saving;
 
-    std::mutex wakeMutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    std::mutex wakeMutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::vector<std::thread> threads;
 };
 
 }  // namespace pricelet::feed

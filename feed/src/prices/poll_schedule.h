@@ -25,9 +25,9 @@ class PollSchedule {
     // `uniform` gives numbers in [0, 1) for the jitter.
     PollSchedule(PollPolicy policy, std::function<double()> uniform);
 
-    bool Due(std::int64_t nowMicros) const { return nowMicros >= nextMicros_; }
-    std::int64_t NextMicros() const { return nextMicros_; }
-    int Refusals() const { return refusals_; }
+    bool Due(std::int64_t nowMicros) const { return nowMicros >= nextMicros; }
+    std::int64_t NextMicros() const { return nextMicros; }
+    int Refusals() const { return refusals; }
 
     void Succeeded(std::int64_t nowMicros);
     // `status` 0 when no answer came; `retryAfterSeconds` as the answer asked.
@@ -36,10 +36,10 @@ class PollSchedule {
     static bool CallsForBackoff(int status) { return status == 429 || status >= 500; }
 
   private:
-    PollPolicy policy_;
-    std::function<double()> uniform_;
-    std::int64_t nextMicros_ = 0;  // the first poll is due at once
-    int refusals_ = 0;
+    PollPolicy policy;
+    std::function<double()> uniform;
+    std::int64_t nextMicros = 0;  // the first poll is due at once
+    int refusals = 0;
 };
 
 }  // namespace pricelet::feed

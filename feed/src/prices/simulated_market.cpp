@@ -71,14 +71,14 @@ bool Quotes(Exchange exchange, std::string_view currency) {
 }  // namespace
 
 double SimulatedMarket::Uniform(std::uint64_t stream, std::int64_t index) const {
-    return UnitInterval(Mix(seed_ ^ Mix(stream * 0x100000001B3ULL ^ Mix(index))));
+    return UnitInterval(Mix(seed ^ Mix(stream * 0x100000001B3ULL ^ Mix(index))));
 }
 
 double SimulatedMarket::Normal(std::uint64_t stream, int octave, std::int64_t index) const {
     // Irwin-Hall with four uniforms: close enough to a bell curve for prices, and
     // plain arithmetic, so every machine computes the same bits.
-    const std::uint64_t base = Mix(seed_ ^ Mix(stream ^ (static_cast<std::uint64_t>(octave) << 56) ^
-                                               Mix(static_cast<std::uint64_t>(index))));
+    const std::uint64_t base = Mix(seed ^ Mix(stream ^ (static_cast<std::uint64_t>(octave) << 56) ^
+                                              Mix(static_cast<std::uint64_t>(index))));
     double sum = 0.0;
     for (std::uint64_t i = 0; i < 4; ++i) {
         sum += UnitInterval(Mix(base + i));

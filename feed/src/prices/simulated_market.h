@@ -18,7 +18,7 @@ namespace pricelet::feed {
 // drifting off over years.
 class SimulatedMarket final : public PriceSource {
   public:
-    explicit SimulatedMarket(std::uint64_t seed) : seed_(seed) {}
+    explicit SimulatedMarket(std::uint64_t seed) : seed(seed) {}
 
     std::optional<double> BtcPrice(Exchange exchange, std::string_view currency,
                                    double unixSeconds) const override;
@@ -34,7 +34,7 @@ class SimulatedMarket final : public PriceSource {
                 int coarsestOctave) const;
     double Normal(std::uint64_t stream, int octave, std::int64_t index) const;
 
-    std::uint64_t seed_;
+    std::uint64_t seed;
 };
 
 }  // namespace pricelet::feed

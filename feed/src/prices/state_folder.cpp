@@ -127,32 +127,32 @@ std::optional<StateFolder> StateFolder::Open(const std::string& path, std::strin
 }
 
 StateFolder::StateFolder(StateFolder&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
+    : descriptor(std::exchange(other.descriptor, -1)), path(std::move(other.path)) {}
 
 StateFolder& StateFolder::operator=(StateFolder&& other) noexcept {
     if (this != &other) {
-        if (descriptor_ >= 0) {
-            close(descriptor_);
+        if (descriptor >= 0) {
+            close(descriptor);
         }
-        descriptor_ = std::exchange(other.descriptor_, -1);
-        path_ = std::move(other.path_);
+        descriptor = std::exchange(other.descriptor, -1);
+        path = std::move(other.path);
     }
     return *this;
 }
 
 StateFolder::~StateFolder() {
-    if (descriptor_ >= 0) {
-        close(descriptor_);
+    if (descriptor >= 0) {
+        close(descriptor);
     }
 }
 
 StateRead StateFolder::Read(std::string_view name, std::size_t largest) const {
     const std::string file(name);
-    const std::string shown = path_ + "/" + file;
+    const std::string shown = path + "/" + file;
     StateRead result;
-    const int descriptor = openat(descriptor_, file.c_str(),
-                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) {
+    const int fd =
+        openat(descriptor, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         if (errno == ENOENT) {
             return result;
         }
@@ -163,14 +163,14 @@ StateRead StateFolder::Read(std::string_view name, std::size_t largest) const {
     }
     struct stat status {};
     result.kind = StateRead::Kind::kRefused;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         result.error = shown + " is " + KindOf(status.st_mode) + ", not a file of the feed's";
     } else if (static_cast<std::size_t>(status.st_size) > largest) {
         result.error = shown + " is larger than any the feed writes";
     } else {
         result.kind = StateRead::Kind::kRead;
         char buffer[65536];
-        for (ssize_t got; (got = read(descriptor, buffer, sizeof buffer)) != 0;) {
+        for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
             if (got < 0 && errno == EINTR) {
                 continue;
             }
@@ -184,7 +184,7 @@ StateRead StateFolder::Read(std::string_view name, std::size_t largest) const {
             result.text.append(buffer, static_cast<std::size_t>(got));
         }
     }
-    close(descriptor);
+    close(fd);
     return result;
 }
 
@@ -194,40 +194,40 @@ bool StateFolder::Replace(std::string_view name, std::string_view text, std::str
     const std::string partial = file + ".partial";
     constexpr int kCreate =
         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int descriptor = openat(descriptor_, partial.c_str(), kCreate, 0600);
-    if (descriptor < 0 && errno == EEXIST) {
+    int fd = openat(descriptor, partial.c_str(), kCreate, 0600);
+    if (fd < 0 && errno == EEXIST) {
         // Only the feed's user and root write here: what stands there is a
         // replacement cut short, or something put there by hand. Either way
         // it goes; a link or a pipe is named in the log.
         struct stat status {};
-        if (fstatat(descriptor_, partial.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (fstatat(descriptor, partial.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
             !S_ISREG(status.st_mode)) {
             notice =
-                "removed " + std::string(KindOf(status.st_mode)) + " at " + path_ + "/" + partial;
+                "removed " + std::string(KindOf(status.st_mode)) + " at " + path + "/" + partial;
         }
-        if (unlinkat(descriptor_, partial.c_str(), 0) == 0) {
-            descriptor = openat(descriptor_, partial.c_str(), kCreate, 0600);
+        if (unlinkat(descriptor, partial.c_str(), 0) == 0) {
+            fd = openat(descriptor, partial.c_str(), kCreate, 0600);
         }
     }
-    if (descriptor < 0) {
-        error = "cannot make " + path_ + "/" + partial + ": " + std::strerror(errno);
+    if (fd < 0) {
+        error = "cannot make " + path + "/" + partial + ": " + std::strerror(errno);
         return false;
     }
-    const bool written = WriteWhole(descriptor, text) && fsync(descriptor) == 0;
-    const bool closed = close(descriptor) == 0;
+    const bool written = WriteWhole(fd, text) && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
     if (!written || !closed) {
-        error = "cannot write " + path_ + "/" + partial + ": " + std::strerror(errno);
-        unlinkat(descriptor_, partial.c_str(), 0);
+        error = "cannot write " + path + "/" + partial + ": " + std::strerror(errno);
+        unlinkat(descriptor, partial.c_str(), 0);
         return false;
     }
     // The rename replaces whatever entry has the name, a link or a pipe
     // included, without following it.
-    if (renameat(descriptor_, partial.c_str(), descriptor_, file.c_str()) != 0) {
-        error = "cannot replace " + path_ + "/" + file + ": " + std::strerror(errno);
-        unlinkat(descriptor_, partial.c_str(), 0);
+    if (renameat(descriptor, partial.c_str(), descriptor, file.c_str()) != 0) {
+        error = "cannot replace " + path + "/" + file + ": " + std::strerror(errno);
+        unlinkat(descriptor, partial.c_str(), 0);
         return false;
     }
-    fsync(descriptor_);
+    fsync(descriptor);
     return true;
 }
 

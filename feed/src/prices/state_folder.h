@@ -38,7 +38,7 @@ class StateFolder {
     StateFolder& operator=(const StateFolder&) = delete;
     ~StateFolder();
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return path; }
 
     // The file `name`, when it is a regular file of at most `largest` bytes.
     // A pipe or device there is never waited on, a link never followed.
@@ -53,11 +53,10 @@ class StateFolder {
                  std::string& error) const;
 
   private:
-    StateFolder(int descriptor, std::string path)
-        : descriptor_(descriptor), path_(std::move(path)) {}
+    StateFolder(int descriptor, std::string path) : descriptor(descriptor), path(std::move(path)) {}
 
-    int descriptor_ = -1;
-    std::string path_;
+    int descriptor = -1;
+    std::string path;
 };
 
 }  // namespace pricelet::feed

@@ -28,57 +28,57 @@ using Clock = std::chrono::steady_clock;
 // answers. At most `most` threads; a connection beyond them waits for one.
 class ConnectionThreads final : public httplib::TaskQueue {
   public:
-    explicit ConnectionThreads(std::size_t most) : most_(most) {}
+    explicit ConnectionThreads(std::size_t most) : most(most) {}
 
     void enqueue(std::function<void()> task) override {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-        if (tasks_.size() > idle_ && threads_.size() < most_) {
+        std::lock_guard lock(mutex);
+        tasks.push_back(std::move(task));
+        if (tasks.size() > idle && threads.size() < most) {
             try {
-                threads_.emplace_back([this] { Work(); });
+                threads.emplace_back([this] { Work(); });
             } catch (const std::system_error&) {
                 // The threads there are will take it.
             }
         }
-        queued_.notify_one();
+        queued.notify_one();
     }
 
     void shutdown() override {
         {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
+            std::lock_guard lock(mutex);
+            stopping = true;
         }
-        queued_.notify_all();
-        for (std::thread& thread : threads_) {
+        queued.notify_all();
+        for (std::thread& thread : threads) {
             thread.join();
         }
     }
 
   private:
     void Work() {
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(mutex);
         for (;;) {
-            ++idle_;
-            queued_.wait(lock, [this] { return !tasks_.empty() || stopping_; });
-            --idle_;
-            if (tasks_.empty()) {
+            ++idle;
+            queued.wait(lock, [this] { return !tasks.empty() || stopping; });
+            --idle;
+            if (tasks.empty()) {
                 return;  // stopping, and nothing left to serve
             }
-            std::function<void()> task = std::move(tasks_.front());
-            tasks_.pop_front();
+            std::function<void()> task = std::move(tasks.front());
+            tasks.pop_front();
             lock.unlock();
             task();
             lock.lock();
         }
     }
 
-    const std::size_t most_;
-    std::mutex mutex_;
-    std::condition_variable queued_;
-    std::deque<std::function<void()>> tasks_;
-    std::vector<std::thread> threads_;  // only the accepting thread adds to it
-    std::size_t idle_ = 0;
-    bool stopping_ = false;
+    const std::size_t most;
+    std::mutex mutex;
+    std::condition_variable queued;
+    std::deque<std::function<void()>> tasks;
+    std::vector<std::thread> threads;  // only the accepting thread adds to it
+    std::size_t idle = 0;
+    bool stopping = false;
 };
 
 // Waits until `sock` is ready for `events` or `deadline` has passed.
@@ -118,38 +118,38 @@ enum class HeadOutcome { kReady, kTooLarge, kTimedOut, kClosed };
 // the buffer, and reads a body and writes the answer within their time limits.
 class Connection final : public httplib::Stream {
   public:
-    Connection(socket_t sock, const ConnectionLimits& limits) : sock_(sock), limits_(limits) {}
+    Connection(socket_t sock, const ConnectionLimits& limits) : sock(sock), limits(limits) {}
 
     HeadOutcome ReadHead() {
-        pending_.erase(0, readAt_);
-        readAt_ = 0;
-        const auto deadline = Clock::now() + limits_.headWait;
+        pending.erase(0, readAt);
+        readAt = 0;
+        const auto deadline = Clock::now() + limits.headWait;
         for (;;) {
-            const HeadScan scan = ScanHead(pending_, limits_.head);
+            const HeadScan scan = ScanHead(pending, limits.head);
             if (scan.state == HeadState::kComplete) {
-                readDeadline_ = Clock::now() + limits_.bodyWait;
-                writing_ = false;
+                readDeadline = Clock::now() + limits.bodyWait;
+                writing = false;
                 return HeadOutcome::kReady;
             }
             if (scan.state == HeadState::kTooLarge) {
                 return HeadOutcome::kTooLarge;
             }
-            if (!WaitFor(sock_, POLLIN, deadline)) {
+            if (!WaitFor(sock, POLLIN, deadline)) {
                 return HeadOutcome::kTimedOut;
             }
             char buffer[4096];
-            const ssize_t n = recv(sock_, buffer, sizeof buffer, 0);
+            const ssize_t n = recv(sock, buffer, sizeof buffer, 0);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
                 continue;
             }
             if (n <= 0) {
                 return HeadOutcome::kClosed;
             }
-            pending_.append(buffer, static_cast<std::size_t>(n));
+            pending.append(buffer, static_cast<std::size_t>(n));
         }
     }
 
-    bool HasPartialHead() const { return pending_.size() > readAt_; }
+    bool HasPartialHead() const { return pending.size() > readAt; }
 
     // A short answer of our own, then the connection ends.
     void Refuse(int status, std::string_view title, std::string_view reason) {
@@ -158,8 +158,8 @@ class Connection final : public httplib::Stream {
                                    "\r\nConnection: close\r\nContent-Type: text/plain\r\n"
                                    "Content-Length: " +
                                    std::to_string(text.size()) + "\r\n\r\n" + text;
-        writing_ = true;
-        writeDeadline_ = Clock::now() + std::chrono::seconds(2);
+        writing = true;
+        writeDeadline = Clock::now() + std::chrono::seconds(2);
         write(answer.data(), answer.size());
     }
 
@@ -167,12 +167,12 @@ class Connection final : public httplib::Stream {
     // would reset the connection and could take the answer with it. What
     // still comes is read and dropped for a moment, not waited for.
     void CloseAfterAnswer() {
-        shutdown(sock_, SHUT_WR);
+        shutdown(sock, SHUT_WR);
         const auto deadline = Clock::now() + std::chrono::milliseconds(500);
         std::size_t dropped = 0;
         char buffer[16384];
-        while (dropped < (4u << 20) && WaitFor(sock_, POLLIN, deadline)) {
-            const ssize_t n = recv(sock_, buffer, sizeof buffer, 0);
+        while (dropped < (4u << 20) && WaitFor(sock, POLLIN, deadline)) {
+            const ssize_t n = recv(sock, buffer, sizeof buffer, 0);
             if (n <= 0) {
                 break;
             }
@@ -181,23 +181,23 @@ class Connection final : public httplib::Stream {
     }
 
     bool is_readable() const override {
-        return HasPartialHead() || WaitFor(sock_, POLLIN, readDeadline_);
+        return HasPartialHead() || WaitFor(sock, POLLIN, readDeadline);
     }
 
-    bool is_writable() const override { return WaitFor(sock_, POLLOUT, WriteDeadline()); }
+    bool is_writable() const override { return WaitFor(sock, POLLOUT, WriteDeadline()); }
 
     ssize_t read(char* ptr, size_t size) override {
-        if (pending_.size() > readAt_) {
-            const std::size_t n = std::min(size, pending_.size() - readAt_);
-            pending_.copy(ptr, n, readAt_);
-            readAt_ += n;
+        if (pending.size() > readAt) {
+            const std::size_t n = std::min(size, pending.size() - readAt);
+            pending.copy(ptr, n, readAt);
+            readAt += n;
             return static_cast<ssize_t>(n);
         }
         for (;;) {
-            if (!WaitFor(sock_, POLLIN, readDeadline_)) {
+            if (!WaitFor(sock, POLLIN, readDeadline)) {
                 return -1;
             }
-            const ssize_t n = recv(sock_, ptr, size, 0);
+            const ssize_t n = recv(sock, ptr, size, 0);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
                 continue;
             }
@@ -207,10 +207,10 @@ class Connection final : public httplib::Stream {
 
     ssize_t write(const char* ptr, size_t size) override {
         for (;;) {
-            if (!WaitFor(sock_, POLLOUT, WriteDeadline())) {
+            if (!WaitFor(sock, POLLOUT, WriteDeadline())) {
                 return -1;
             }
-            const ssize_t n = send(sock_, ptr, size, MSG_NOSIGNAL);
+            const ssize_t n = send(sock, ptr, size, MSG_NOSIGNAL);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
                 continue;
             }
@@ -221,7 +221,7 @@ class Connection final : public httplib::Stream {
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
-        if (getpeername(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        if (getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
             NameOf(address, length, ip, port);
         }
     }
@@ -229,31 +229,31 @@ class Connection final : public httplib::Stream {
     void get_local_ip_and_port(std::string& ip, int& port) const override {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
-        if (getsockname(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        if (getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
             NameOf(address, length, ip, port);
         }
     }
 
-    socket_t socket() const override { return sock_; }
+    socket_t socket() const override { return sock; }
 
   private:
     // The time for an answer runs from its first byte, so that a deliberately
     // delayed answer still gets all of it.
     Clock::time_point WriteDeadline() const {
-        if (!writing_) {
-            writing_ = true;
-            writeDeadline_ = Clock::now() + limits_.answerWait;
+        if (!writing) {
+            writing = true;
+            writeDeadline = Clock::now() + limits.answerWait;
         }
-        return writeDeadline_;
+        return writeDeadline;
     }
 
-    socket_t sock_;
-    const ConnectionLimits& limits_;
-    std::string pending_;
-    std::size_t readAt_ = 0;
-    Clock::time_point readDeadline_{};
-    mutable bool writing_ = false;
-    mutable Clock::time_point writeDeadline_{};
+    socket_t sock;
+    const ConnectionLimits& limits;
+    std::string pending;
+    std::size_t readAt = 0;
+    Clock::time_point readDeadline{};
+    mutable bool writing = false;
+    mutable Clock::time_point writeDeadline{};
 };
 
 bool AnnouncesBody(const httplib::Request& req) {
@@ -267,29 +267,31 @@ bool AnnouncesBody(const httplib::Request& req) {
 }  // namespace
 
 ConnectionServer::ConnectionServer(ConnectionLimits limits, std::function<void(int)> refused)
-    : limits_(limits),
-      refused_(std::move(refused)),
-      slots_(std::clamp<std::ptrdiff_t>(limits.concurrentRequests, 1, kMostConcurrentRequests)) {
+    : limits(limits),
+      refused(std::move(refused)),
+      slots(std::clamp<std::ptrdiff_t>(limits.concurrentRequests, 1, kMostConcurrentRequests)) {
     // Room for the connections kept open and for those about to be turned away.
-    new_task_queue = [most = limits_.mostConnections * 2] { return new ConnectionThreads(most); };
+    new_task_queue = [most = this->limits.mostConnections * 2] {
+        return new ConnectionThreads(most);
+    };
     // What the Keep-Alive header of each answer announces.
-    set_keep_alive_max_count(limits_.requestsPerConnection);
+    set_keep_alive_max_count(this->limits.requestsPerConnection);
     set_keep_alive_timeout(
-        std::chrono::duration_cast<std::chrono::seconds>(limits_.headWait).count());
+        std::chrono::duration_cast<std::chrono::seconds>(this->limits.headWait).count());
 }
 
 void ConnectionServer::Slots::Take() {
-    std::unique_lock lock(mutex_);
-    freed_.wait(lock, [this] { return free_ > 0; });
-    --free_;
+    std::unique_lock lock(mutex);
+    freed.wait(lock, [this] { return free > 0; });
+    --free;
 }
 
 void ConnectionServer::Slots::Give() {
     {
-        std::lock_guard lock(mutex_);
-        ++free_;
+        std::lock_guard lock(mutex);
+        ++free;
     }
-    freed_.notify_one();
+    freed.notify_one();
 }
 
 int ConnectionServer::Adopt(int fd) {
@@ -312,37 +314,37 @@ int ConnectionServer::Adopt(int fd) {
     // which would end the manager's socket for good (systemd fails the unit).
     // Waiting in poll() with a time-out lets the loop see the stop instead.
     set_idle_interval(std::chrono::milliseconds(100));
-    handed_ = fd;
+    handed = fd;
     svr_sock_ = fd;
     return port;
 }
 
 ConnectionServer::~ConnectionServer() {
-    if (handed_ != INVALID_SOCKET) {
-        close(handed_);
+    if (handed != INVALID_SOCKET) {
+        close(handed);
     }
 }
 
 void ConnectionServer::WidenAcceptQueue() {
     // listen() again on a listening socket changes only its queue, and for
     // every holder of the socket: the service manager's own choice stands.
-    if (svr_sock_ != INVALID_SOCKET && handed_ == INVALID_SOCKET) {
-        ::listen(svr_sock_, static_cast<int>(limits_.mostConnections));
+    if (svr_sock_ != INVALID_SOCKET && handed == INVALID_SOCKET) {
+        ::listen(svr_sock_, static_cast<int>(limits.mostConnections));
     }
 }
 
 void ConnectionServer::Shutdown() {
     {
-        std::lock_guard lock(mutex_);
-        shuttingDown_ = true;
-        for (auto& [id, open] : open_) {
-            if (open.waiting && open.answered && !open.ended) {
-                ::shutdown(open.sock, SHUT_RDWR);
-                open.ended = true;
+        std::lock_guard lock(mutex);
+        shuttingDown = true;
+        for (auto& [id, connection] : open) {
+            if (connection.waiting && connection.answered && !connection.ended) {
+                ::shutdown(connection.sock, SHUT_RDWR);
+                connection.ended = true;
             }
         }
     }
-    if (handed_ != INVALID_SOCKET) {
+    if (handed != INVALID_SOCKET) {
         // The accept loop ends within its idle interval; the socket is
         // closed, not shut down, once it has (the destructor).
         svr_sock_ = INVALID_SOCKET;
@@ -352,54 +354,54 @@ void ConnectionServer::Shutdown() {
 }
 
 std::optional<std::uint64_t> ConnectionServer::Admit(socket_t sock) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     std::size_t staying = 0;
     Open* longest = nullptr;
-    for (auto& [id, open] : open_) {
-        if (open.ended) {
+    for (auto& [id, connection] : open) {
+        if (connection.ended) {
             continue;
         }
         ++staying;
-        if (open.waiting && (longest == nullptr || open.since < longest->since)) {
-            longest = &open;
+        if (connection.waiting && (longest == nullptr || connection.since < longest->since)) {
+            longest = &connection;
         }
     }
-    if (staying >= limits_.mostConnections) {
+    if (staying >= limits.mostConnections) {
         if (longest == nullptr) {
             return std::nullopt;  // every one is being answered: this one waits for none
         }
         ::shutdown(longest->sock, SHUT_RDWR);
         longest->ended = true;
     }
-    const std::uint64_t id = nextId_++;
-    open_.emplace(id, Open{.sock = sock, .since = Clock::now()});
+    const std::uint64_t id = nextId++;
+    open.emplace(id, Open{.sock = sock, .since = Clock::now()});
     return id;
 }
 
 bool ConnectionServer::Waiting(std::uint64_t id) {
-    std::lock_guard lock(mutex_);
-    Open& open = open_.at(id);
-    open.waiting = true;
-    open.since = Clock::now();
+    std::lock_guard lock(mutex);
+    Open& connection = open.at(id);
+    connection.waiting = true;
+    connection.since = Clock::now();
     // A client that connected before the stop has sent or is sending its
     // request: it is answered. One kept alive after an answer can ask again
     // elsewhere.
-    return !open.ended && !(shuttingDown_ && open.answered);
+    return !connection.ended && !(shuttingDown && connection.answered);
 }
 
 bool ConnectionServer::Working(std::uint64_t id) {
-    std::lock_guard lock(mutex_);
-    Open& open = open_.at(id);
-    open.waiting = false;
-    open.answered = true;
-    return shuttingDown_;
+    std::lock_guard lock(mutex);
+    Open& connection = open.at(id);
+    connection.waiting = false;
+    connection.answered = true;
+    return shuttingDown;
 }
 
 void ConnectionServer::Leave(std::uint64_t id) {
     // Under the lock, so that no one shuts down a descriptor number that is
     // already closed and perhaps reused.
-    std::lock_guard lock(mutex_);
-    open_.erase(id);
+    std::lock_guard lock(mutex);
+    open.erase(id);
 }
 
 bool ConnectionServer::process_and_close_socket(socket_t sock) {
@@ -408,9 +410,9 @@ bool ConnectionServer::process_and_close_socket(socket_t sock) {
         close(sock);
         return false;
     }
-    Connection connection(sock, limits_);
+    Connection connection(sock, limits);
     bool answeredUnread = false;  // an answer went out with input left unread
-    for (std::size_t served = 0; served < limits_.requestsPerConnection; ++served) {
+    for (std::size_t served = 0; served < limits.requestsPerConnection; ++served) {
         if (!Waiting(*id)) {
             break;
         }
@@ -419,22 +421,22 @@ bool ConnectionServer::process_and_close_socket(socket_t sock) {
         if (head == HeadOutcome::kTooLarge) {
             connection.Refuse(431, "Request Header Fields Too Large",
                               "the request head is larger than this server reads");
-            refused_(431);
+            refused(431);
             answeredUnread = true;
             break;
         }
         if (head == HeadOutcome::kTimedOut && connection.HasPartialHead()) {
             connection.Refuse(408, "Request Timeout", "the request head did not arrive in time");
-            refused_(408);
+            refused(408);
             answeredUnread = true;
             break;
         }
         if (head != HeadOutcome::kReady) {
             break;
         }
-        bool last = stopping || served + 1 == limits_.requestsPerConnection;
+        bool last = stopping || served + 1 == limits.requestsPerConnection;
         bool closed = false;
-        slots_.Take();
+        slots.Take();
         const bool answered = process_request(connection, last, closed, [&](httplib::Request& req) {
             // A body may be refused unread, and then what follows it is no
             // request: the connection ends with this answer.
@@ -444,7 +446,7 @@ bool ConnectionServer::process_and_close_socket(socket_t sock) {
                 req.set_header("Connection", "close");
             }
         });
-        slots_.Give();
+        slots.Give();
         if (!answered || closed || last) {
             answeredUnread = answered && last;
             break;

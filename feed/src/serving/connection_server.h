@@ -87,24 +87,24 @@ class ConnectionServer final : public httplib::Server {
     // Working slots: a count under a mutex.
     class Slots {
       public:
-        explicit Slots(std::ptrdiff_t count) : free_(count) {}
+        explicit Slots(std::ptrdiff_t count) : free(count) {}
         void Take();
         void Give();
 
       private:
-        std::mutex mutex_;
-        std::condition_variable freed_;
-        std::ptrdiff_t free_;
+        std::mutex mutex;
+        std::condition_variable freed;
+        std::ptrdiff_t free;
     };
 
-    const ConnectionLimits limits_;
-    const std::function<void(int)> refused_;
-    Slots slots_;
-    std::mutex mutex_;
-    std::map<std::uint64_t, Open> open_;
-    std::uint64_t nextId_ = 0;
-    bool shuttingDown_ = false;
-    socket_t handed_ = INVALID_SOCKET;
+    const ConnectionLimits limits;
+    const std::function<void(int)> refused;
+    Slots slots;
+    std::mutex mutex;
+    std::map<std::uint64_t, Open> open;
+    std::uint64_t nextId = 0;
+    bool shuttingDown = false;
+    socket_t handed = INVALID_SOCKET;
 };
 
 }  // namespace pricelet::feed

@@ -97,13 +97,13 @@ std::optional<FaultPlan> FaultPlan::Parse(std::string_view text, std::string& er
         if (pathFirst()) {
             rule.path = words[1];
         }
-        plan.rules_.push_back(std::move(rule));
+        plan.rules.push_back(std::move(rule));
     }
     return plan;
 }
 
 std::optional<FaultRule> FaultPlan::Match(std::string_view path, std::int64_t lastMinute) const {
-    for (const FaultRule& rule : rules_) {
+    for (const FaultRule& rule : rules) {
         switch (rule.kind) {
             case FaultKind::kMissingMinute:
                 if (MinuteOfDocument(path) == rule.minute) {
@@ -127,7 +127,7 @@ std::optional<FaultRule> FaultPlan::Match(std::string_view path, std::int64_t la
 
 std::string FaultPlan::Text() const {
     std::string text;
-    for (const FaultRule& rule : rules_) {
+    for (const FaultRule& rule : rules) {
         switch (rule.kind) {
             case FaultKind::kNotFound:
                 text += "404 " + rule.path;
@@ -163,18 +163,18 @@ std::string FaultPlan::Text() const {
 }
 
 void FaultSwitch::Set(FaultPlan plan) {
-    std::unique_lock lock(mutex_);
-    plan_ = std::move(plan);
+    std::unique_lock lock(mutex);
+    this->plan = std::move(plan);
 }
 
 FaultPlan FaultSwitch::Get() const {
-    std::shared_lock lock(mutex_);
-    return plan_;
+    std::shared_lock lock(mutex);
+    return plan;
 }
 
 std::optional<FaultRule> FaultSwitch::Match(std::string_view path, std::int64_t lastMinute) const {
-    std::shared_lock lock(mutex_);
-    return plan_.Match(path, lastMinute);
+    std::shared_lock lock(mutex);
+    return plan.Match(path, lastMinute);
 }
 
 }  // namespace pricelet::feed

@@ -53,12 +53,12 @@ class FaultPlan {
     std::optional<FaultRule> Match(std::string_view path, std::int64_t lastMinute) const;
 
     std::string Text() const;
-    bool Empty() const { return rules_.empty(); }
+    bool Empty() const { return rules.empty(); }
 
     static constexpr int kLongestDelayMs = 60000;
 
   private:
-    std::vector<FaultRule> rules_;
+    std::vector<FaultRule> rules;
 };
 
 // The plan in force, replaced while requests are being served.
@@ -69,8 +69,8 @@ class FaultSwitch {
     std::optional<FaultRule> Match(std::string_view path, std::int64_t lastMinute) const;
 
   private:
-    mutable std::shared_mutex mutex_;
-    FaultPlan plan_;
+    mutable std::shared_mutex mutex;
+    FaultPlan plan;
 };
 
 }  // namespace pricelet::feed

@@ -142,13 +142,13 @@ FeedAddresses AddressesFor(const std::string& bindAddress, const std::array<int,
 }
 
 FeedServer::FeedServer(ServerSettings settings, const PriceSource& prices, const FeedClock& clock)
-    : settings_(std::move(settings)),
-      prices_(prices),
-      clock_(clock),
-      log_(stderr, settings_.requestLog) {
-    faults_.Set(settings_.faults);
-    if (settings_.faultControl) {
-        controlToken_ = NewToken();
+    : settings(std::move(settings)),
+      prices(prices),
+      clock(clock),
+      log(stderr, this->settings.requestLog) {
+    faults.Set(this->settings.faults);
+    if (this->settings.faultControl) {
+        controlToken = NewToken();
     }
 }
 
@@ -157,7 +157,7 @@ FeedServer::~FeedServer() {
 }
 
 std::string FeedServer::BaseAddress(Role role) const {
-    const FeedAddresses at = AddressesFor(settings_.bindAddress, boundPorts_);
+    const FeedAddresses at = AddressesFor(settings.bindAddress, boundPorts);
     switch (role) {
         case Role::kVendor:
             return at.vendor;
@@ -175,10 +175,10 @@ std::string FeedServer::BaseAddress(Role role) const {
 
 ControlAccess FeedServer::ControlFor(Role role) const {
     ControlAccess control;
-    control.open = settings_.faultControl && role == Role::kVendor;
+    control.open = settings.faultControl && role == Role::kVendor;
     control.path = std::string(kControlPath);
-    control.host = PublicHost(settings_.bindAddress) + ":" + std::to_string(Port(role));
-    control.token = controlToken_;
+    control.host = PublicHost(settings.bindAddress) + ":" + std::to_string(Port(role));
+    control.token = controlToken;
     return control;
 }
 
@@ -211,8 +211,8 @@ void FeedServer::Configure(Role role, ConnectionServer& server) {
         [this, role](const httplib::Request& req, httplib::Response& res) {
             requestStart = std::chrono::steady_clock::now();
             requestStarted = true;
-            if (settings_.idle != nullptr) {
-                settings_.idle->Heard();
+            if (settings.idle != nullptr) {
+                settings.idle->Heard();
             }
             if (const auto refusal = RefuseRequest(req.method, req.path, req.remote_addr,
                                                    req.headers, ControlFor(role))) {
@@ -233,14 +233,14 @@ void FeedServer::Configure(Role role, ConnectionServer& server) {
         if (bytes == 0 && res.has_header("Content-Length")) {
             bytes = std::stoul(res.get_header_value("Content-Length"));
         }
-        log_.Write(RequestLogLine(RoleName(role), req.method, req.path, res.status, bytes, micros));
+        log.Write(RequestLogLine(RoleName(role), req.method, req.path, res.status, bytes, micros));
     });
 
-    if (settings_.faultControl && role == Role::kVendor) {
+    if (settings.faultControl && role == Role::kVendor) {
         const std::string path(kControlPath);
         // Who may come this far is settled before routing (RefuseRequest).
         server.Get(path, [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(faults_.Get().Text(), "text/plain");
+            res.set_content(faults.Get().Text(), "text/plain");
         });
         const auto replace = [this](const httplib::Request& req, httplib::Response& res) {
             std::string error;
@@ -250,21 +250,21 @@ void FeedServer::Configure(Role role, ConnectionServer& server) {
                 res.set_content(error + "\n", "text/plain");
                 return;
             }
-            faults_.Set(std::move(*plan));
-            res.set_content(faults_.Get().Text(), "text/plain");
+            faults.Set(std::move(*plan));
+            res.set_content(faults.Get().Text(), "text/plain");
         };
         server.Put(path, replace);
         server.Post(path, replace);
         server.Delete(path, [this](const httplib::Request&, httplib::Response& res) {
-            faults_.Set(FaultPlan{});
+            faults.Set(FaultPlan{});
             res.set_content("", "text/plain");
         });
     }
 
     server.Get(".*", [this, role](const httplib::Request& req, httplib::Response& res) {
-        Answer answer = content_->Serve(role, req.path, ToQuery(req.params));
-        if (const auto rule = faults_.Match(req.path, content_->LastMinute())) {
-            ApplyFault(*rule, std::move(answer), content_->NotFound(), stopping_, res);
+        Answer answer = content->Serve(role, req.path, ToQuery(req.params));
+        if (const auto rule = faults.Match(req.path, content->LastMinute())) {
+            ApplyFault(*rule, std::move(answer), content->NotFound(), stopping, res);
             return;
         }
         Deliver(answer, res);
@@ -273,55 +273,55 @@ void FeedServer::Configure(Role role, ConnectionServer& server) {
 
 bool FeedServer::Start(std::string& error) {
     Stop();
-    stopping_.store(false);
+    stopping.store(false);
     try {
-        assets_.emplace(AssetStore::Load(settings_.folders));
+        assets.emplace(AssetStore::Load(settings.folders));
     } catch (const std::exception& e) {
         error = std::string("web files: ") + e.what();
         return false;
     }
     for (const Role role : kRoles) {
         ConnectionLimits limits;
-        limits.concurrentRequests = std::max(1, settings_.threads);
+        limits.concurrentRequests = std::max(1, settings.threads);
         auto server = std::make_unique<ConnectionServer>(limits, [this, role](int status) {
-            log_.Write(RequestLogLine(RoleName(role), "-", "-", status, 0, 0));
+            log.Write(RequestLogLine(RoleName(role), "-", "-", status, 0, 0));
         });
         Configure(role, *server);
-        const int wanted = settings_.ports[RoleIndex(role)];
+        const int wanted = settings.ports[RoleIndex(role)];
         int port = wanted;
-        if (const int handed = settings_.handedSockets[RoleIndex(role)]; handed >= 0) {
+        if (const int handed = settings.handedSockets[RoleIndex(role)]; handed >= 0) {
             port = server->Adopt(handed);
         } else if (wanted == 0) {
-            port = server->bind_to_any_port(settings_.bindAddress);
-        } else if (!server->bind_to_port(settings_.bindAddress, wanted)) {
+            port = server->bind_to_any_port(settings.bindAddress);
+        } else if (!server->bind_to_port(settings.bindAddress, wanted)) {
             port = -1;
         }
         if (port <= 0) {
-            error = "cannot listen on " + settings_.bindAddress + " port " +
-                    std::to_string(wanted) + " for the " + std::string(RoleName(role)) + " service";
-            servers_.clear();
+            error = "cannot listen on " + settings.bindAddress + " port " + std::to_string(wanted) +
+                    " for the " + std::string(RoleName(role)) + " service";
+            servers.clear();
             return false;
         }
         server->WidenAcceptQueue();
-        boundPorts_[RoleIndex(role)] = port;
-        servers_.push_back(std::move(server));
+        boundPorts[RoleIndex(role)] = port;
+        servers.push_back(std::move(server));
     }
-    ContentSettings content;
-    content.addresses = AddressesFor(NamedAddress(settings_), boundPorts_);
-    content.seed = settings_.seed;
-    content.newestVersion = settings_.newestVersion;
-    content.startedAt = clock_.NowMicros() / 1000000;
-    content.news = settings_.news;
+    ContentSettings contentSettings;
+    contentSettings.addresses = AddressesFor(NamedAddress(settings), boundPorts);
+    contentSettings.seed = settings.seed;
+    contentSettings.newestVersion = settings.newestVersion;
+    contentSettings.startedAt = clock.NowMicros() / 1000000;
+    contentSettings.news = settings.news;
     try {
-        content_ = std::make_unique<FeedContent>(std::move(content), prices_, clock_, *assets_);
+        content = std::make_unique<FeedContent>(std::move(contentSettings), prices, clock, *assets);
     } catch (const std::exception& e) {
         error = std::string("pages: ") + e.what();
-        servers_.clear();
+        servers.clear();
         return false;
     }
-    finished_ = std::make_unique<std::atomic<bool>[]>(servers_.size());
-    for (std::size_t i = 0; i < servers_.size(); ++i) {
-        threads_.emplace_back([s = servers_[i].get(), done = &finished_[i]] {
+    finished = std::make_unique<std::atomic<bool>[]>(servers.size());
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        threads.emplace_back([s = servers[i].get(), done = &finished[i]] {
             s->listen_after_bind();
             done->store(true);
         });
@@ -330,19 +330,19 @@ bool FeedServer::Start(std::string& error) {
 }
 
 void FeedServer::Stop() {
-    stopping_.store(true);
-    for (std::size_t i = 0; i < threads_.size(); ++i) {
+    stopping.store(true);
+    for (std::size_t i = 0; i < threads.size(); ++i) {
         // A stop that comes before the loop has begun would be lost: wait for it.
-        while (!servers_[i]->is_running() && !finished_[i].load()) {
+        while (!servers[i]->is_running() && !finished[i].load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        servers_[i]->Shutdown();
+        servers[i]->Shutdown();
     }
-    for (auto& thread : threads_) {
+    for (auto& thread : threads) {
         thread.join();
     }
-    threads_.clear();
-    servers_.clear();
+    threads.clear();
+    servers.clear();
 }
 
 }  // namespace pricelet::feed

@@ -65,13 +65,13 @@ class FeedServer {
     bool Start(std::string& error);
     void Stop();
 
-    int Port(Role role) const { return boundPorts_[RoleIndex(role)]; }
+    int Port(Role role) const { return boundPorts[RoleIndex(role)]; }
     std::string BaseAddress(Role role) const;
-    const FeedContent& Content() const { return *content_; }
-    FaultSwitch& Faults() { return faults_; }
+    const FeedContent& Content() const { return *content; }
+    FaultSwitch& Faults() { return faults; }
     // What a fault control request must send as "Authorization: Bearer <token>";
     // made anew at each start of the server.
-    const std::string& ControlToken() const { return controlToken_; }
+    const std::string& ControlToken() const { return controlToken; }
 
     static constexpr std::string_view kControlPath = "/feed-control/faults";
 
@@ -79,19 +79,19 @@ class FeedServer {
     void Configure(Role role, ConnectionServer& server);
     ControlAccess ControlFor(Role role) const;
 
-    ServerSettings settings_;
-    const PriceSource& prices_;
-    const FeedClock& clock_;
-    std::optional<AssetStore> assets_;
-    std::unique_ptr<FeedContent> content_;
-    FaultSwitch faults_;
-    RequestLog log_;
-    std::array<int, 5> boundPorts_{};
-    std::string controlToken_;
-    std::vector<std::unique_ptr<ConnectionServer>> servers_;
-    std::vector<std::thread> threads_;
-    std::unique_ptr<std::atomic<bool>[]> finished_;
-    std::atomic<bool> stopping_{false};
+    ServerSettings settings;
+    const PriceSource& prices;
+    const FeedClock& clock;
+    std::optional<AssetStore> assets;
+    std::unique_ptr<FeedContent> content;
+    FaultSwitch faults;
+    RequestLog log;
+    std::array<int, 5> boundPorts{};
+    std::string controlToken;
+    std::vector<std::unique_ptr<ConnectionServer>> servers;
+    std::vector<std::thread> threads;
+    std::unique_ptr<std::atomic<bool>[]> finished;
+    std::atomic<bool> stopping{false};
 };
 
 }  // namespace pricelet::feed

@@ -7,15 +7,15 @@
 namespace pricelet::feed {
 
 IdleExit::IdleExit(std::chrono::seconds limit, Now now)
-    : limit_(limit), now_(std::move(now)), lastHeard_(now_().time_since_epoch().count()) {}
+    : limit(limit), now(std::move(now)), lastHeard(this->now().time_since_epoch().count()) {}
 
 void IdleExit::Heard() {
-    lastHeard_.store(now_().time_since_epoch().count(), std::memory_order_relaxed);
+    lastHeard.store(now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 std::chrono::milliseconds IdleExit::Left() const {
-    const Clock::time_point last{Clock::duration(lastHeard_.load(std::memory_order_relaxed))};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last + limit_ - now_());
+    const Clock::time_point last{Clock::duration(lastHeard.load(std::memory_order_relaxed))};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last + limit - now());
     return std::max(left, std::chrono::milliseconds(0));
 }
 

@@ -24,12 +24,12 @@ class IdleExit {
     void Heard();
     // How long until the feed has been idle for its limit; zero once it has.
     std::chrono::milliseconds Left() const;
-    std::chrono::seconds Limit() const { return limit_; }
+    std::chrono::seconds Limit() const { return limit; }
 
   private:
-    const std::chrono::seconds limit_;
-    const Now now_;
-    std::atomic<Clock::rep> lastHeard_;
+    const std::chrono::seconds limit;
+    const Now now;
+    std::atomic<Clock::rep> lastHeard;
 };
 
 // Waits for one of `signals` (blocked in every thread) and answers it; with

@@ -34,12 +34,12 @@ std::string RequestLogLine(std::string_view role, std::string_view method, std::
 }
 
 void RequestLog::Write(const std::string& line) {
-    if (!enabled_) {
+    if (!enabled) {
         return;
     }
-    std::lock_guard lock(mutex_);
-    std::fwrite(line.data(), 1, line.size(), out_);
-    std::fflush(out_);
+    std::lock_guard lock(mutex);
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fflush(out);
 }
 
 }  // namespace pricelet::feed

@@ -18,14 +18,14 @@ std::string RequestLogLine(std::string_view role, std::string_view method, std::
 
 class RequestLog {
   public:
-    RequestLog(std::FILE* out, bool enabled) : out_(out), enabled_(enabled) {}
+    RequestLog(std::FILE* out, bool enabled) : out(out), enabled(enabled) {}
     void Write(const std::string& line);
-    bool Enabled() const { return enabled_; }
+    bool Enabled() const { return enabled; }
 
   private:
-    std::mutex mutex_;
-    std::FILE* out_;
-    bool enabled_;
+    std::mutex mutex;
+    std::FILE* out;
+    bool enabled;
 };
 
 }  // namespace pricelet::feed

@@ -91,62 +91,62 @@ std::string GroupedText(double value, int decimals) {
 }
 
 void JsonWriter::BeforeValue() {
-    if (needComma_) {
-        text_ += ',';
+    if (needComma) {
+        text += ',';
     }
-    needComma_ = true;
+    needComma = true;
 }
 
 JsonWriter& JsonWriter::BeginObject() {
     BeforeValue();
-    text_ += '{';
-    needComma_ = false;
+    text += '{';
+    needComma = false;
     return *this;
 }
 
 JsonWriter& JsonWriter::EndObject() {
-    text_ += '}';
-    needComma_ = true;
+    text += '}';
+    needComma = true;
     return *this;
 }
 
 JsonWriter& JsonWriter::BeginArray() {
     BeforeValue();
-    text_ += '[';
-    needComma_ = false;
+    text += '[';
+    needComma = false;
     return *this;
 }
 
 JsonWriter& JsonWriter::EndArray() {
-    text_ += ']';
-    needComma_ = true;
+    text += ']';
+    needComma = true;
     return *this;
 }
 
 JsonWriter& JsonWriter::Key(std::string_view name) {
     BeforeValue();
-    text_ += JsonQuoted(name);
-    text_ += ':';
-    needComma_ = false;
+    text += JsonQuoted(name);
+    text += ':';
+    needComma = false;
     return *this;
 }
 
 JsonWriter& JsonWriter::String(std::string_view text) {
     BeforeValue();
-    text_ += JsonQuoted(text);
+    this->text += JsonQuoted(text);
     return *this;
 }
 
 JsonWriter& JsonWriter::Fixed(double value, int decimals) {
     BeforeValue();
-    text_ += FixedText(value, decimals);
+    text += FixedText(value, decimals);
     return *this;
 }
 
 JsonWriter& JsonWriter::Significant(double value, int digits) {
     BeforeValue();
     if (!std::isfinite(value)) {
-        text_ += '0';
+        text += '0';
         return *this;
     }
     // At most the digits asked for, a sign, a point and an exponent such as
@@ -156,28 +156,28 @@ JsonWriter& JsonWriter::Significant(double value, int digits) {
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
     if (result.ec != std::errc()) {
-        text_ += '0';
+        text += '0';
         return *this;
     }
-    text_.append(buffer, result.ptr);
+    text.append(buffer, result.ptr);
     return *this;
 }
 
 JsonWriter& JsonWriter::Integer(std::int64_t value) {
     BeforeValue();
-    text_ += std::to_string(value);
+    text += std::to_string(value);
     return *this;
 }
 
 JsonWriter& JsonWriter::Bool(bool value) {
     BeforeValue();
-    text_ += value ? "true" : "false";
+    text += value ? "true" : "false";
     return *this;
 }
 
 JsonWriter& JsonWriter::Null() {
     BeforeValue();
-    text_ += "null";
+    text += "null";
     return *this;
 }
 

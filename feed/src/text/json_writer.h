@@ -26,13 +26,13 @@ class JsonWriter {
     JsonWriter& Bool(bool value);
     JsonWriter& Null();
 
-    const std::string& Text() const { return text_; }
+    const std::string& Text() const { return text; }
 
   private:
     void BeforeValue();
 
-    std::string text_;
-    bool needComma_ = false;
+    std::string text;
+    bool needComma = false;
 };
 
 // `text` as a JSON string literal, quotes included, ASCII only.
