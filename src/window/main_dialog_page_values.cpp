@@ -1,6 +1,6 @@
 // The values only the program can compute, written into the market page: the
 // price, its home-currency figure, both calculators and the update time.
-#include "settings/page_values.h"
+#include "market/page_values.h"
 #include "window/main_dialog.h"
 
 namespace pricelet {

@@ -1,4 +1,4 @@
-#include "settings/page_values.h"
+#include "market/page_values.h"
 
 #include <cmath>
 
