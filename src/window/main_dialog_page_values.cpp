@@ -1,5 +1,6 @@
 // The values only the program can compute, written into the market page: the
 // price, its home-currency figure, both calculators and the update time.
+#include "market/page_ids.h"
 #include "market/page_values.h"
 #include "window/main_dialog.h"
 
@@ -21,7 +22,7 @@ bool MainDialog::RefreshPageValues() {
     for (const auto& [id, text] : values.cells) {
         page.SetElementText(id, text);
     }
-    page.SetElementHtml("update_date", values.updateDateHtml);
+    page.SetElementHtml(std::string(page_ids::kUpdateTime), values.updateDateHtml);
     return true;
 }
 
