@@ -1,6 +1,7 @@
 #include "content/contract_values.h"
 
 #include "market/page_ids.h"
+#include "market/server_paths.h"
 
 namespace pricelet::feed {
 
@@ -22,9 +23,17 @@ TemplateValues ContractValues() {
         {"btc_to_currency_free_amount", kBtcToCurrencyFreeAmount},
         {"btc_to_currency_free_result", kBtcToCurrencyFreeResult},
     };
+    const std::pair<const char*, std::string_view> paths[] = {
+        {"software_folder", server_paths::kSoftwareFolder},
+        {"news_list_page", server_paths::kNewsListPage},
+        {"hot_news_page", server_paths::kHotNewsPage},
+    };
     TemplateValues values;
     for (const auto& [name, id] : ids) {
         values.emplace(std::string("id.") + name, id);
+    }
+    for (const auto& [name, path] : paths) {
+        values.emplace(std::string("path.") + name, path);
     }
     return values;
 }
