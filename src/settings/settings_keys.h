@@ -12,7 +12,10 @@ inline constexpr const char* kSettingsFileName = "Pricelet.ini";
 // Market section.
 inline constexpr const char* kKeyLastPrice = "LastPrice";
 // Each conversion key is also the id of the page input whose value it keeps; they
-// are read and written in this order.
+// are read and written in this order. They are written here, not taken from
+// market/page_ids.h above this room, because they are the file's own names too:
+// files already written use them, whatever the page calls its inputs. A test
+// holds the two equal.
 inline constexpr std::array<const char*, 12> kConversionKeys = {
     "currencybtc_currency1", "currencybtc_currency2", "currencybtc_currency3",
     "currencybtc_currency4", "currencybtc_currency5", "currencybtc_exchange_currency",

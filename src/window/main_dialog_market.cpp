@@ -7,6 +7,7 @@
 #include "desktop/version_info.h"
 #include "market/fetch_budget.h"
 #include "market/market_list.h"
+#include "market/page_ids.h"
 #include "market/server_paths.h"
 #include "window/main_dialog.h"
 
@@ -32,7 +33,7 @@ bool MainDialog::FetchMarketList() {
 
 bool MainDialog::CheckVersion() {
     std::string pageVersion;
-    if (!page.GetNamedProperty("version", "value", pageVersion)) {
+    if (!page.GetNamedProperty(std::string(page_ids::kNewestVersion), "value", pageVersion)) {
         return false;
     }
     const VersionInfo version = VersionInfo::OfThisProgram();
@@ -52,24 +53,24 @@ bool MainDialog::CheckVersion() {
 void MainDialog::ReadMarketInfo() {
     MarketDescription currentMarket = watch.Market();
     std::string text;
-    if (page.GetNamedProperty("api_url", "value", text)) {
+    if (page.GetNamedProperty(std::string(page_ids::kApiUrl), "value", text)) {
         currentMarket.apiUrl = text;
     }
-    if (page.GetNamedProperty("currency_unit", "value", text)) {
+    if (page.GetNamedProperty(std::string(page_ids::kCurrencyUnit), "value", text)) {
         currentMarket.format.currencyUnit = text;
     }
-    if (page.GetNamedProperty("currency_format", "value", text)) {
+    if (page.GetNamedProperty(std::string(page_ids::kPriceDecimals), "value", text)) {
         const long decimals = ParseLeadingInteger(text);
         currentMarket.format.priceDecimals =
             decimals >= 1 ? static_cast<int>(std::min(decimals, kMaxPriceDecimals)) : 0;
     }
-    if (page.GetNamedProperty("ini_index", "value", text)) {
+    if (page.GetNamedProperty(std::string(page_ids::kMarketKey), "value", text)) {
         currentMarket.iniSection = text;
     }
-    if (page.GetNamedProperty("currency", "value", text)) {
+    if (page.GetNamedProperty(std::string(page_ids::kCurrency), "value", text)) {
         currentMarket.currency = text;
     }
-    if (page.GetNamedProperty("home_currency", "value", text)) {
+    if (page.GetNamedProperty(std::string(page_ids::kHomeCurrency), "value", text)) {
         currentMarket.homeCurrency = text;
     }
     watch.SetMarket(std::move(currentMarket));

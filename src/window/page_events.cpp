@@ -1,10 +1,10 @@
 // What clicks, key presses and pointer moves on the shown page do, which links
 // leave for the user's browser, and which market page comes after the agreement.
+#include "market/page_ids.h"
 #include "settings/setting_store.h"
 #include "window/agreement_address.h"
 #include "window/link_rule.h"
 #include "window/main_dialog.h"
-#include "window/tab_handle.h"
 
 namespace pricelet {
 
@@ -18,12 +18,13 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
 
 // The free inputs, where Enter fetches a fresh price.
 bool IsFreeInput(const std::string& id) {
-    return id == "currencybtc_exchange_currency" || id == "btccurrency_exchange_btc";
+    return id == page_ids::kCurrencyToBtcFreeAmount || id == page_ids::kBtcToCurrencyFreeAmount;
 }
 
 // The ten preset inputs, whose keys recompute both tables from the known price.
 bool IsPresetInput(const std::string& id) {
-    return StartsWith(id, "currencybtc_currency") || StartsWith(id, "btccurrency_btc");
+    return StartsWith(id, page_ids::kCurrencyToBtcAmount) ||
+           StartsWith(id, page_ids::kBtcToCurrencyAmount);
 }
 
 }  // namespace
@@ -57,7 +58,7 @@ bool MainDialog::HandlePageEvent(PageEvent event, const PageElement& source,
     if (event != PageEvent::kClick) {
         return false;
     }
-    if (StartsWith(id, kTabHandlePrefix)) {
+    if (StartsWith(id, page_ids::kTabHandlePrefix)) {
         FitWindowToPage(false);
         return true;
     }
@@ -80,26 +81,27 @@ bool MainDialog::HandlePageEvent(PageEvent event, const PageElement& source,
         window.EndProgram();
         return true;
     }
-    if (id == "update_date") {
+    if (id == page_ids::kUpdateTime) {
         watch.Update();
         return true;
     }
-    static constexpr std::string_view kCurrencyRow = "currencybtc_btc";
-    static constexpr std::string_view kBtcRow = "btccurrency_currency";
+    static constexpr std::string_view kCurrencyRow = page_ids::kCurrencyToBtcResult;
+    static constexpr std::string_view kBtcRow = page_ids::kBtcToCurrencyResult;
     if (StartsWith(id, kCurrencyRow)) {
         std::string amount;
-        page.GetInputValue(
-            "currencybtc_currency" + std::to_string(TrailingNumber(id, kCurrencyRow.size())),
-            amount);
-        page.SetInputValue("currencybtc_exchange_currency", amount);
+        page.GetInputValue(page_ids::RowId(page_ids::kCurrencyToBtcAmount,
+                                           TrailingNumber(id, kCurrencyRow.size())),
+                           amount);
+        page.SetInputValue(std::string(page_ids::kCurrencyToBtcFreeAmount), amount);
         watch.Update();
         return false;
     }
     if (StartsWith(id, kBtcRow)) {
         std::string amount;
-        page.GetInputValue("btccurrency_btc" + std::to_string(TrailingNumber(id, kBtcRow.size())),
-                           amount);
-        page.SetInputValue("btccurrency_exchange_btc", amount);
+        page.GetInputValue(
+            page_ids::RowId(page_ids::kBtcToCurrencyAmount, TrailingNumber(id, kBtcRow.size())),
+            amount);
+        page.SetInputValue(std::string(page_ids::kBtcToCurrencyFreeAmount), amount);
         watch.Update();
         return false;
     }

@@ -1,6 +1,7 @@
 // The values only the program can compute, written into the market page: the
 // price, its home-currency figure, both calculators and the update time.
-#include "settings/page_values.h"
+#include "market/page_ids.h"
+#include "market/page_values.h"
 #include "window/price_watch.h"
 
 namespace pricelet {
@@ -20,7 +21,7 @@ bool PriceWatch::RefreshPageValues() {
     for (const auto& [id, text] : values.cells) {
         page.SetElementText(id, text);
     }
-    page.SetElementHtml("update_date", values.updateDateHtml);
+    page.SetElementHtml(std::string(page_ids::kUpdateTime), values.updateDateHtml);
     return true;
 }
 

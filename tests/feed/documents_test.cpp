@@ -7,13 +7,18 @@
 #include <string>
 
 #include "content/feed_content.h"
+#include "market/server_paths.h"
 #include "running_feed.h"
+#include "served_paths.h"
 #include "text/time_text.h"
 
 namespace pricelet::feed {
 namespace {
 
+using testing::MarketListPath;
+using testing::ReleaseNotesPath;
 using testing::RunningFeed;
+using testing::SoftwareFolderPath;
 
 picojson::value Parse(const std::string& body) {
     picojson::value value;
@@ -48,7 +53,7 @@ class DocumentsTest : public ::testing::Test {
 };
 
 TEST_F(DocumentsTest, MarketListNamesEveryPageAndTheDefault) {
-    const auto reply = feed.Get(Role::kVendor, "/software/pricelet/market_list.php");
+    const auto reply = feed.Get(Role::kVendor, MarketListPath());
     ASSERT_EQ(reply.status, 200);
     const picojson::value list = Parse(reply.body);
     ASSERT_TRUE(list.is<picojson::object>());
@@ -58,8 +63,7 @@ TEST_F(DocumentsTest, MarketListNamesEveryPageAndTheDefault) {
     for (const auto& [key, page] : members) {
         ASSERT_TRUE(page.is<std::string>()) << key;
         hasDefault |= page.get<std::string>() == "cdbpi_btcusd_1501.php";
-        EXPECT_EQ(feed.Get(Role::kVendor, "/software/pricelet/" + page.get<std::string>()).status,
-                  200)
+        EXPECT_EQ(feed.Get(Role::kVendor, SoftwareFolderPath(page.get<std::string>())).status, 200)
             << page.get<std::string>();
     }
     EXPECT_TRUE(hasDefault);
@@ -153,9 +157,9 @@ TEST_F(DocumentsTest, UnknownPairsAndPathsAnswerNotFound) {
         {Role::kMtGox, "/api/2/BTCusd/money/ticker"},
         {Role::kBtcChina, "/data/ticker?market=ltcbtc"},
         {Role::kCoinDesk, "/v1/bpi/currentprice/XYZ.json"},
-        {Role::kVendor, "/software/pricelet/no_such_market.php"},
-        {Role::kVendor, "/press_release.php?file_name=pricelet_9.99 build 9"},
-        {Role::kNews, "/json/currency_history_jpy_1m_.js"},
+        {Role::kVendor, SoftwareFolderPath("no_such_market.php")},
+        {Role::kVendor, ReleaseNotesPath("9.99 build 9")},
+        {Role::kNews, std::string(server_paths::kRateDocumentPrefix) + ".js"},
         {Role::kNews, "/chart/json/price_history_nothing.json"},
         {Role::kVendor, "/../../etc/passwd"},
     };

@@ -9,14 +9,19 @@
 #include "child_feed.h"
 #include "content/feed_content.h"
 #include "content/static_export.h"
+#include "market/server_paths.h"
 #include "running_feed.h"
+#include "served_paths.h"
 #include "text/time_text.h"
 
 namespace pricelet::feed {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::MarketListPath;
+using testing::ReleaseNotesPath;
 using testing::RunningFeed;
+using testing::SoftwareFolderPath;
 
 class TempFolder {
   public:
@@ -75,16 +80,19 @@ TEST(StaticExport, EveryFileEqualsWhatTheServerSends) {
         const auto reply = feed.Get(item.role, WithQuery(item));
         ASSERT_EQ(reply.status, 200) << WithQuery(item);
         EXPECT_TRUE(ReadAll(file) == reply.body) << file;
-        minuteDocuments += item.path.starts_with("/json/");
+        minuteDocuments += item.path.starts_with(server_paths::kRateDocumentPrefix) ||
+                           item.path.starts_with(server_paths::kNewsDocumentPrefix);
     }
     EXPECT_EQ(minuteDocuments, 20) << "rate and news documents of ten minutes";
     // The pieces a static site needs to stand on its own.
-    for (const char* file :
-         {"vendor/software/pricelet/market_list.php", "vendor/software/pricelet/index.html",
-          "vendor/software/pricelet/cdbpi_btcusd_1501.php", "vendor/press_release.php",
-          "vendor/software/pricelet/js/jquery.min.js", "news/chart/js/jquery.jqplot.retina.min.js",
-          "btcchina/data/ticker", "mtgox/api/2/BTCUSD/money/ticker",
-          "coindesk/v1/bpi/currentprice/USD.json"}) {
+    for (const std::string& file :
+         {"vendor" + MarketListPath(), "vendor" + SoftwareFolderPath("index.html"),
+          "vendor" + SoftwareFolderPath("cdbpi_btcusd_1501.php"),
+          "vendor" + std::string(server_paths::kPressReleasePage),
+          std::string("vendor/software/pricelet/js/jquery.min.js"),
+          std::string("news/chart/js/jquery.jqplot.retina.min.js"),
+          std::string("btcchina/data/ticker"), std::string("mtgox/api/2/BTCUSD/money/ticker"),
+          std::string("coindesk/v1/bpi/currentprice/USD.json")}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(folder.Path() / file)) << file;
     }
 }
@@ -115,8 +123,8 @@ TEST(StaticExport, ProgramWritesThePagesTheServerServes) {
         if (path.ends_with("/index.html")) {
             path.erase(path.size() - std::string("index.html").size());
         }
-        if (path == "/press_release.php") {
-            path += "?file_name=pricelet_1.60%20build%201";
+        if (path == server_paths::kPressReleasePage) {
+            path = ReleaseNotesPath("1.60%20build%201");
         }
         const auto reply = feed.Get(Role::kVendor, path);
         ASSERT_EQ(reply.status, 200) << path;

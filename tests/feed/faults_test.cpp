@@ -13,6 +13,7 @@
 #include "content/feed_content.h"
 #include "raw_client.h"
 #include "running_feed.h"
+#include "served_paths.h"
 #include "text/time_text.h"
 
 namespace pricelet::feed {
@@ -128,7 +129,7 @@ TEST(Faults, EachKindDoesWhatItSays) {
     EXPECT_EQ(feed.Get(Role::kCoinDesk, kTicker).status, 0) << "the client sees a broken answer";
 
     // A market page moved elsewhere, and one served in Shift_JIS: "ドル" is 83 68 83 8B.
-    const std::string page = "/software/pricelet/cdbpi_btcusd_1501.php";
+    const std::string page = testing::SoftwareFolderPath("cdbpi_btcusd_1501.php");
     feed.Server().Faults().Set(PlanOf("moved " + page + " /software/pricelet/elsewhere.php"));
     reply = feed.Get(Role::kVendor, page);
     EXPECT_EQ(reply.status, 302);

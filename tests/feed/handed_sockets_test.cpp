@@ -16,11 +16,13 @@
 
 #include "raw_client.h"
 #include "running_feed.h"
+#include "served_paths.h"
 
 namespace pricelet::feed {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::MarketListPath;
 using testing::RawConnection;
 using testing::RunningFeed;
 using testing::TestSettings;
@@ -86,8 +88,8 @@ ServerSettings HandedVendorSocket(const ManagersSocket& manager) {
     return settings;
 }
 
-constexpr char kMarketListHead[] =
-    "GET /software/pricelet/market_list.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+const std::string kMarketListHead =
+    "GET " + MarketListPath() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
 
 TEST(HandedSockets, KeepTheirQueueAndStayListeningAfterTheFeedStops) {
     ManagersSocket manager;
@@ -95,7 +97,7 @@ TEST(HandedSockets, KeepTheirQueueAndStayListeningAfterTheFeedStops) {
     {
         RunningFeed feed(HandedVendorSocket(manager));
         ASSERT_TRUE(feed.Started()) << feed.Error();
-        EXPECT_EQ(feed.Get(Role::kVendor, "/software/pricelet/market_list.php").status, 200);
+        EXPECT_EQ(feed.Get(Role::kVendor, MarketListPath()).status, 200);
         EXPECT_EQ(manager.Backlog(), kManagersBacklog) << "the feed changed the manager's queue";
     }
     EXPECT_FALSE(manager.HungUp()) << "the feed shut the manager's socket down";

@@ -13,6 +13,7 @@
 #include "child_feed.h"
 #include "raw_client.h"
 #include "running_feed.h"
+#include "served_paths.h"
 #include "serving/request_head.h"
 
 namespace pricelet::feed {
@@ -24,7 +25,7 @@ using testing::FreePortArgs;
 using testing::RawConnection;
 using testing::RunningFeed;
 
-constexpr char kMarketList[] = "/software/pricelet/market_list.php";
+const std::string kMarketList = testing::MarketListPath();
 
 int Status(const std::string& answer) {
     return answer.starts_with("HTTP/1.1 ") && answer.size() >= 12 ? std::stoi(answer.substr(9, 3))

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pricelet::feed::testing {
@@ -35,7 +36,7 @@ class HtmlTree {
     bool Parsed() const { return parsed; }
     const std::vector<HtmlElement>& Elements() const { return elements; }
 
-    const HtmlElement* ById(const std::string& id) const {
+    const HtmlElement* ById(std::string_view id) const {
         for (const HtmlElement& element : elements) {
             const auto found = element.attributes.find("id");
             if (found != element.attributes.end() && found->second == id) {
@@ -55,7 +56,7 @@ class HtmlTree {
         return found;
     }
 
-    int CountId(const std::string& id) const {
+    int CountId(std::string_view id) const {
         int count = 0;
         for (const HtmlElement& element : elements) {
             const auto found = element.attributes.find("id");

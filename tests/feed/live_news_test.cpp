@@ -4,6 +4,7 @@
 
 #include "content/feed_content.h"
 #include "live_feed.h"
+#include "market/server_paths.h"
 #include "news/live_news.h"
 #include "news/news_feed_reader.h"
 #include "text/time_text.h"
@@ -181,7 +182,7 @@ TEST(LiveNews, TheNewsServerServesFeedNewsInPlaceOfTheSimulatedDesk) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
     EXPECT_NE(reply->body.find("\\u6700\\u9ad8\\u5024"), std::string::npos) << reply->body;
-    const auto list = client.Get("/quicknews_hot.php");
+    const auto list = client.Get(std::string(server_paths::kHotNewsPage));
     ASSERT_TRUE(list);
     EXPECT_NE(list->body.find("取引所、新規上場を発表"), std::string::npos);
     server.Stop();

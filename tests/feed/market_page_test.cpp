@@ -4,15 +4,22 @@
 #include <string>
 
 #include "html_tree.h"
+#include "market/page_ids.h"
+#include "market/server_paths.h"
 #include "prices/markets.h"
 #include "running_feed.h"
+#include "served_paths.h"
 
 namespace pricelet::feed {
 namespace {
 
+namespace ids = page_ids;
+using page_ids::RowId;
 using testing::HtmlElement;
 using testing::HtmlTree;
+using testing::ReleaseNotesPath;
 using testing::RunningFeed;
+using testing::SoftwareFolderPath;
 
 std::string Attribute(const HtmlElement* element, const std::string& name) {
     if (element == nullptr) {
@@ -32,7 +39,7 @@ class MarketPageTest : public ::testing::TestWithParam<std::string> {
             }
         }
         ASSERT_NE(market, nullptr);
-        const auto reply = feed.Get(Role::kVendor, "/software/pricelet/" + GetParam());
+        const auto reply = feed.Get(Role::kVendor, SoftwareFolderPath(GetParam()));
         ASSERT_EQ(reply.status, 200);
         contentType = reply.headers.find("Content-Type")->second;
         tree = std::make_unique<HtmlTree>(reply.body);
@@ -46,27 +53,21 @@ class MarketPageTest : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(MarketPageTest, CarriesEveryElementIdOnce) {
-    std::vector<std::string> ids{"last_currency",
-                                 "last_home_currency",
-                                 "update_date",
-                                 "currencybtc_exchange_currency",
-                                 "currencybtc_exchange_btc",
-                                 "btccurrency_exchange_btc",
-                                 "btccurrency_exchange_currency",
-                                 "version",
-                                 "api_url",
-                                 "currency_unit",
-                                 "currency_format",
-                                 "ini_index",
-                                 "currency",
-                                 "home_currency"};
-    for (int n = 1; n <= 5; ++n) {
-        for (const char* stem : {"currencybtc_currency", "currencybtc_btc", "btccurrency_btc",
-                                 "btccurrency_currency"}) {
-            ids.push_back(stem + std::to_string(n));
+    std::vector<std::string> all;
+    for (const std::string_view id :
+         {ids::kPrice, ids::kHomePrice, ids::kUpdateTime, ids::kCurrencyToBtcFreeAmount,
+          ids::kCurrencyToBtcFreeResult, ids::kBtcToCurrencyFreeAmount,
+          ids::kBtcToCurrencyFreeResult, ids::kNewestVersion, ids::kApiUrl, ids::kCurrencyUnit,
+          ids::kPriceDecimals, ids::kMarketKey, ids::kCurrency, ids::kHomeCurrency}) {
+        all.emplace_back(id);
+    }
+    for (int n = 1; n <= ids::kCalculatorRows; ++n) {
+        for (const std::string_view stem : {ids::kCurrencyToBtcAmount, ids::kCurrencyToBtcResult,
+                                            ids::kBtcToCurrencyAmount, ids::kBtcToCurrencyResult}) {
+            all.push_back(RowId(stem, n));
         }
     }
-    for (const std::string& id : ids) {
+    for (const std::string& id : all) {
         EXPECT_EQ(tree->CountId(id), 1) << id;
     }
 }
@@ -74,31 +75,33 @@ TEST_P(MarketPageTest, CarriesEveryElementIdOnce) {
 TEST_P(MarketPageTest, InputsAreInputsAndResultsAreCells) {
     // The program reads and writes "value" of the inputs and the text of the
     // result cells; a cell that were an input would show nothing.
-    for (int n = 1; n <= 5; ++n) {
-        const std::string i = std::to_string(n);
-        for (const std::string& id : {"currencybtc_currency" + i, "btccurrency_btc" + i}) {
+    for (int n = 1; n <= ids::kCalculatorRows; ++n) {
+        for (const std::string& id :
+             {RowId(ids::kCurrencyToBtcAmount, n), RowId(ids::kBtcToCurrencyAmount, n)}) {
             ASSERT_NE(tree->ById(id), nullptr) << id;
             EXPECT_EQ(tree->ById(id)->tag, "input") << id;
             EXPECT_FALSE(Attribute(tree->ById(id), "value").empty()) << id << " has a preset";
         }
-        for (const std::string& id : {"currencybtc_btc" + i, "btccurrency_currency" + i}) {
+        for (const std::string& id :
+             {RowId(ids::kCurrencyToBtcResult, n), RowId(ids::kBtcToCurrencyResult, n)}) {
             ASSERT_NE(tree->ById(id), nullptr) << id;
             EXPECT_NE(tree->ById(id)->tag, "input") << id;
             EXPECT_EQ(tree->ById(id)->text, "") << id << ": the program computes it, not the page";
         }
     }
-    for (const char* id : {"currencybtc_exchange_currency", "btccurrency_exchange_btc"}) {
+    for (const std::string_view id :
+         {ids::kCurrencyToBtcFreeAmount, ids::kBtcToCurrencyFreeAmount}) {
         EXPECT_EQ(tree->ById(id)->tag, "input") << id;
     }
-    for (const char* id : {"last_currency", "last_home_currency", "currencybtc_exchange_btc",
-                           "btccurrency_exchange_currency"}) {
+    for (const std::string_view id : {ids::kPrice, ids::kHomePrice, ids::kCurrencyToBtcFreeResult,
+                                      ids::kBtcToCurrencyFreeResult}) {
         EXPECT_NE(tree->ById(id)->tag, "input") << id;
         EXPECT_EQ(tree->ById(id)->text, "") << id;
     }
 }
 
 TEST_P(MarketPageTest, DescribesItsMarketInHiddenInputs) {
-    const auto value = [&](const std::string& id) {
+    const auto value = [&](std::string_view id) {
         EXPECT_EQ(Attribute(tree->ById(id), "type"), "hidden") << id;
         return Attribute(tree->ById(id), "value");
     };
@@ -108,17 +111,17 @@ TEST_P(MarketPageTest, DescribesItsMarketInHiddenInputs) {
     } else if (market->service == TickerService::kBtcChina) {
         tickerRole = Role::kBtcChina;
     }
-    const std::string apiUrl = value("api_url");
+    const std::string apiUrl = value(ids::kApiUrl);
     const std::string base = feed.Server().BaseAddress(tickerRole);
     ASSERT_TRUE(apiUrl.starts_with(base + "/")) << apiUrl;
     // The ticker the page names answers.
     EXPECT_EQ(feed.Get(tickerRole, apiUrl.substr(base.size())).status, 200) << apiUrl;
-    EXPECT_EQ(value("currency"), market->currency);
-    EXPECT_EQ(value("home_currency"), "jpy");
-    EXPECT_EQ(value("currency_unit"), market->unit);
-    EXPECT_EQ(value("currency_format"), std::to_string(market->decimals));
-    EXPECT_EQ(value("ini_index"), market->key);
-    EXPECT_EQ(value("version"), "1.601");
+    EXPECT_EQ(value(ids::kCurrency), market->currency);
+    EXPECT_EQ(value(ids::kHomeCurrency), "jpy");
+    EXPECT_EQ(value(ids::kCurrencyUnit), market->unit);
+    EXPECT_EQ(value(ids::kPriceDecimals), std::to_string(market->decimals));
+    EXPECT_EQ(value(ids::kMarketKey), market->key);
+    EXPECT_EQ(value(ids::kNewestVersion), "1.601");
 }
 
 TEST_P(MarketPageTest, EveryLinkLeavesNavigationToTheProgram) {
@@ -192,10 +195,10 @@ INSTANTIATE_TEST_SUITE_P(Pages, MarketPageTest,
 TEST(MarketPages, YenMarketQuotesInTheHomeCurrency) {
     RunningFeed feed;
     ASSERT_TRUE(feed.Started()) << feed.Error();
-    const HtmlTree tree(feed.Get(Role::kVendor, "/software/pricelet/mtgox_btcjpy_1501.php").body);
-    EXPECT_EQ(Attribute(tree.ById("currency"), "value"), "jpy");
-    EXPECT_EQ(Attribute(tree.ById("home_currency"), "value"), "jpy");
-    EXPECT_EQ(Attribute(tree.ById("currency_format"), "value"), "0");
+    const HtmlTree tree(feed.Get(Role::kVendor, SoftwareFolderPath("mtgox_btcjpy_1501.php")).body);
+    EXPECT_EQ(Attribute(tree.ById(ids::kCurrency), "value"), "jpy");
+    EXPECT_EQ(Attribute(tree.ById(ids::kHomeCurrency), "value"), "jpy");
+    EXPECT_EQ(Attribute(tree.ById(ids::kPriceDecimals), "value"), "0");
 }
 
 TEST(MarketPages, AnnounceTheConfiguredVersion) {
@@ -203,8 +206,8 @@ TEST(MarketPages, AnnounceTheConfiguredVersion) {
     settings.newestVersion = "1.602";
     RunningFeed feed(settings);
     ASSERT_TRUE(feed.Started()) << feed.Error();
-    const HtmlTree tree(feed.Get(Role::kVendor, "/software/pricelet/cdbpi_btcusd_1501.php").body);
-    EXPECT_EQ(Attribute(tree.ById("version"), "value"), "1.602");
+    const HtmlTree tree(feed.Get(Role::kVendor, SoftwareFolderPath("cdbpi_btcusd_1501.php")).body);
+    EXPECT_EQ(Attribute(tree.ById(ids::kNewestVersion), "value"), "1.602");
 }
 
 // Behind a cache on the same ports, the pages send the program to the cache.
@@ -213,8 +216,8 @@ TEST(MarketPages, NameThePublicAddressOfAFeedBehindAProxy) {
     settings.publicAddress = "127.0.0.9";
     RunningFeed feed(settings);
     ASSERT_TRUE(feed.Started()) << feed.Error();
-    const HtmlTree tree(feed.Get(Role::kVendor, "/software/pricelet/cdbpi_btcusd_1501.php").body);
-    EXPECT_EQ(Attribute(tree.ById("api_url"), "value"),
+    const HtmlTree tree(feed.Get(Role::kVendor, SoftwareFolderPath("cdbpi_btcusd_1501.php")).body);
+    EXPECT_EQ(Attribute(tree.ById(ids::kApiUrl), "value"),
               "http://127.0.0.9:" + std::to_string(feed.Server().Port(Role::kCoinDesk)) +
                   "/v1/bpi/currentprice/USD.json");
 }
@@ -223,11 +226,11 @@ TEST(OtherPages, SoftwarePressReleaseAndNewsListsAnswer) {
     RunningFeed feed;
     ASSERT_TRUE(feed.Started()) << feed.Error();
     const std::vector<std::pair<Role, std::string>> pages{
-        {Role::kVendor, "/software/pricelet/"},
-        {Role::kVendor, "/press_release.php?file_name=pricelet_1.60%20build%201"},
-        {Role::kVendor, "/press_release.php?file_name=pricelet_1.50 build 1"},
-        {Role::kNews, "/quicknews_new.php"},
-        {Role::kNews, "/quicknews_hot.php"},
+        {Role::kVendor, SoftwareFolderPath("")},
+        {Role::kVendor, ReleaseNotesPath("1.60%20build%201")},
+        {Role::kVendor, ReleaseNotesPath("1.50 build 1")},
+        {Role::kNews, std::string(server_paths::kNewsListPage)},
+        {Role::kNews, std::string(server_paths::kHotNewsPage)},
     };
     for (const auto& [role, path] : pages) {
         const auto reply = feed.Get(role, path);
@@ -239,7 +242,7 @@ TEST(OtherPages, SoftwarePressReleaseAndNewsListsAnswer) {
             EXPECT_EQ(Attribute(link, "onclick"), "return false;") << path;
         }
     }
-    const HtmlTree list(feed.Get(Role::kNews, "/quicknews_new.php").body);
+    const HtmlTree list(feed.Get(Role::kNews, std::string(server_paths::kNewsListPage)).body);
     EXPECT_EQ(list.ByTag("li").size(), 30u);
 }
 

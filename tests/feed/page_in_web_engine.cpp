@@ -14,6 +14,8 @@
 #include <QWebEngineView>
 #include <cstdio>
 
+#include "market/page_ids.h"
+
 namespace {
 
 const char* const kInspect = R"(JSON.stringify((function () {
@@ -78,7 +80,11 @@ int main(int argc, char** argv) {
                 const auto ids = r.value("tabIds").toArray();
                 good = good && ids.size() >= 3;
                 for (const auto& id : ids) {
-                    good = good && id.toString().startsWith("ui-id-");
+                    good =
+                        good &&
+                        id.toString().startsWith(QLatin1String(
+                            pricelet::page_ids::kTabHandlePrefix.data(),
+                            static_cast<qsizetype>(pricelet::page_ids::kTabHandlePrefix.size())));
                 }
                 if (fill) {
                     view.page()->runJavaScript(kFill);

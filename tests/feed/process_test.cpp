@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "child_feed.h"
+#include "served_paths.h"
 
 namespace pricelet::feed {
 namespace {
@@ -17,10 +18,17 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ChildFeed;
 using testing::FreePortArgs;
+using testing::MarketListPath;
 
 std::vector<std::string> With(std::vector<std::string> args, std::vector<std::string> more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
+}
+
+// A regular expression that matches `text` and nothing else.
+std::string Exactly(const std::string& text) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
 }
 
 int GetStatus(int port, const std::string& path) {
@@ -52,7 +60,7 @@ TEST(FeedProcess, ServesLogsEachRequestAndStopsOnSigterm) {
     ASSERT_TRUE(feed.WaitForLine("pricelet-feed: ready", 10s)) << feed.Stderr();
     const int vendor = feed.Port("vendor");
     ASSERT_GT(vendor, 0);
-    EXPECT_EQ(GetStatus(vendor, "/software/pricelet/market_list.php"), 200);
+    EXPECT_EQ(GetStatus(vendor, MarketListPath()), 200);
     EXPECT_EQ(GetStatus(feed.Port("news"), "/no/such/thing"), 404);
 
     const auto logged = [&](const std::regex& line) {
@@ -65,7 +73,7 @@ TEST(FeedProcess, ServesLogsEachRequestAndStopsOnSigterm) {
         return false;
     };
     EXPECT_TRUE(
-        logged(std::regex(R"(vendor GET /software/pricelet/market_list\.php 200 \d+ \d+us\n)")))
+        logged(std::regex("vendor GET " + Exactly(MarketListPath()) + R"( 200 \d+ \d+us\n)")))
         << feed.Stderr();
     EXPECT_TRUE(logged(std::regex(R"(news GET /no/such/thing 404 \d+ \d+us\n)"))) << feed.Stderr();
 
@@ -78,7 +86,7 @@ TEST(FeedProcess, ServesLogsEachRequestAndStopsOnSigterm) {
 TEST(FeedProcess, QuietKeepsStandardErrorEmpty) {
     ChildFeed feed(With(FreePortArgs(), {"--quiet"}));
     ASSERT_TRUE(feed.WaitForLine("pricelet-feed: ready", 10s)) << feed.Stderr();
-    EXPECT_EQ(GetStatus(feed.Port("vendor"), "/software/pricelet/market_list.php"), 200);
+    EXPECT_EQ(GetStatus(feed.Port("vendor"), MarketListPath()), 200);
     feed.Signal(SIGINT);
     ASSERT_TRUE(feed.Exited(5s));
     EXPECT_EQ(feed.ExitCode(), 0);
@@ -156,7 +164,7 @@ TEST(FeedProcess, EndsByItselfOnceIdleAndNotWhileAsked) {
     const int ticker = feed.Port("coindesk");
     for (int i = 0; i < 30; ++i) {
         // Any service's request counts, answered as it may be.
-        EXPECT_NE(GetStatus(i % 2 == 0 ? vendor : ticker, "/software/pricelet/market_list.php"), 0);
+        EXPECT_NE(GetStatus(i % 2 == 0 ? vendor : ticker, MarketListPath()), 0);
         std::this_thread::sleep_for(200ms);
     }
     EXPECT_FALSE(feed.Exited(0ms)) << "it ended while it was asked";

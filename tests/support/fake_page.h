@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "window/page.h"
@@ -24,18 +25,22 @@ class FakePage final : public Page {
     std::vector<std::string> navigations;
     int agreementLoads = 0;
 
-    FakeElement& AddInput(const std::string& id, const std::string& value = "") {
-        FakeElement& element = elements[id];
+    FakeElement& AddInput(std::string_view id, const std::string& value = "") {
+        FakeElement& element = elements[std::string(id)];
         element.value = value;
         return element;
     }
-    FakeElement& AddCell(const std::string& id) { return elements[id]; }
-    bool Has(const std::string& id) const { return elements.count(id) != 0; }
+    FakeElement& AddCell(std::string_view id) { return elements[std::string(id)]; }
+    // The element of that id, made when the page has none.
+    FakeElement& Element(std::string_view id) { return elements[std::string(id)]; }
+    bool Has(std::string_view id) const { return elements.count(std::string(id)) != 0; }
     // The element's value, text or markup; throws for a missing element so that a
     // test reading the wrong id fails loudly.
-    const std::string& Value(const std::string& id) const { return *elements.at(id).value; }
-    const std::string& Text(const std::string& id) const { return elements.at(id).text; }
-    const std::string& Html(const std::string& id) const { return elements.at(id).html; }
+    const std::string& Value(std::string_view id) const {
+        return *elements.at(std::string(id)).value;
+    }
+    const std::string& Text(std::string_view id) const { return elements.at(std::string(id)).text; }
+    const std::string& Html(std::string_view id) const { return elements.at(std::string(id)).html; }
 
     std::string CurrentUrl() const override { return url; }
 

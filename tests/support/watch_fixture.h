@@ -16,6 +16,7 @@
 #include "market/endpoints.h"
 #include "market/http_fetch.h"
 #include "market/minute_time.h"
+#include "market/server_paths.h"
 #include "support/capturing_browser_opener.h"
 #include "support/fake_clock.h"
 #include "support/fake_page.h"
@@ -83,14 +84,18 @@ class MarketServerFixture : public ::testing::Test {
     std::string MainPage(const std::string& file = "cdbpi_btcusd_1501.php") const {
         return endpoints.MainPagePrefix() + file;
     }
+    static std::string MarketListPath() {
+        return std::string(server_paths::kSoftwareFolder) +
+               std::string(server_paths::kMarketListFile);
+    }
     // Where the news server keeps the rate and news documents of the minute
     // `minutesBack` before the clock's current one.
     std::string RatePath(int minutesBack) {
-        return "/json/currency_history_jpy_1m_" +
+        return std::string(server_paths::kRateDocumentPrefix) +
                std::to_string(MinuteTime(clock.NowSeconds(), minutesBack)) + ".js";
     }
     std::string NewsPath(int minutesBack) {
-        return "/json/recent_quicknews_new_10_ja_jpy_" +
+        return std::string(server_paths::kNewsDocumentPrefix) +
                std::to_string(MinuteTime(clock.NowSeconds(), minutesBack)) + ".js";
     }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "desktop/version_info.h"
+#include "market/page_ids.h"
 #include "settings/setting_store.h"
 #include "support/engine_fixture.h"
 #include "support/fake_desktop_services.h"
@@ -11,6 +12,8 @@
 namespace pricelet {
 namespace {
 
+namespace ids = page_ids;
+using page_ids::RowId;
 using testing::EngineFixture;
 using testing::TrayRequest;
 
@@ -20,16 +23,16 @@ class MarketPageTest : public EngineFixture {
     // dollars with yen as the home currency.
     void LoadMarketPage(const std::string& url) {
         page.url = url;
-        page.AddInput("api_url", server.Base() + "/data/ticker?market=btcusd");
-        page.AddInput("currency_unit", " USD");
-        page.AddInput("currency_format", "2");
-        page.AddInput("ini_index", "btcc_btcusd");
-        page.AddInput("currency", "usd");
-        page.AddInput("home_currency", "jpy");
-        page.AddInput("currencybtc_currency1", "100");
-        page.AddCell("currencybtc_btc1");
-        page.AddCell("last_currency");
-        page.AddCell("update_date");
+        page.AddInput(ids::kApiUrl, server.Base() + "/data/ticker?market=btcusd");
+        page.AddInput(ids::kCurrencyUnit, " USD");
+        page.AddInput(ids::kPriceDecimals, "2");
+        page.AddInput(ids::kMarketKey, "btcc_btcusd");
+        page.AddInput(ids::kCurrency, "usd");
+        page.AddInput(ids::kHomeCurrency, "jpy");
+        page.AddInput(RowId(ids::kCurrencyToBtcAmount, 1), "100");
+        page.AddCell(RowId(ids::kCurrencyToBtcResult, 1));
+        page.AddCell(ids::kPrice);
+        page.AddCell(ids::kUpdateTime);
     }
 };
 
@@ -59,15 +62,15 @@ TEST_F(MarketPageTest, FirstMarketPageStartsIconRatesTimerSettingsAndUpdate) {
     EXPECT_TRUE(window.timerRunning);
     EXPECT_EQ(window.timerStops, 1);
     EXPECT_EQ(window.timerStarts, 1);
-    EXPECT_EQ(page.Value("currencybtc_currency1"), "202.5");
+    EXPECT_EQ(page.Value(RowId(ids::kCurrencyToBtcAmount, 1)), "202.5");
     // The update compared against the saved price of this market.
     EXPECT_EQ(watch().Price(), 101.25);
     EXPECT_EQ(tray.Last(TrayRequest::kSetIcon)->iconId, kIconTrayRose);
     ASSERT_NE(tray.Last(TrayRequest::kBalloon), nullptr);
     EXPECT_EQ(tray.Last(TrayRequest::kBalloon)->title, "101.25 USD [+1.25%]");
     EXPECT_EQ(tray.Last(TrayRequest::kSetTip)->tip, "Pricelet\n101.25 USD\n(10,125.00円)");
-    EXPECT_EQ(page.Text("last_currency"), "101.25");
-    EXPECT_EQ(page.Text("currencybtc_btc1"), "2.000000");
+    EXPECT_EQ(page.Text(ids::kPrice), "101.25");
+    EXPECT_EQ(page.Text(RowId(ids::kCurrencyToBtcResult, 1)), "2.000000");
     EXPECT_EQ(watch().Jobs().price.lastRunTick, clock.tick);
 }
 
@@ -75,7 +78,7 @@ TEST_F(MarketPageTest, FirstMarketPageStartsIconRatesTimerSettingsAndUpdate) {
 // user's time spent answering must not be taken from the downloads that follow.
 TEST_F(MarketPageTest, AVersionQuestionAnsweredLateStillGetsRatesAndPrice) {
     LoadMarketPage(MainPage());
-    page.AddInput("version", "9.9");
+    page.AddInput(ids::kNewestVersion, "9.9");
     ServeLast("101.25");
     server.Serve(RatePath(0), R"({"usd":0.01})");
     window.whileAsking = [this] { clock.Advance(kHandlerFetchBudgetMs); };
@@ -111,7 +114,7 @@ TEST_F(MarketPageTest, LaterMarketPagesReloadSettingsAndUpdateButStartNothingAga
 
     clock.Advance(1000);
     page.url = MainPage("btcc_btcusd.php");
-    page.elements["ini_index"].value = "second";
+    page.Element(ids::kMarketKey).value = "second";
     SettingStore::Instance().WriteDouble("second", "LastPrice", 200.0);
     tray.requests.clear();
     dialog->OnDocumentComplete(page.url);
@@ -161,7 +164,7 @@ TEST_F(MarketPageTest, MissingElementsKeepThePreviousMarketsValues) {
     LoadMarketPage(MainPage());
     dialog->ReadMarketInfo();
     page.elements.clear();
-    page.AddInput("currency", "cny");
+    page.AddInput(ids::kCurrency, "cny");
     dialog->ReadMarketInfo();
     EXPECT_EQ(watch().Market().currency, "cny");
     EXPECT_EQ(watch().Market().iniSection, "btcc_btcusd");
@@ -177,7 +180,7 @@ struct DecimalsCase {
 class DecimalsTest : public EngineFixture, public ::testing::WithParamInterface<DecimalsCase> {};
 
 TEST_P(DecimalsTest, PageDecimalsAreAWholeNumberOfAtLeastZero) {
-    page.AddInput("currency_format", GetParam().text);
+    page.AddInput(ids::kPriceDecimals, GetParam().text);
     EditMarket([&](MarketDescription& m) { m.format.priceDecimals = 5; });
     dialog->ReadMarketInfo();
     EXPECT_EQ(watch().Market().format.priceDecimals, GetParam().decimals);
@@ -201,7 +204,7 @@ class VersionTest : public EngineFixture, public ::testing::WithParamInterface<V
 TEST_P(VersionTest, AsksOnlyWhenThePageAnnouncesANewerVersion) {
     const VersionInfo own = VersionInfo::OfThisProgram();
     ASSERT_EQ(own.VersionNumberText(), "1.601") << "the cases assume version 1.6.0.1";
-    page.AddInput("version", GetParam().pageVersion);
+    page.AddInput(ids::kNewestVersion, GetParam().pageVersion);
     window.answer = true;
 
     EXPECT_EQ(dialog->CheckVersion(), GetParam().asks);
@@ -224,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VersionTest,
 
 TEST_F(EngineFixture, AnsweringNoOpensNothingAndAPageWithoutVersionAsksNothing) {
     EXPECT_FALSE(dialog->CheckVersion());
-    page.AddInput("version", "9.9");
+    page.AddInput(ids::kNewestVersion, "9.9");
     window.answer = false;
     EXPECT_TRUE(dialog->CheckVersion());
     EXPECT_EQ(window.questions.size(), 1u);
@@ -232,7 +235,7 @@ TEST_F(EngineFixture, AnsweringNoOpensNothingAndAPageWithoutVersionAsksNothing) 
 }
 
 TEST_F(EngineFixture, MarketListFromTheVendorServer) {
-    const std::string path = "/software/pricelet/market_list.php";
+    const std::string path = MarketListPath();
     dialogState().marketPages = {{"stale", "stale.php"}};
 
     EXPECT_FALSE(dialog->FetchMarketList()) << "404";

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "market/page_ids.h"
 #include "settings/setting_store.h"
 #include "settings/settings_keys.h"
 #include "support/engine_fixture.h"
@@ -14,6 +15,8 @@
 namespace pricelet {
 namespace {
 
+namespace ids = page_ids;
+using page_ids::RowId;
 using testing::EngineFixture;
 
 class SettingsTest : public EngineFixture {
@@ -35,7 +38,7 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     page.url = MainPage("btcc_btccny.php");
     AddConversionInputs("v-");
     ASSERT_TRUE(dialog->LoadSettings());
-    page.elements["currencybtc_currency3"].value = "1,000";
+    page.Element(RowId(ids::kCurrencyToBtcAmount, 3)).value = "1,000";
     EditMarket([&](MarketDescription& m) { m.iniSection = "btcc_btccny"; });
     dialogState().marketPages = {{"btcc_btccny", "btcc_btccny.php"}, {"other", "other.php"}};
     watch().RestoreSaved(12345.5, {});
@@ -80,7 +83,7 @@ TEST_F(SettingsTest, NoFileKeepsThePagesValuesAndTheDefaultsButResetsThePrice) {
     EditMarket([&](MarketDescription& m) { m.iniSection = "btcc_btccny"; });
     watch().RestoreSaved(99.0, {});  // another market's price a moment before
     ASSERT_TRUE(dialog->LoadSettings());
-    EXPECT_EQ(page.Value("currencybtc_currency1"), "page-currencybtc_currency1");
+    EXPECT_EQ(page.Value(RowId(ids::kCurrencyToBtcAmount, 1)), "page-currencybtc_currency1");
     EXPECT_EQ(watch().Price(), 0.0);
     EXPECT_EQ(watch().Switches().intervalSeconds, 60.0);
     EXPECT_EQ(watch().Jobs().price.periodMs, 60000u);
@@ -139,10 +142,10 @@ TEST_F(SettingsTest, MissingInputsAndAnUnlistedPageLeaveTheirKeysAlone) {
     store.WriteString("Setting", "LastMarket", "previous");
     EditMarket([&](MarketDescription& m) { m.iniSection = "m"; });
     page.url = MainPage("unlisted.php");
-    page.AddInput("btccurrency_btc2", "0.25");
+    page.AddInput(RowId(ids::kBtcToCurrencyAmount, 2), "0.25");
     dialogState().marketPages = {{"listed", "listed.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
-    page.elements["btccurrency_btc2"].value = "0.25";
+    page.Element(RowId(ids::kBtcToCurrencyAmount, 2)).value = "0.25";
 
     dialog->SaveSettings();
     std::string value;

@@ -4,14 +4,20 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 
 #include "common/paths.h"
 #include "common/whole_file.h"
+#include "market/page_ids.h"
+#include "market/server_paths.h"
 #include "support/engine_fixture.h"
 #include "support/fake_desktop_services.h"
 
 namespace pricelet::testing {
 namespace {
+
+namespace ids = page_ids;
+using page_ids::RowId;
 
 constexpr const char* kAgreementUrl = "res:///opt/pricelet/pricelet/131";
 constexpr const char* kTickerPath = "/ticker";
@@ -28,9 +34,9 @@ class WindowSide : public EngineFixture {
     bool SettingsWritten() const { return std::filesystem::exists(settingsFile); }
     int Updates() const { return server.Requests(kTickerPath); }
 
-    bool Click(const std::string& id, const PageElement* parent = nullptr) {
-        return dialog->HandlePageEvent(PageEvent::kClick, PageElement{id, "TD", std::nullopt},
-                                       parent, false);
+    bool Click(std::string_view id, const PageElement* parent = nullptr) {
+        return dialog->HandlePageEvent(
+            PageEvent::kClick, PageElement{std::string(id), "TD", std::nullopt}, parent, false);
     }
     bool ClickElement(const PageElement& element, const PageElement* parent = nullptr) {
         return dialog->HandlePageEvent(PageEvent::kClick, element, parent, false);
@@ -104,7 +110,7 @@ TEST_F(WindowSide, NothingIsSavedBeforeTheSettingsWereLoaded) {
         "LastPrice=12345.000000\ncurrencybtc_currency1=777\n";
     ASSERT_TRUE(ReplaceWholeFile(settingsFile, handWritten));
     EditMarket([&](MarketDescription& m) { m.iniSection = "cdbpi_btcusd"; });
-    page.AddInput("currencybtc_currency1", "10000");
+    page.AddInput(RowId(ids::kCurrencyToBtcAmount, 1), "10000");
     struct Case {
         const char* name;
         std::string url;
@@ -132,7 +138,7 @@ TEST_F(WindowSide, NothingIsSavedBeforeTheSettingsWereLoaded) {
     // Once loaded, the next close saves what the user has now.
     ShowMarketPage();
     ASSERT_TRUE(dialog->LoadSettings());
-    page.elements["currencybtc_currency1"].value = "778";
+    page.Element(RowId(ids::kCurrencyToBtcAmount, 1)).value = "778";
     dialog->OnDestroy();
     std::string saved;
     ASSERT_TRUE(SettingStore::Instance().ReadString("Setting", "IntervalSecond", saved));
@@ -168,10 +174,10 @@ TEST_F(WindowSide, InitShowsTheAgreementUnlessStartedAtLogin) {
     EXPECT_EQ(SettingStore::Instance().FilePath(), FolderOf("") + "Pricelet.ini");
 
     desktop.registered = true;
-    server.Serve("/software/pricelet/market_list.php", R"({"mtgox_btcjpy":"mtgox_btcjpy.php"})");
+    server.Serve(MarketListPath(), R"({"mtgox_btcjpy":"mtgox_btcjpy.php"})");
     dialog->OnInitDialog();
     EXPECT_EQ(page.agreementLoads, 1);
-    EXPECT_EQ(server.Requests("/software/pricelet/market_list.php"), 1);
+    EXPECT_EQ(server.Requests(MarketListPath()), 1);
     ASSERT_EQ(page.navigations.size(), 1u);
     EXPECT_EQ(page.navigations[0], MainPage());
 }
@@ -193,15 +199,15 @@ TEST_F(WindowSide, BalloonClickActsOnTheBalloonNowShowing) {
     struct Case {
         int action;
         bool shows;
-        const char* opens;  // nullptr: nothing
+        std::string_view opens;  // empty: nothing
         bool message;
     };
     const Case cases[] = {
-        {kBalloonNothing, false, nullptr, false},
-        {kBalloonShowWindow, true, nullptr, false},
-        {kBalloonOpenNewsList, false, "/quicknews_new.php", false},
-        {kBalloonShowError, false, nullptr, true},
-        {7, false, nullptr, false},
+        {kBalloonNothing, false, {}, false},
+        {kBalloonShowWindow, true, {}, false},
+        {kBalloonOpenNewsList, false, server_paths::kNewsListPage, false},
+        {kBalloonShowError, false, {}, true},
+        {7, false, {}, false},
     };
     for (const Case& c : cases) {
         window.visible = false;
@@ -210,8 +216,9 @@ TEST_F(WindowSide, BalloonClickActsOnTheBalloonNowShowing) {
         state().balloonAction = c.action;
         dialog->OnBalloonClick();
         EXPECT_EQ(window.visible, c.shows) << c.action;
-        if (c.opens != nullptr) {
-            EXPECT_EQ(browser.opened, std::vector<std::string>{endpoints.newsBase + c.opens});
+        if (!c.opens.empty()) {
+            EXPECT_EQ(browser.opened,
+                      std::vector<std::string>{endpoints.newsBase + std::string(c.opens)});
         } else {
             EXPECT_TRUE(browser.opened.empty()) << c.action;
         }
@@ -260,10 +267,12 @@ TEST_F(WindowSide, TrayMenuCommandsByPosition) {
     dialog->RunTrayMenuCommand(11);
     dialog->RunTrayMenuCommand(12);
     ASSERT_EQ(browser.opened.size(), 3u);
-    EXPECT_EQ(browser.opened[0], endpoints.vendorBase + "/software/pricelet/");
-    EXPECT_EQ(browser.opened[1], endpoints.newsBase + "/quicknews_hot.php");
+    EXPECT_EQ(browser.opened[0], endpoints.vendorBase + std::string(server_paths::kSoftwareFolder));
+    EXPECT_EQ(browser.opened[1], endpoints.newsBase + std::string(server_paths::kHotNewsPage));
     EXPECT_EQ(browser.opened[2].rfind(
-                  endpoints.vendorBase + "/press_release.php?file_name=pricelet_1.60", 0),
+                  endpoints.vendorBase + std::string(server_paths::kPressReleasePage) +
+                      "?file_name=" + std::string(server_paths::kReleaseFilePrefix) + "1.60",
+                  0),
               0u)
         << browser.opened[2];
 
@@ -318,27 +327,27 @@ TEST_F(WindowSide, LicenceTipIsLiftedAboveTheWorkAreaBottom) {
 TEST_F(WindowSide, KeyDownRows) {
     ShowMarketPage();
     struct Case {
-        const char* id;
+        std::string id;
         bool enter;
         bool handled;
         bool updates;
     };
     const Case cases[] = {
-        {"currencybtc_exchange_currency", true, true, true},
-        {"btccurrency_exchange_btc", true, true, true},
-        {"btccurrency_exchange_btc", false, false, false},
-        {"currencybtc_currency2", false, true, false},
-        {"btccurrency_btc5", true, true, false},
+        {std::string(ids::kCurrencyToBtcFreeAmount), true, true, true},
+        {std::string(ids::kBtcToCurrencyFreeAmount), true, true, true},
+        {std::string(ids::kBtcToCurrencyFreeAmount), false, false, false},
+        {RowId(ids::kCurrencyToBtcAmount, 2), false, true, false},
+        {RowId(ids::kBtcToCurrencyAmount, 5), true, true, false},
         {"somewhere_else", true, false, false},
     };
     for (const Case& c : cases) {
         const int before = Updates();
-        page.AddCell("last_currency").text = "untouched";
+        page.AddCell(ids::kPrice).text = "untouched";
         EXPECT_EQ(KeyDown(c.id, c.enter), c.handled) << c.id;
         EXPECT_EQ(Updates() - before, c.updates ? 1 : 0) << c.id;
         if (!c.updates) {
             // A preset input recomputes the page without fetching anything.
-            const bool refreshed = page.Text("last_currency") != "untouched";
+            const bool refreshed = page.Text(ids::kPrice) != "untouched";
             EXPECT_EQ(refreshed, c.handled) << c.id;
         }
     }
@@ -346,30 +355,30 @@ TEST_F(WindowSide, KeyDownRows) {
 
 TEST_F(WindowSide, ClickOnAConversionResultCopiesItsRowIntoTheFreeInput) {
     ShowMarketPage();
-    page.AddInput("currencybtc_currency3", "300");
-    page.AddInput("currencybtc_exchange_currency", "1");
-    page.AddInput("btccurrency_btc2", "0.5");
-    page.AddInput("btccurrency_exchange_btc", "1");
+    page.AddInput(RowId(ids::kCurrencyToBtcAmount, 3), "300");
+    page.AddInput(ids::kCurrencyToBtcFreeAmount, "1");
+    page.AddInput(RowId(ids::kBtcToCurrencyAmount, 2), "0.5");
+    page.AddInput(ids::kBtcToCurrencyFreeAmount, "1");
 
-    EXPECT_FALSE(Click("currencybtc_btc3"));
-    EXPECT_EQ(page.Value("currencybtc_exchange_currency"), "300");
+    EXPECT_FALSE(Click(RowId(ids::kCurrencyToBtcResult, 3)));
+    EXPECT_EQ(page.Value(ids::kCurrencyToBtcFreeAmount), "300");
     EXPECT_EQ(Updates(), 1);
 
-    EXPECT_FALSE(Click("btccurrency_currency2"));
-    EXPECT_EQ(page.Value("btccurrency_exchange_btc"), "0.5");
+    EXPECT_FALSE(Click(RowId(ids::kBtcToCurrencyResult, 2)));
+    EXPECT_EQ(page.Value(ids::kBtcToCurrencyFreeAmount), "0.5");
     EXPECT_EQ(Updates(), 2);
 
     // No row number: row 0, which no page has, so the free input is emptied.
-    EXPECT_FALSE(Click("currencybtc_btc"));
-    EXPECT_EQ(page.Value("currencybtc_exchange_currency"), "");
+    EXPECT_FALSE(Click(ids::kCurrencyToBtcResult));
+    EXPECT_EQ(page.Value(ids::kCurrencyToBtcFreeAmount), "");
     EXPECT_EQ(Updates(), 3);
 }
 
 TEST_F(WindowSide, ClickRows) {
     ShowMarketPage();
-    EXPECT_TRUE(Click("update_date"));
+    EXPECT_TRUE(Click(ids::kUpdateTime));
     EXPECT_EQ(Updates(), 1);
-    EXPECT_FALSE(Click("last_currency"));
+    EXPECT_FALSE(Click(ids::kPrice));
     EXPECT_FALSE(Click(""));
     EXPECT_EQ(Updates(), 1);
     EXPECT_TRUE(browser.opened.empty());
@@ -379,17 +388,17 @@ TEST_F(WindowSide, ClickRows) {
 TEST_F(WindowSide, TabClickFitsOnlyAVisibleWindow) {
     ShowMarketPage();
     window.visible = false;
-    EXPECT_TRUE(Click("ui-id-2"));
+    EXPECT_TRUE(Click(std::string(ids::kTabHandlePrefix) + "2"));
     EXPECT_TRUE(desktop.windowRects.empty());
     window.visible = true;
-    EXPECT_TRUE(Click("ui-id-2"));
+    EXPECT_TRUE(Click(std::string(ids::kTabHandlePrefix) + "2"));
     ASSERT_EQ(desktop.windowRects.size(), 1u);
     EXPECT_EQ(desktop.windowRects[0], (Rect{100, 50, 100 + 16 + 480, 50 + 30 + 320}));
 }
 
 TEST_F(WindowSide, AgreeLoadsTheMarketListAndTheChosenMarket) {
     ShowAgreementPage();
-    server.Serve("/software/pricelet/market_list.php",
+    server.Serve(MarketListPath(),
                  R"({"mtgox_btcjpy":"mtgox_btcjpy.php","cdbpi":"cdbpi_btcusd_1501.php"})");
     SettingStore::Instance().WriteString("Setting", "LastMarket", "mtgox_btcjpy");
     EXPECT_TRUE(Click("agree"));
@@ -409,7 +418,7 @@ TEST_F(WindowSide, NotAgreeEndsTheProgramWithoutSettings) {
 // A page's own script can click "agree" and "not_agree" on any page; only on the
 // agreement page do they mean the user's answer.
 TEST_F(WindowSide, AgreementButtonsActOnlyOnTheAgreementPage) {
-    server.Serve("/software/pricelet/market_list.php", R"({"cdbpi":"cdbpi_btcusd_1501.php"})");
+    server.Serve(MarketListPath(), R"({"cdbpi":"cdbpi_btcusd_1501.php"})");
     for (const std::string& url :
          {MainPage(), std::string("chrome-error://chromewebdata/"), std::string("")}) {
         page.url = url;
@@ -418,7 +427,7 @@ TEST_F(WindowSide, AgreementButtonsActOnlyOnTheAgreementPage) {
     }
     EXPECT_EQ(window.endProgramCalls, 0);
     EXPECT_TRUE(page.navigations.empty());
-    EXPECT_EQ(server.Requests("/software/pricelet/market_list.php"), 0);
+    EXPECT_EQ(server.Requests(MarketListPath()), 0);
 
     ShowAgreementPage();
     EXPECT_TRUE(Click("agree"));
@@ -500,7 +509,7 @@ TEST_F(WindowSide, LeavingAMarketPageSavesItsInputs) {
 
     ShowMarketPage();
     EditMarket([&](MarketDescription& m) { m.iniSection = "cdbpi_btcusd"; });
-    page.AddInput("currencybtc_currency1", "1234");
+    page.AddInput(RowId(ids::kCurrencyToBtcAmount, 1), "1234");
     dialog->LoadSettings();
     dialog->OnBeforeNavigate(MainPage("other.php"));
     std::string saved;

@@ -1,4 +1,4 @@
-#include "settings/page_values.h"
+#include "market/page_values.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,13 @@
 #include <string>
 
 #include "common/c_number.h"
+#include "market/page_ids.h"
 
 namespace pricelet {
 namespace {
+
+namespace ids = page_ids;
+using page_ids::RowId;
 
 // Marks what the market's formatter was given, two decimals.
 std::string MarketFormat(double amount) {
@@ -25,37 +29,37 @@ std::map<std::string, std::string> CellsOf(double price,
         ComputePageValues(price, read, {MarketFormat, "home figure", "the stamp"});
     std::map<std::string, std::string> cells(values.cells.begin(), values.cells.end());
     EXPECT_EQ(cells.size(), values.cells.size()) << "each cell once";
-    cells["update_date"] = values.updateDateHtml;
+    cells[std::string(ids::kUpdateTime)] = values.updateDateHtml;
     return cells;
 }
 
 TEST(ComputePageValues, EachCellFromItsInputAndThePrice) {
     struct Case {
-        const char* id;
+        std::string id;
         const char* input;  // the row's input, nullptr when the page has none
         const char* cell;
     };
     const std::map<std::string, std::string> inputs = {
-        {"currencybtc_currency1", "10000"},
-        {"currencybtc_currency3", "1,000"},
-        {"currencybtc_exchange_currency", " 1.2e3 yen"},
-        {"btccurrency_btc1", "0.5"},
-        {"btccurrency_btc4", "1e308"},
-        {"btccurrency_exchange_btc", "2"},
+        {RowId(ids::kCurrencyToBtcAmount, 1), "10000"},
+        {RowId(ids::kCurrencyToBtcAmount, 3), "1,000"},
+        {std::string(ids::kCurrencyToBtcFreeAmount), " 1.2e3 yen"},
+        {RowId(ids::kBtcToCurrencyAmount, 1), "0.5"},
+        {RowId(ids::kBtcToCurrencyAmount, 4), "1e308"},
+        {std::string(ids::kBtcToCurrencyFreeAmount), "2"},
     };
     const auto cells = CellsOf(600000, inputs);
     const Case cases[] = {
-        {"last_currency", nullptr, "<600000.00>"},
-        {"last_home_currency", nullptr, "home figure"},
-        {"currencybtc_btc1", "10000", "0.016667"},
-        {"currencybtc_btc2", nullptr, "0.000000"},  // no input is the amount 0
-        {"currencybtc_btc3", "1,000", "0.000002"},  // the leading number only
-        {"currencybtc_exchange_btc", " 1.2e3 yen", "0.002000"},
-        {"btccurrency_currency1", "0.5", "<300000.00>"},
-        {"btccurrency_currency2", nullptr, "<0.00>"},
-        {"btccurrency_currency4", "1e308", ""},  // no finite worth
-        {"btccurrency_exchange_currency", "2", "<1200000.00>"},
-        {"update_date", nullptr, "the stamp"},
+        {std::string(ids::kPrice), nullptr, "<600000.00>"},
+        {std::string(ids::kHomePrice), nullptr, "home figure"},
+        {RowId(ids::kCurrencyToBtcResult, 1), "10000", "0.016667"},
+        {RowId(ids::kCurrencyToBtcResult, 2), nullptr, "0.000000"},  // no input is the amount 0
+        {RowId(ids::kCurrencyToBtcResult, 3), "1,000", "0.000002"},  // the leading number only
+        {std::string(ids::kCurrencyToBtcFreeResult), " 1.2e3 yen", "0.002000"},
+        {RowId(ids::kBtcToCurrencyResult, 1), "0.5", "<300000.00>"},
+        {RowId(ids::kBtcToCurrencyResult, 2), nullptr, "<0.00>"},
+        {RowId(ids::kBtcToCurrencyResult, 4), "1e308", ""},  // no finite worth
+        {std::string(ids::kBtcToCurrencyFreeResult), "2", "<1200000.00>"},
+        {std::string(ids::kUpdateTime), nullptr, "the stamp"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(cells.count(c.id), 1u) << c.id;
@@ -65,13 +69,13 @@ TEST(ComputePageValues, EachCellFromItsInputAndThePrice) {
 }
 
 TEST(ComputePageValues, WithoutAPriceNoBtcFigureAndANegativePriceHasNoStamp) {
-    const auto none = CellsOf(0.0, {{"currencybtc_currency1", "10000"}});
-    EXPECT_EQ(none.at("currencybtc_btc1"), "") << "not infinite";
-    EXPECT_EQ(none.at("currencybtc_exchange_btc"), "");
-    EXPECT_EQ(none.at("update_date"), "the stamp");
+    const auto none = CellsOf(0.0, {{RowId(ids::kCurrencyToBtcAmount, 1), "10000"}});
+    EXPECT_EQ(none.at(RowId(ids::kCurrencyToBtcResult, 1)), "") << "not infinite";
+    EXPECT_EQ(none.at(std::string(ids::kCurrencyToBtcFreeResult)), "");
+    EXPECT_EQ(none.at(std::string(ids::kUpdateTime)), "the stamp");
 
     const auto negative = CellsOf(-1.0, {});
-    EXPECT_EQ(negative.at("update_date"), "");
+    EXPECT_EQ(negative.at(std::string(ids::kUpdateTime)), "");
 }
 
 }  // namespace

@@ -2,27 +2,31 @@
 
 #include <string>
 
+#include "market/page_ids.h"
 #include "support/watch_fixture.h"
 
 namespace pricelet {
 namespace {
 
+namespace ids = page_ids;
+using page_ids::RowId;
 using testing::WatchFixture;
 
 class PageValuesTest : public WatchFixture {
   protected:
     PageValuesTest() {
-        for (const char* id : {"last_currency", "last_home_currency", "currencybtc_exchange_btc",
-                               "btccurrency_exchange_currency", "update_date"}) {
+        for (const std::string_view id :
+             {ids::kPrice, ids::kHomePrice, ids::kCurrencyToBtcFreeResult,
+              ids::kBtcToCurrencyFreeResult, ids::kUpdateTime}) {
             page.AddCell(id);
         }
-        page.AddInput("currencybtc_exchange_currency", "");
-        page.AddInput("btccurrency_exchange_btc", "");
-        for (int n = 1; n <= 5; ++n) {
-            page.AddInput("currencybtc_currency" + std::to_string(n), "");
-            page.AddCell("currencybtc_btc" + std::to_string(n)).text = "page's own";
-            page.AddInput("btccurrency_btc" + std::to_string(n), "");
-            page.AddCell("btccurrency_currency" + std::to_string(n)).text = "page's own";
+        page.AddInput(ids::kCurrencyToBtcFreeAmount, "");
+        page.AddInput(ids::kBtcToCurrencyFreeAmount, "");
+        for (int n = 1; n <= ids::kCalculatorRows; ++n) {
+            page.AddInput(RowId(ids::kCurrencyToBtcAmount, n), "");
+            page.AddCell(RowId(ids::kCurrencyToBtcResult, n)).text = "page's own";
+            page.AddInput(RowId(ids::kBtcToCurrencyAmount, n), "");
+            page.AddCell(RowId(ids::kBtcToCurrencyResult, n)).text = "page's own";
         }
         EditMarket([&](MarketDescription& m) { m.format.currencyUnit = "円"; });
         EditMarket([&](MarketDescription& m) { m.format.priceDecimals = 0; });
@@ -31,61 +35,62 @@ class PageValuesTest : public WatchFixture {
 
 TEST_F(PageValuesTest, BothCalculatorsPriceAndStamp) {
     watch().RestoreSaved(600000, {});
-    page.elements["currencybtc_currency1"].value = "10000";
-    page.elements["currencybtc_currency3"].value = "1,000";
-    page.elements["currencybtc_exchange_currency"].value = " 1.2e3 yen";
-    page.elements["btccurrency_btc1"].value = "0.5";
-    page.elements["btccurrency_exchange_btc"].value = "2";
+    page.Element(RowId(ids::kCurrencyToBtcAmount, 1)).value = "10000";
+    page.Element(RowId(ids::kCurrencyToBtcAmount, 3)).value = "1,000";
+    page.Element(ids::kCurrencyToBtcFreeAmount).value = " 1.2e3 yen";
+    page.Element(RowId(ids::kBtcToCurrencyAmount, 1)).value = "0.5";
+    page.Element(ids::kBtcToCurrencyFreeAmount).value = "2";
 
     ASSERT_TRUE(watch().RefreshPageValues());
-    EXPECT_EQ(page.Text("last_currency"), "600,000");
-    EXPECT_EQ(page.Text("last_home_currency"), "");
-    EXPECT_EQ(page.Text("currencybtc_btc1"), "0.016667");
-    EXPECT_EQ(page.Text("currencybtc_btc2"), "0.000000") << "empty input is the amount 0";
-    EXPECT_EQ(page.Text("currencybtc_btc3"), "0.000002") << "1,000 counts as 1";
-    EXPECT_EQ(page.Text("currencybtc_exchange_btc"), "0.002000");
-    EXPECT_EQ(page.Text("btccurrency_currency1"), "300,000");
-    EXPECT_EQ(page.Text("btccurrency_currency2"), "") << "0 is never shown";
-    EXPECT_EQ(page.Text("btccurrency_exchange_currency"), "1,200,000");
+    EXPECT_EQ(page.Text(ids::kPrice), "600,000");
+    EXPECT_EQ(page.Text(ids::kHomePrice), "");
+    EXPECT_EQ(page.Text(RowId(ids::kCurrencyToBtcResult, 1)), "0.016667");
+    EXPECT_EQ(page.Text(RowId(ids::kCurrencyToBtcResult, 2)), "0.000000")
+        << "empty input is the amount 0";
+    EXPECT_EQ(page.Text(RowId(ids::kCurrencyToBtcResult, 3)), "0.000002") << "1,000 counts as 1";
+    EXPECT_EQ(page.Text(ids::kCurrencyToBtcFreeResult), "0.002000");
+    EXPECT_EQ(page.Text(RowId(ids::kBtcToCurrencyResult, 1)), "300,000");
+    EXPECT_EQ(page.Text(RowId(ids::kBtcToCurrencyResult, 2)), "") << "0 is never shown";
+    EXPECT_EQ(page.Text(ids::kBtcToCurrencyFreeResult), "1,200,000");
     // 2014-01-02 02:04:05 UTC in the fixture's zone, nine hours ahead.
-    EXPECT_EQ(page.Html("update_date"), "2014/01/02<br />11:04.05");
+    EXPECT_EQ(page.Html(ids::kUpdateTime), "2014/01/02<br />11:04.05");
 }
 
 TEST_F(PageValuesTest, WithoutAPriceTheCellsStayEmptyInsteadOfInfinite) {
     watch().RestoreSaved(0.0, {});
-    page.elements["currencybtc_currency1"].value = "10000";
-    page.elements["btccurrency_btc1"].value = "0.5";
+    page.Element(RowId(ids::kCurrencyToBtcAmount, 1)).value = "10000";
+    page.Element(RowId(ids::kBtcToCurrencyAmount, 1)).value = "0.5";
 
     watch().RefreshPageValues();
-    for (int n = 1; n <= 5; ++n) {
-        EXPECT_EQ(page.Text("currencybtc_btc" + std::to_string(n)), "") << n;
-        EXPECT_EQ(page.Text("btccurrency_currency" + std::to_string(n)), "") << n;
+    for (int n = 1; n <= ids::kCalculatorRows; ++n) {
+        EXPECT_EQ(page.Text(RowId(ids::kCurrencyToBtcResult, n)), "") << n;
+        EXPECT_EQ(page.Text(RowId(ids::kBtcToCurrencyResult, n)), "") << n;
     }
-    EXPECT_EQ(page.Text("currencybtc_exchange_btc"), "");
-    EXPECT_EQ(page.Text("last_currency"), "");
-    EXPECT_EQ(page.Html("update_date"), "2014/01/02<br />11:04.05");
+    EXPECT_EQ(page.Text(ids::kCurrencyToBtcFreeResult), "");
+    EXPECT_EQ(page.Text(ids::kPrice), "");
+    EXPECT_EQ(page.Html(ids::kUpdateTime), "2014/01/02<br />11:04.05");
 }
 
 TEST_F(PageValuesTest, AmountsThatOverflowGiveEmptyCells) {
-    page.elements["currencybtc_currency1"].value = "1e300";
-    page.elements["btccurrency_btc1"].value = "1e308";
+    page.Element(RowId(ids::kCurrencyToBtcAmount, 1)).value = "1e300";
+    page.Element(RowId(ids::kBtcToCurrencyAmount, 1)).value = "1e308";
     watch().RestoreSaved(1e-10, {});
     watch().RefreshPageValues();
-    EXPECT_EQ(page.Text("currencybtc_btc1"), "");
+    EXPECT_EQ(page.Text(RowId(ids::kCurrencyToBtcResult, 1)), "");
     watch().RestoreSaved(1e10, {});
     watch().RefreshPageValues();
-    EXPECT_EQ(page.Text("btccurrency_currency1"), "");
+    EXPECT_EQ(page.Text(RowId(ids::kBtcToCurrencyResult, 1)), "");
 }
 
 TEST_F(PageValuesTest, WithoutAUnitOnlyTheBtcResultsAreComputed) {
     EditMarket([](MarketDescription& m) { m.format.currencyUnit.clear(); });
     watch().RestoreSaved(500, {});
-    page.elements["currencybtc_currency1"].value = "250";
-    page.elements["btccurrency_btc1"].value = "2";
+    page.Element(RowId(ids::kCurrencyToBtcAmount, 1)).value = "250";
+    page.Element(RowId(ids::kBtcToCurrencyAmount, 1)).value = "2";
     watch().RefreshPageValues();
-    EXPECT_EQ(page.Text("last_currency"), "");
-    EXPECT_EQ(page.Text("btccurrency_currency1"), "");
-    EXPECT_EQ(page.Text("currencybtc_btc1"), "0.500000");
+    EXPECT_EQ(page.Text(ids::kPrice), "");
+    EXPECT_EQ(page.Text(RowId(ids::kBtcToCurrencyResult, 1)), "");
+    EXPECT_EQ(page.Text(RowId(ids::kCurrencyToBtcResult, 1)), "0.500000");
 }
 
 TEST_F(PageValuesTest, HomeFigureUsesTheMarketsDecimalsAndNegativePriceHasNoStamp) {
@@ -95,11 +100,11 @@ TEST_F(PageValuesTest, HomeFigureUsesTheMarketsDecimalsAndNegativePriceHasNoStam
     EditMarket([&](MarketDescription& m) { m.format.priceDecimals = 1; });
     watch().RestoreSaved(960, {});
     watch().RefreshPageValues();
-    EXPECT_EQ(page.Text("last_home_currency"), "100,000.0");
+    EXPECT_EQ(page.Text(ids::kHomePrice), "100,000.0");
 
     watch().RestoreSaved(-1, {});
     watch().RefreshPageValues();
-    EXPECT_EQ(page.Html("update_date"), "");
+    EXPECT_EQ(page.Html(ids::kUpdateTime), "");
 }
 
 TEST_F(WatchFixture, MissingCellsAreNotCreated) {

@@ -1,11 +1,15 @@
 #include "settings/saved_settings.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "market/page_ids.h"
 #include "settings/setting_store.h"
 #include "settings/settings_keys.h"
 #include "support/settings_file_test.h"
@@ -82,6 +86,24 @@ TEST(ChangesToSave, OneSaveHoldsEveryKeyAndTheLastMarketOnlyWhenKnown) {
     auto withMarket = withoutMarket;
     withMarket.push_back("Setting/LastMarket=btcc_btccny");
     EXPECT_EQ(keysOf(ChangesToSave(settings)), withMarket);
+}
+
+// The dialog saves the page input of each key's id and fills it from the file:
+// a page whose inputs were named otherwise would leave the saved amounts
+// behind unnoticed. Renaming an input of the page means deciding what becomes
+// of the key in the users' files.
+TEST(ConversionKeys, AreTheIdsOfEveryCalculatorAmountInput) {
+    using namespace page_ids;
+    std::vector<std::string> amounts;
+    for (const std::string_view stem : {kCurrencyToBtcAmount, kBtcToCurrencyAmount}) {
+        for (int row = 1; row <= kCalculatorRows; ++row) {
+            amounts.push_back(RowId(stem, row));
+        }
+    }
+    amounts.emplace_back(kCurrencyToBtcFreeAmount);
+    amounts.emplace_back(kBtcToCurrencyFreeAmount);
+    EXPECT_THAT(std::vector<std::string>(kConversionKeys.begin(), kConversionKeys.end()),
+                ::testing::UnorderedElementsAreArray(amounts));
 }
 
 TEST(MarketOfPage, TheSmallestKeyOfThoseSharingThePage) {

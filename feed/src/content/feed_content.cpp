@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include "content/contract_values.h"
 #include "content/releases.h"
 #include "content/ticker_documents.h"
+#include "market/page_ids.h"
 #include "prices/markets.h"
 #include "text/json_writer.h"
 #include "text/page_template.h"
@@ -37,15 +39,22 @@ std::string QueryValue(const QueryParams& query, const std::string& name) {
     return found == query.end() ? std::string() : found->second;
 }
 
+// Every page template may name the program's contract beside its own values.
+std::string RenderPage(std::string_view text, TemplateValues values) {
+    values.merge(ContractValues());
+    return RenderTemplate(text, values);
+}
+
 std::string CalculatorRows(const MarketSpec& market, bool fromCurrency) {
     std::string rows;
-    for (int n = 1; n <= 5; ++n) {
-        const std::string i = std::to_string(n);
+    using namespace page_ids;
+    for (int n = 1; n <= kCalculatorRows; ++n) {
         const std::string& amount =
             fromCurrency ? market.currencyPresets[n - 1] : market.btcPresets[n - 1];
-        const std::string input = fromCurrency ? "currencybtc_currency" + i : "btccurrency_btc" + i;
+        const std::string input =
+            RowId(fromCurrency ? kCurrencyToBtcAmount : kBtcToCurrencyAmount, n);
         const std::string result =
-            fromCurrency ? "currencybtc_btc" + i : "btccurrency_currency" + i;
+            RowId(fromCurrency ? kCurrencyToBtcResult : kBtcToCurrencyResult, n);
         rows += "          <tr>\n            <td><input type=\"text\" id=\"" + input +
                 "\" value=\"" + HtmlEscaped(amount) +
                 "\"></td>\n            <td class=\"arrow\">=</td>\n            <td id=\"" + result +
@@ -78,7 +87,7 @@ FeedContent::FeedContent(ContentSettings settings, const PriceSource& prices,
       assets(assets),
       desk(prices, this->settings.seed),
       news(this->settings.news != nullptr ? *this->settings.news : desk) {
-    notFound = RenderTemplate(this->assets.Template("not_found"), {});
+    notFound = RenderPage(this->assets.Template("not_found"), {});
     vendorPages[std::string(server_paths::kSoftwareFolder) +
                 std::string(server_paths::kMarketListFile)] = Ok(kJsonType, MarketListDocument());
     for (const MarketSpec& market : Markets()) {
@@ -93,9 +102,8 @@ FeedContent::FeedContent(ContentSettings settings, const PriceSource& prices,
         }
         const std::string label = ReleaseLabel(release.version);
         pressReleases[std::string(server_paths::kReleaseFilePrefix) + label] =
-            Ok(kHtmlType,
-               RenderTemplate(this->assets.Template("press_release"),
-                              {{"label", label}, {"date", release.date}, {"notes", notes}}));
+            Ok(kHtmlType, RenderPage(this->assets.Template("press_release"),
+                                     {{"label", label}, {"date", release.date}, {"notes", notes}}));
     }
 }
 
@@ -113,7 +121,7 @@ std::string FeedContent::MarketPage(const MarketSpec& market) const {
             tickerBase = at.coindesk;
             break;
     }
-    return RenderTemplate(
+    return RenderPage(
         assets.Template("market"),
         {
             {"title", market.title},
@@ -153,9 +161,9 @@ std::string FeedContent::SoftwarePage() const {
                    "</a></td><td>" + HtmlEscaped(release->date) + "</td><td>" +
                    HtmlEscaped(release->notes.front()) + "</td></tr>\n";
     }
-    return RenderTemplate(assets.Template("software"), {{"market_items", markets},
-                                                        {"history_rows", history},
-                                                        {"version", settings.newestVersion}});
+    return RenderPage(assets.Template("software"), {{"market_items", markets},
+                                                    {"history_rows", history},
+                                                    {"version", settings.newestVersion}});
 }
 
 Answer FeedContent::NotFound() const {
@@ -222,10 +230,10 @@ Answer FeedContent::QuickNewsPage(bool hot) const {
         }
         list += "</li>\n";
     }
-    return Ok(kHtmlType, RenderTemplate(assets.Template("quicknews"),
-                                        {{"heading", hot ? "注目の記事（24時間）" : "新着記事"},
-                                         {"items", list},
-                                         {"updated", JapanMinuteText(now)}}));
+    return Ok(kHtmlType, RenderPage(assets.Template("quicknews"),
+                                    {{"heading", hot ? "注目の記事（24時間）" : "新着記事"},
+                                     {"items", list},
+                                     {"updated", JapanMinuteText(now)}}));
 }
 
 Answer FeedContent::ServeNews(std::string_view path) const {

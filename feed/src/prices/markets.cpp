@@ -5,7 +5,8 @@ namespace pricelet::feed {
 namespace {
 
 std::vector<MarketSpec> BuildMarkets() {
-    const std::array<std::string, 5> btc{"0.001", "0.01", "0.1", "0.5", "1"};
+    const std::array<std::string, page_ids::kCalculatorRows> btc{"0.001", "0.01", "0.1", "0.5",
+                                                                 "1"};
     return {
         {"cdbpi_btcusd",
          "cdbpi_btcusd_1501.php",

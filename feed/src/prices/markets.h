@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "market/page_ids.h"
 #include "prices/price_source.h"
 
 namespace pricelet::feed {
@@ -21,8 +22,9 @@ struct MarketSpec {
     int decimals;              // decimal places of formatted prices
     std::string title;         // heading of the page
     std::string exchangeName;  // who quotes it
-    std::array<std::string, 5> currencyPresets;
-    std::array<std::string, 5> btcPresets;
+    // The amounts of the calculators' preset rows, the first row's first.
+    std::array<std::string, page_ids::kCalculatorRows> currencyPresets;
+    std::array<std::string, page_ids::kCalculatorRows> btcPresets;
     std::string freeCurrency;
     std::string freeBtc;
 };

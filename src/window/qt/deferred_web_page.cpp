@@ -1,6 +1,6 @@
 #include "window/qt/deferred_web_page.h"
 
-#include "window/tab_handle.h"
+#include "market/page_ids.h"
 
 namespace pricelet {
 
@@ -101,7 +101,7 @@ WebPage& DeferredWebPage::Engine() {
                 return;
             }
             if (report.kind == PageEvent::kClick && report.source &&
-                report.source->id.starts_with(kTabHandlePrefix)) {
+                report.source->id.starts_with(page_ids::kTabHandlePrefix)) {
                 lastTab = report.source->id;
             }
             emit pageEvent(report);

@@ -1,8 +1,9 @@
-#include "settings/page_values.h"
+#include "market/page_values.h"
 
 #include <cmath>
 
 #include "common/c_number.h"
+#include "market/page_ids.h"
 
 namespace pricelet {
 
@@ -31,23 +32,22 @@ PageValues ComputePageValues(double price,
         return std::isfinite(amount) ? formats.currency(amount) : std::string();
     };
 
+    using namespace page_ids;
     PageValues values;
     auto& cells = values.cells;
-    cells.emplace_back("last_currency", formats.currency(price));
-    cells.emplace_back("last_home_currency", formats.homePrice);
-    cells.emplace_back("currencybtc_exchange_btc",
-                       BtcFor(amountOf("currencybtc_exchange_currency"), price));
-    for (int n = 1; n <= 5; ++n) {
-        const std::string row = std::to_string(n);
-        cells.emplace_back("currencybtc_btc" + row,
-                           BtcFor(amountOf("currencybtc_currency" + row), price));
+    cells.emplace_back(kPrice, formats.currency(price));
+    cells.emplace_back(kHomePrice, formats.homePrice);
+    cells.emplace_back(kCurrencyToBtcFreeResult,
+                       BtcFor(amountOf(std::string(kCurrencyToBtcFreeAmount)), price));
+    for (int n = 1; n <= kCalculatorRows; ++n) {
+        cells.emplace_back(RowId(kCurrencyToBtcResult, n),
+                           BtcFor(amountOf(RowId(kCurrencyToBtcAmount, n)), price));
     }
-    cells.emplace_back("btccurrency_exchange_currency",
-                       currencyFor(amountOf("btccurrency_exchange_btc")));
-    for (int n = 1; n <= 5; ++n) {
-        const std::string row = std::to_string(n);
-        cells.emplace_back("btccurrency_currency" + row,
-                           currencyFor(amountOf("btccurrency_btc" + row)));
+    cells.emplace_back(kBtcToCurrencyFreeResult,
+                       currencyFor(amountOf(std::string(kBtcToCurrencyFreeAmount))));
+    for (int n = 1; n <= kCalculatorRows; ++n) {
+        cells.emplace_back(RowId(kBtcToCurrencyResult, n),
+                           currencyFor(amountOf(RowId(kBtcToCurrencyAmount, n))));
     }
     values.updateDateHtml = price < 0.0 ? std::string() : formats.updateStamp;
     return values;
