@@ -1,0 +1,140 @@
+#include "window/qt/window_side.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QScreen>
+#include <QWindow>
+
+#include "window/qt/engine_link.h"
+#include "window/qt/engine_window.h"
+#include "window/qt/window_channel.h"
+#include "window/qt/window_messages.h"
+
+namespace pricelet {
+
+namespace messages = window_messages;
+
+namespace {
+QJsonArray ArrayOf(const QRect& rect) {
+    return {rect.left(), rect.top(), rect.width(), rect.height()};
+}
+}  // namespace
+
+WindowSide::WindowSide(WindowChannel& channel, EngineWindow& window, EngineLink& engine)
+    : channel(channel), window(window), engine(engine) {
+    stateDue.setSingleShot(true);
+    stateDue.setInterval(0);
+    connect(&stateDue, &QTimer::timeout, this, &WindowSide::SendState);
+
+    connect(&channel, &WindowChannel::received, this, &WindowSide::OnMessage);
+    connect(&channel, &WindowChannel::closed, this, &WindowSide::quitAsked);
+    connect(&engine, &EngineLink::navigationStarting, this, [this](const QUrl& url, bool main) {
+        this->channel.Send(
+            {{messages::kOp, messages::kNavigation}, {"url", url.toString()}, {"main", main}});
+    });
+    connect(&engine, &EngineLink::loadFinished, this, [this](bool ok) {
+        this->channel.Send({{messages::kOp, messages::kLoaded},
+                            {"ok", ok},
+                            {"url", this->engine.Url().toString()}});
+    });
+    connect(&engine, &EngineLink::reported, this, [this](const QString& message) {
+        this->channel.Send({{messages::kOp, messages::kReport}, {"message", message}});
+    });
+    connect(&window, &EngineWindow::closeAsked, this, [this] {
+        this->channel.Send({{messages::kOp, messages::kClose}});
+    });
+
+    // The native window exists from the start, so its exposure and its screen
+    // can be followed before it is first shown.
+    window.winId();
+    window.installEventFilter(this);
+    if (QWindow* handle = window.windowHandle()) {
+        handle->installEventFilter(this);
+        connect(handle, &QWindow::screenChanged, this, &WindowSide::StateChanged);
+    }
+}
+
+void WindowSide::OnMessage(const QJsonObject& message) {
+    const QString op = message.value(messages::kOp).toString();
+    if (op == messages::kBegin) {
+        if (message.value("place").isObject()) {
+            Place(message.value("place").toObject());
+        }
+        begun = true;
+        SendState();
+    } else if (op == messages::kLoad) {
+        engine.Load(QUrl(message.value("url").toString()));
+    } else if (op == messages::kRun) {
+        engine.RunScript(message.value("script").toString());
+    } else if (op == messages::kPlace) {
+        Place(message);
+    } else if (op == messages::kShow) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+    } else if (op == messages::kHide) {
+        window.hide();
+    } else if (op == messages::kFront) {
+        window.BringToFront();
+    } else if (op == messages::kQuit) {
+        window.AllowClose();
+        emit quitAsked();
+    }
+    StateChanged();
+}
+
+void WindowSide::Place(const QJsonObject& place) {
+    const int width = place.value("width").toInt();
+    const int height = place.value("height").toInt();
+    window.move(place.value("left").toInt(), place.value("top").toInt());
+    if (width > 0 && height > 0) {
+        // The user cannot resize the window; only the program does.
+        window.setFixedSize(width, height);
+    }
+}
+
+bool WindowSide::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+        case QEvent::Expose:
+            StateChanged();
+            break;
+        default:
+            break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowSide::StateChanged() {
+    if (begun && !stateDue.isActive()) {
+        stateDue.start();
+    }
+}
+
+void WindowSide::SendState() {
+    const QWindow* handle = window.windowHandle();
+    QScreen* screen = window.screen();
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    QJsonObject state{{messages::kOp, messages::kState},
+                      {"visible", window.isVisible()},
+                      {"minimized", window.isMinimized()},
+                      {"exposed", handle != nullptr && handle->isExposed()},
+                      {"frame", ArrayOf(window.frameGeometry())},
+                      {"client", QJsonArray{window.width(), window.height()}}};
+    if (screen != nullptr) {
+        state["screen"] = ArrayOf(screen->geometry());
+        state["workArea"] = ArrayOf(screen->availableGeometry());
+        state["screenName"] = screen->name();
+        state["dpiX"] = screen->logicalDotsPerInchX();
+        state["dpiY"] = screen->logicalDotsPerInchY();
+    }
+    channel.Send(state);
+}
+
+}  // namespace pricelet
