@@ -50,7 +50,9 @@ int main(int argc, char* argv[]) {
     AllowWebEngineAsRoot();
     RegisterAgreementScheme();
     ReserveWebEngineShareContext();
-    // The window is the program's: the desktop names, groups and decorates it so.
+    // The window is the program's: the desktop names, groups and decorates it so
+    // (X11's window class is taken from this variable).
+    qputenv("RESOURCE_NAME", "pricelet");
     QCoreApplication::setApplicationName(QStringLiteral("pricelet"));
     QGuiApplication::setDesktopFileName(QStringLiteral("pricelet"));
     QApplication app(argc, argv);

@@ -84,7 +84,7 @@ session_begin() {
     chmod +x "$E2E_ROOT/bin/xdg-open"
     export PATH="$E2E_ROOT/bin:$PATH"
     # The program keeps its settings beside its executable: give it its own folder.
-    cp "$PRICELET_BIN" "$E2E_ROOT/app/pricelet"
+    copy_program "$PRICELET_BIN" "$E2E_ROOT/app/pricelet"
     APP="$E2E_ROOT/app/pricelet"
     INI="$E2E_ROOT/app/Pricelet.ini"
 
@@ -410,6 +410,13 @@ sni_host_registered() {
 
 # Starts the program from its folder; its output goes to $1.log in the artifacts.
 # $2 names another executable to start instead (a renamed copy).
+# The program file $1 copied to $2, with the window program it starts, which
+# lives beside it.
+copy_program() {
+    cp "$1" "$2"
+    cp "$(dirname "$1")/pricelet-window" "$(dirname "$2")/pricelet-window"
+}
+
 start_pricelet() {
     local name=${1:-pricelet} executable=${2:-$APP}
     (cd / && exec "$executable") >"$E2E_ARTIFACTS/$name.log" 2>&1 &

@@ -16,6 +16,11 @@ namespace pricelet {
 namespace messages = window_messages;
 
 namespace {
+constexpr int kExposureLookMs = 20;
+// A window manager that never frames the window leaves it unexposed: the
+// looks end after a few seconds, and the program then knows it so.
+constexpr int kMaxExposureLooks = 250;
+
 QJsonArray ArrayOf(const QRect& rect) {
     return {rect.left(), rect.top(), rect.width(), rect.height()};
 }
@@ -26,6 +31,17 @@ WindowSide::WindowSide(WindowChannel& channel, EngineWindow& window, EngineLink&
     stateDue.setSingleShot(true);
     stateDue.setInterval(0);
     connect(&stateDue, &QTimer::timeout, this, &WindowSide::SendState);
+    // The top-level window's exposure reaches no event filter: a shown window
+    // is looked at until the desktop has put it on screen.
+    exposureWatch.setInterval(kExposureLookMs);
+    connect(&exposureWatch, &QTimer::timeout, this, [this] {
+        const QWindow* handle = this->window.windowHandle();
+        if (!this->window.isVisible() || (handle != nullptr && handle->isExposed()) ||
+            ++exposureLooks > kMaxExposureLooks) {
+            exposureWatch.stop();
+            SendState();
+        }
+    });
 
     connect(&channel, &WindowChannel::received, this, &WindowSide::OnMessage);
     connect(&channel, &WindowChannel::closed, this, &WindowSide::quitAsked);
@@ -72,6 +88,8 @@ void WindowSide::OnMessage(const QJsonObject& message) {
     } else if (op == messages::kShow) {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
         window.show();
+        exposureLooks = 0;
+        exposureWatch.start();
     } else if (op == messages::kHide) {
         window.hide();
     } else if (op == messages::kFront) {

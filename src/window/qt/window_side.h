@@ -40,6 +40,8 @@ class WindowSide final : public QObject {
     // Nothing is told before the program has said where the window stands.
     bool begun = false;
     QTimer stateDue;
+    QTimer exposureWatch;
+    int exposureLooks = 0;
 };
 
 }  // namespace pricelet
