@@ -410,11 +410,14 @@ sni_host_registered() {
 
 # Starts the program from its folder; its output goes to $1.log in the artifacts.
 # $2 names another executable to start instead (a renamed copy).
-# The program file $1 copied to $2, with the window program it starts, which
-# lives beside it.
+# The program file $1 copied to $2, with the window program it starts, found as
+# the program finds it (beside it, or installed in ../lib/pricelet) and put
+# beside the copy.
 copy_program() {
-    cp "$1" "$2"
-    cp "$(dirname "$1")/pricelet-window" "$(dirname "$2")/pricelet-window"
+    local from
+    from=$(dirname "$1")/pricelet-window
+    [[ -e "$from" ]] || from=$(dirname "$1")/../lib/pricelet/pricelet-window
+    cp "$1" "$2" && cp "$from" "$(dirname "$2")/pricelet-window"
 }
 
 start_pricelet() {

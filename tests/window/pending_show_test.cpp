@@ -39,6 +39,9 @@ class NoNetwork final : public HttpClient {
 class FakeWindowLink final : public WindowLink {
   public:
     bool Start() override {
+        if (cannotStart) {
+            return false;
+        }
         if (!running) {
             running = true;
             emit started();
@@ -60,6 +63,7 @@ class FakeWindowLink final : public WindowLink {
     void Tell(const QJsonObject& message) { emit received(message); }
 
     bool running = false;
+    bool cannotStart = false;
     std::vector<std::string> sent;  // the messages' names, in order
     std::vector<QJsonObject> messages;
 };
@@ -218,6 +222,21 @@ TEST_F(PendingShow, AWindowWhoseProcessDiedIsShownAgainWhereItStood) {
     EXPECT_EQ(place.value("width").toInt(), 300);
     EXPECT_EQ(place.value("height").toInt(), 200);
     EXPECT_EQ(Shows(), 1);
+}
+
+// Without a window program there is no window to show: the user is told, each
+// time they ask, and nothing waits for a page that cannot come.
+TEST_F(PendingShow, AWindowThatCannotBeMadeIsToldOfAtEachShow) {
+    int told = 0;
+    QObject::connect(&window, &RemoteWindow::windowProgramMissing, [&told] { ++told; });
+    link.Stop();
+    link.cannotStart = true;
+    window.Show();
+    window.Show();
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(pageLooks, 0);
+    EXPECT_EQ(Shows(), 0);
+    EXPECT_FALSE(window.ShownOrShowing());
 }
 
 }  // namespace

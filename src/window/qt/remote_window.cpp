@@ -45,6 +45,10 @@ bool RemoteWindow::IsVisible() const {
 }
 
 void RemoteWindow::Show() {
+    if (!link.Running() && !link.Start()) {
+        emit windowProgramMissing();
+        return;
+    }
     if (shown) {
         Appear();
         return;

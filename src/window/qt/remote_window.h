@@ -74,6 +74,9 @@ class RemoteWindow final : public QObject, public WindowHost {
     bool AskYesNo(const std::string& question) override;
 
   signals:
+    // No window process could be started for a show: the window program is
+    // missing, or may not be run.
+    void windowProgramMissing();
     // The window process refused a page's request to a listener on loopback
     // `port` that belongs to another user, `uid`, at `address`.
     void foreignListener(int port, const QString& address, unsigned uid);

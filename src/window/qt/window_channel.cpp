@@ -1,8 +1,6 @@
 #include "window/qt/window_channel.h"
 
 #include <QJsonDocument>
-#include <unistd.h>
-#include <cstdio>
 
 namespace pricelet {
 
@@ -29,7 +27,6 @@ void WindowChannel::Send(const QJsonObject& message) {
         return;
     }
     QByteArray line = QJsonDocument(message).toJson(QJsonDocument::Compact);
-    if (qEnvironmentVariableIsSet("DEBUGCHAN")) fprintf(stderr, "SEND %d %s\n", (int)getpid(), line.left(300).constData());
     line.append('\n');
     socket.write(line);
 }

@@ -7,11 +7,10 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonObject>
 #include <QTimer>
 
+#include "desktop/install_location.h"
 #include "desktop/program_trust.h"
 #include "window/qt/window_messages.h"
 
@@ -123,14 +122,8 @@ void WindowProcess::OnChannelClosed() {
 }
 
 QString FindWindowProgram(const QString& programPath, unsigned uid) {
-    const QDir folder = QFileInfo(programPath).absoluteDir();
-    const QString candidates[] = {
-        folder.filePath(QString::fromLatin1(kWindowProgramName)),
-        folder.filePath(QStringLiteral("../lib/pricelet/") +
-                        QString::fromLatin1(kWindowProgramName)),
-    };
-    for (const QString& candidate : candidates) {
-        if (const auto trusted = TrustedProgramFile(candidate.toStdString(), uid)) {
+    for (const std::string& place : WindowProgramPlaces(programPath.toStdString())) {
+        if (const auto trusted = TrustedProgramFile(place, uid)) {
             return QString::fromStdString(*trusted);
         }
     }

@@ -13,10 +13,6 @@
 
 namespace pricelet {
 
-// The window program's name, found beside the program or in the package's
-// private folder.
-inline constexpr const char* kWindowProgramName = "pricelet-window";
-
 class WindowProcess final : public WindowLink {
     Q_OBJECT
   public:
@@ -40,9 +36,9 @@ class WindowProcess final : public WindowLink {
     bool stopping = false;
 };
 
-// The window program that belongs to the program at `programPath`: beside it
-// (a build), or in lib/pricelet beside its bin folder (the package); empty when
-// neither is a file only root or `uid` may change.
+// The window program that belongs to the program at `programPath`, where
+// WindowProgramPlaces looks; empty when none is a file only root or `uid` may
+// change.
 QString FindWindowProgram(const QString& programPath, unsigned uid);
 
 }  // namespace pricelet
