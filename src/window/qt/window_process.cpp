@@ -71,7 +71,11 @@ bool WindowProcess::Start() {
     process->setChildProcessModifier([childEnd] {
         // Only async-signal-safe calls here: this runs between fork and exec.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        dup2(childEnd, kChildChannel);
+        if (childEnd == kChildChannel) {
+            fcntl(kChildChannel, F_SETFD, 0);
+        } else {
+            dup2(childEnd, kChildChannel);
+        }
     });
     process->start();
     close(childEnd);
