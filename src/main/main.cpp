@@ -110,14 +110,19 @@ int main(int argc, char* argv[]) {
                                 windowPlatform);
     RemoteWindow window(windowProcess);
     messageWindow = &window;
-    QObject::connect(&window, &RemoteWindow::windowProgramMissing, &window, [&window] {
-        std::fprintf(stderr,
-                     "pricelet: no pricelet-window beside the program or in ../lib/pricelet "
-                     "(in folders only root or this user may write): the window cannot open\n");
-        window.ShowMessage(
-            "ウィンドウを表示するプログラム(pricelet-window)が見つからないため、"
-            "ウィンドウを開けません。");
-    });
+    // Said from the event loop: a close asked while the box is open (a newer
+    // start, SIGTERM) must end that loop too.
+    QObject::connect(
+        &window, &RemoteWindow::windowProgramMissing, &window,
+        [&window] {
+            std::fprintf(stderr,
+                         "pricelet: no pricelet-window beside the program or in ../lib/pricelet "
+                         "(in folders only root or this user may write): the window cannot open\n");
+            window.ShowMessage(
+                "ウィンドウを表示するプログラム(pricelet-window)が見つからないため、"
+                "ウィンドウを開けません。");
+        },
+        Qt::QueuedConnection);
     QObject::connect(&window, &RemoteWindow::foreignListener, &window,
                      [&loopback](int port, const QString& address, unsigned uid) {
                          loopback.TellOnce(port, {address.toStdString(), uid, UserNameOf(uid)});

@@ -62,13 +62,12 @@ WindowSide::WindowSide(WindowChannel& channel, EngineWindow& window, EngineLink&
     });
 
     // The native window exists from the start, so its exposure and its screen
-    // can be followed before it is first shown.
-    window.winId();
+    // can be followed before it is first shown. The web view makes the window
+    // anew when it first renders (for its GL surface): each new native window
+    // is followed again.
     window.installEventFilter(this);
-    if (QWindow* handle = window.windowHandle()) {
-        handle->installEventFilter(this);
-        connect(handle, &QWindow::screenChanged, this, &WindowSide::StateChanged);
-    }
+    window.winId();
+    FollowNativeWindow();
 }
 
 void WindowSide::OnMessage(const QJsonObject& message) {
@@ -111,9 +110,26 @@ void WindowSide::Place(const QJsonObject& place) {
     }
 }
 
+void WindowSide::FollowNativeWindow() {
+    QWindow* handle = window.windowHandle();
+    if (handle == nullptr || handle == followed) {
+        return;
+    }
+    followed = handle;
+    handle->installEventFilter(this);
+    connect(handle, &QWindow::screenChanged, this, &WindowSide::StateChanged, Qt::UniqueConnection);
+}
+
 bool WindowSide::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::WinIdChange:
+            FollowNativeWindow();
+            StateChanged();
+            break;
         case QEvent::Show:
+            FollowNativeWindow();
+            StateChanged();
+            break;
         case QEvent::Hide:
         case QEvent::Move:
         case QEvent::Resize:

@@ -6,7 +6,9 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 namespace pricelet {
 
@@ -29,6 +31,7 @@ class WindowSide final : public QObject {
   private:
     void OnMessage(const QJsonObject& message);
     void Place(const QJsonObject& place);
+    void FollowNativeWindow();
     // Tells the program how the window stands, once the events of a change have
     // all come in.
     void StateChanged();
@@ -40,6 +43,8 @@ class WindowSide final : public QObject {
     // Nothing is told before the program has said where the window stands.
     bool begun = false;
     QTimer stateDue;
+    // The native window whose events are followed.
+    QPointer<QWindow> followed;
     QTimer exposureWatch;
     int exposureLooks = 0;
 };
