@@ -146,8 +146,10 @@ scenario_window_process_life() {
     expect "with the price" e2e_wait_for 20 price_shown
     expect "what the user typed" e2e_wait_for 10 input_value_is currencybtc_exchange_currency 4321
     expect "on the tab the user left" e2e_wait_for 10 active_tab_is ui-id-2
-    expect "where the window stood" test "$(window_box "$(pricelet_window)" |
-        awk '{ print $1 "," $2 }')" = "$place"
+    local again
+    again=$(window_box "$(pricelet_window)" | awk '{ print $1 "," $2 }')
+    e2e_log "the window stood at $place, and stands at $again"
+    expect "where the window stood" test "$again" = "$place"
     screenshot 01-shown-again-after-rest
 
     local crashed

@@ -85,7 +85,7 @@ class PendingShow : public ::testing::Test {
         link.Start();
         // The window process tells where its window stands, as it does at once.
         link.Tell(QJsonDocument::fromJson(R"({"op":"state","visible":false,"minimized":false,
-            "exposed":false,"frame":[0,0,480,320],"client":[480,320],
+            "exposed":false,"frame":[0,0,480,320],"client":[0,0,480,320],
             "screen":[0,0,1280,800],"workArea":[0,0,1280,770],"dpiX":96,"dpiY":96})")
                       .object());
     }
@@ -123,7 +123,7 @@ TEST_F(PendingShow, AWindowWhosePageIsHereIsFittedThenAppearsAtOnce) {
     // Visible for a tray click once the desktop shows it, not before.
     EXPECT_FALSE(window.IsVisible());
     link.Tell(QJsonDocument::fromJson(R"({"op":"state","visible":true,"minimized":false,
-        "exposed":true,"frame":[0,0,310,210],"client":[300,200],
+        "exposed":true,"frame":[0,0,310,210],"client":[5,10,300,200],
         "screen":[0,0,1280,800],"workArea":[0,0,1280,770],"dpiX":96,"dpiY":96})")
                   .object());
     EXPECT_TRUE(window.IsVisible());
@@ -201,7 +201,7 @@ TEST_F(PendingShow, AWindowWhoseProcessDiedIsShownAgainWhereItStood) {
     pageHere = true;
     window.Show();
     link.Tell(QJsonDocument::fromJson(R"({"op":"state","visible":true,"minimized":false,
-        "exposed":true,"frame":[200,100,310,230],"client":[300,200],
+        "exposed":true,"frame":[200,100,310,230],"client":[205,125,300,200],
         "screen":[0,0,1280,800],"workArea":[0,0,1280,770],"dpiX":96,"dpiY":96})")
                   .object());
     ASSERT_TRUE(window.IsVisible());
@@ -217,8 +217,9 @@ TEST_F(PendingShow, AWindowWhoseProcessDiedIsShownAgainWhereItStood) {
     ASSERT_FALSE(link.messages.empty());
     EXPECT_EQ(link.sent.front(), "begin");
     const QJsonObject place = link.messages.front().value("place").toObject();
-    EXPECT_EQ(place.value("left").toInt(), 200);
-    EXPECT_EQ(place.value("top").toInt(), 100);
+    EXPECT_EQ(place.value("left").toInt(), 205);
+    EXPECT_EQ(place.value("top").toInt(), 125);
+    EXPECT_TRUE(place.value("client").toBool());
     EXPECT_EQ(place.value("width").toInt(), 300);
     EXPECT_EQ(place.value("height").toInt(), 200);
     EXPECT_EQ(Shows(), 1);

@@ -164,8 +164,7 @@ void RemoteWindow::OnMessage(const QJsonObject& message) {
         told.minimized = message.value("minimized").toBool();
         told.exposed = message.value("exposed").toBool();
         told.frame = RectFrom(message.value("frame"));
-        const QJsonArray client = message.value("client").toArray();
-        told.client = QSize(client.at(0).toInt(), client.at(1).toInt());
+        told.client = RectFrom(message.value("client"));
         told.screen = RectFrom(message.value("screen"));
         told.workArea = RectFrom(message.value("workArea"));
         told.screenName = message.value("screenName").toString();
@@ -189,10 +188,11 @@ void RemoteWindow::OnStarted() {
     // shows nothing yet.
     QJsonObject begin{{messages::kOp, messages::kBegin}};
     if (view && view->frame.isValid()) {
-        begin["place"] = QJsonObject{{"left", view->frame.left()},
-                                     {"top", view->frame.top()},
+        begin["place"] = QJsonObject{{"left", view->client.left()},
+                                     {"top", view->client.top()},
                                      {"width", view->client.width()},
-                                     {"height", view->client.height()}};
+                                     {"height", view->client.height()},
+                                     {"client", true}};
     } else if (placement) {
         begin["place"] = *placement;
     }

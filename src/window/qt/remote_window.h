@@ -7,7 +7,6 @@
 
 #include <QJsonObject>
 #include <QRect>
-#include <QSize>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -27,7 +26,7 @@ struct WindowView {
     bool minimized = false;
     bool exposed = false;
     QRect frame;
-    QSize client;
+    QRect client;
     QRect screen;
     QRect workArea;
     QString screenName;

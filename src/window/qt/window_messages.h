@@ -10,7 +10,8 @@ namespace pricelet::window_messages {
 inline constexpr QLatin1StringView kOp{"op"};
 
 // Program to window process. "begin" comes first, before the window is made:
-// "place", when given, is where it stands (as "place" below).
+// "place", when given, is where it stands (as "place" below, with "client":
+// left and top are then the client area's).
 inline constexpr QLatin1StringView kBegin{"begin"};
 inline constexpr QLatin1StringView kLoad{"load"};    // url
 inline constexpr QLatin1StringView kRun{"run"};      // script
@@ -24,8 +25,8 @@ inline constexpr QLatin1StringView kQuit{"quit"};
 inline constexpr QLatin1StringView kNavigation{"navigation"};  // url, main
 inline constexpr QLatin1StringView kLoaded{"loaded"};          // ok, url
 inline constexpr QLatin1StringView kReport{"report"};          // message
-// The window as the desktop shows it: visible, minimized, exposed, frame
-// [left, top, width, height], client [width, height], screen and work area
+// The window as the desktop shows it: visible, minimized, exposed, frame and
+// client [left, top, width, height], screen and work area
 // [left, top, width, height], screenName, dpiX, dpiY.
 inline constexpr QLatin1StringView kState{"state"};
 inline constexpr QLatin1StringView kClose{"close"};      // the user's close button

@@ -101,12 +101,20 @@ void WindowSide::OnMessage(const QJsonObject& message) {
 }
 
 void WindowSide::Place(const QJsonObject& place) {
+    const int left = place.value("left").toInt();
+    const int top = place.value("top").toInt();
     const int width = place.value("width").toInt();
     const int height = place.value("height").toInt();
-    window.move(place.value("left").toInt(), place.value("top").toInt());
     if (width > 0 && height > 0) {
         // The user cannot resize the window; only the program does.
         window.setFixedSize(width, height);
+    }
+    if (place.value("client").toBool()) {
+        // Where the client area stood: a window not yet framed does not know
+        // the frame the window manager will add, so it is placed by its client.
+        window.setGeometry(left, top, window.width(), window.height());
+    } else {
+        window.move(left, top);
     }
 }
 
@@ -160,7 +168,7 @@ void WindowSide::SendState() {
                       {"minimized", window.isMinimized()},
                       {"exposed", handle != nullptr && handle->isExposed()},
                       {"frame", ArrayOf(window.frameGeometry())},
-                      {"client", QJsonArray{window.width(), window.height()}}};
+                      {"client", ArrayOf(window.geometry())}};
     if (screen != nullptr) {
         state["screen"] = ArrayOf(screen->geometry());
         state["workArea"] = ArrayOf(screen->availableGeometry());
