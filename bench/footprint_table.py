@@ -12,9 +12,10 @@ in which that run noted the phases of its start ("phase epoch-seconds
 main-thread-CPU-seconds" lines). The program's memory is sampled four times:
 with its window hidden since login (keys without a prefix), shown by a click on
 its tray icon ("shown_"; "clicked" and "shown" are the click and the price on
-the page, epoch seconds), hidden again with the page alive ("page_") and once it
-has discarded the hidden page ("held_"); the floor's page is alive and hidden
-all along, and its one sample is set against each.
+the page, epoch seconds), hidden again with the page alive ("page_"), at rest
+once it has given up the hidden window after the hold time ("held_"), and shown
+again after that rest ("again_"; "again_clicked", "again_shown"); the floor's
+page is alive and hidden all along, and its one sample is set against each.
 Ranges are min-max over the runs."""
 
 import argparse
@@ -22,9 +23,11 @@ import re
 import statistics
 
 # The goals, as the issue that set them puts them.
-IDLE_CPU_GOAL_PERCENT = 0.05
-START_GOAL_RATIO = 1.1
-HIDDEN_MEMORY_GOAL_RATIO = 0.6
+IDLE_CPU_GOAL_PERCENT = 0.03
+START_GOAL_RATIO = 0.5
+HIDDEN_MEMORY_GOAL_RATIO = 0.15
+AT_REST_MEMORY_GOAL_RATIO = 0.2
+SHOWN_MEMORY_GOAL_RATIO = 1.05
 PAGE_MEMORY_GOAL_RATIO = 1.10
 SHOWN_TO_PRICE_GOAL_SECONDS = 1.0
 UPDATE_GOAL_RATIO = 1.5
@@ -179,9 +182,6 @@ def main():
     def start(run):
         return float(run["loaded"]) - float(run["launched"])
 
-    def shown_to_price(run):
-        return float(run["shown"]) - float(run["clicked"])
-
     print(f"Footprint: {len(ours)} runs, {seconds:g} idle seconds each, window hidden, "
           "60 s interval, balloons on; then the window shown by a click on the tray icon")
     if arguments.market_page:
@@ -206,10 +206,13 @@ def main():
                      f"<= {START_GOAL_RATIO} x floor",
                      verdict(start_ratios, lambda v: v <= START_GOAL_RATIO)))
 
-    shown = [shown_to_price(r) for r in ours if r.get("clicked") and r.get("shown")]
-    print(row.format("window shown to price on page (s)", span(shown, "%.2f"), "", "",
-                     f"<= {SHOWN_TO_PRICE_GOAL_SECONDS:g} s",
-                     verdict(shown, lambda v: v <= SHOWN_TO_PRICE_GOAL_SECONDS)))
+    for prefix, label in (("", "window shown to price on page (s)"),
+                          ("again_", "shown again after rest, to price (s)")):
+        shown = [float(r[prefix + "shown"]) - float(r[prefix + "clicked"])
+                 for r in ours if r.get(prefix + "clicked") and r.get(prefix + "shown")]
+        print(row.format(label, span(shown, "%.2f"), "", "",
+                         f"<= {SHOWN_TO_PRICE_GOAL_SECONDS:g} s",
+                         verdict(shown, lambda v: v <= SHOWN_TO_PRICE_GOAL_SECONDS)))
 
     # The program's samples: hidden since login (no web engine yet), shown,
     # hidden again with its page alive, and with the hidden page discarded. The
@@ -217,9 +220,11 @@ def main():
     # against the floor whose window was shown while its page loaded (where
     # measured), since a page once shown keeps more than one never shown.
     for prefix, label, goal in (("", "window hidden since login", HIDDEN_MEMORY_GOAL_RATIO),
-                                ("shown_", "window shown", None),
+                                ("shown_", "window shown", SHOWN_MEMORY_GOAL_RATIO),
                                 ("page_", "page alive, window hidden", PAGE_MEMORY_GOAL_RATIO),
-                                ("held_", "hidden page discarded", None)):
+                                ("held_", "at rest after show and hold",
+                                 AT_REST_MEMORY_GOAL_RATIO),
+                                ("again_", "shown again", SHOWN_MEMORY_GOAL_RATIO)):
         floor_program = "reference"
         if prefix and any(r["program"] == "reference_shown" for r in runs):
             floor_program = "reference_shown"

@@ -4,6 +4,9 @@ include(GNUInstallDirs)
 
 if(TARGET pricelet)
     install(TARGETS pricelet RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+    # Started by the program only, so not on PATH; found from the program's
+    # folder as ../lib/pricelet.
+    install(TARGETS pricelet-window RUNTIME DESTINATION "lib/pricelet")
     install(FILES packaging/pricelet.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
     install(FILES src/resources/icons/tray_unchanged.svg
             DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"

@@ -39,6 +39,11 @@ InstallPaths InstallPathsFor(const std::string& executablePath) {
     return InstallPathsFor(executablePath, KindOfProgramAt(executable));
 }
 
+std::vector<std::string> WindowProgramPlaces(const std::string& executable) {
+    const std::string folder = AddTrailingBackslash(FolderOf(executable));
+    return {folder + kWindowProgramName, folder + "../lib/pricelet/" + kWindowProgramName};
+}
+
 InstallPaths InstallPathsFor(const std::string& executablePath, ProgramKind kind) {
     InstallPaths paths;
     paths.kind = kind;
@@ -55,6 +60,15 @@ InstallPaths InstallPathsFor(const std::string& executablePath, ProgramKind kind
     }
     paths.startupFolder = AddTrailingBackslash(SpecialFolderPath(SpecialFolder::kStartup));
     paths.shortcutPath = paths.startupFolder + BaseNameOf(paths.executable) + ".desktop";
+    for (const std::string& place : WindowProgramPlaces(paths.executable)) {
+        if (IsExistingNonFolder(place)) {
+            paths.windowProgram = place;
+            break;
+        }
+    }
+    paths.installedWindowProgram = kind == ProgramKind::kPackaged
+                                       ? paths.windowProgram
+                                       : paths.installFolder + kWindowProgramName;
     return paths;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pricelet {
 
@@ -17,6 +18,12 @@ enum class ProgramKind { kPortable, kPackaged };
 // Packaged when this user may not write the executable's folder.
 ProgramKind KindOfProgramAt(const std::string& executablePath);
 
+// The window program the program starts to show its window; it lives beside
+// the program, or, installed by the package, in ../lib/pricelet beside its bin.
+inline constexpr const char* kWindowProgramName = "pricelet-window";
+// Where the program at `executable` looks for it, in order.
+std::vector<std::string> WindowProgramPlaces(const std::string& executable);
+
 struct InstallPaths {
     ProgramKind kind = ProgramKind::kPortable;
     std::string executable;  // the running program
@@ -27,6 +34,10 @@ struct InstallPaths {
     std::string installedExecutable;  // install folder + the executable's file name
     std::string startupFolder;        // the autostart folder, with its separator
     std::string shortcutPath;         // startup folder + executable base name + ".desktop"
+    // The window program found for the running program (empty when none is),
+    // and where the installed copy finds its own.
+    std::string windowProgram;
+    std::string installedWindowProgram;
 };
 
 // The paths for an executable at `executablePath` (the running one, whose image

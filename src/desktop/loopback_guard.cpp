@@ -64,10 +64,14 @@ bool LoopbackGuard::MayConnect(const std::string& url) {
     }
     // libcurl gives an IPv6 host in its brackets, as an address is written.
     const std::string address = to->host + ":" + std::to_string(to->port);
-    if (told_.emplace(to->port, verdict.foreignUid).second && tell_) {
-        tell_({address, verdict.foreignUid, UserNameOf(verdict.foreignUid)});
-    }
+    TellOnce(to->port, {address, verdict.foreignUid, UserNameOf(verdict.foreignUid)});
     return false;
+}
+
+void LoopbackGuard::TellOnce(int port, const ForeignListener& holder) {
+    if (told_.emplace(port, holder.uid).second && tell_) {
+        tell_(holder);
+    }
 }
 
 FetchResult GuardedHttpClient::Fetch(const std::string& url, long timeLimitMs) {

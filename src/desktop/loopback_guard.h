@@ -29,6 +29,9 @@ class LoopbackGuard {
     // socket for good) or of the user's own cannot be replaced by another
     // user's while it listens, and the connection follows at once.
     bool MayConnect(const std::string& url);
+    // Tells of `holder` of loopback `port` unless it was told of in this run:
+    // for a refusal made elsewhere (the window process) on this guard's behalf.
+    void TellOnce(int port, const ForeignListener& holder);
 
   private:
     ListenerOwners& owners_;

@@ -57,6 +57,12 @@ bool RegisterStartup(ProcessLauncher& launcher, const InstallPaths& paths) {
         if (!CopyFileSilently(paths.image, paths.installedExecutable)) {
             return false;
         }
+        // The copy shows its window with the window program beside it.
+        if (!paths.windowProgram.empty() &&
+            !PathsEqual(paths.windowProgram, paths.installedWindowProgram, true) &&
+            !CopyFileSilently(paths.windowProgram, paths.installedWindowProgram)) {
+            return false;
+        }
     }
     if (!CreateShortcut(paths.shortcutPath, paths.installedExecutable, "", "")) {
         return false;

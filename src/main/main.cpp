@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QTranslator>
-#include <QWebEngineProfile>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 
 #include "app/platform_choice.h"
 #include "app/qt/display_probe.h"
+#include "app/qt/feed_on_demand.h"
 #include "app/qt/guarded_application.h"
 #include "app/qt/single_instance.h"
 #include "app/qt/standard_texts.h"
@@ -32,76 +32,16 @@
 #include "market/endpoints.h"
 #include "market/http_fetch.h"
 #include "window/main_dialog.h"
-#include "window/qt/agreement_scheme.h"
+#include "window/qt/agreement_page_url.h"
 #include "window/qt/deferred_web_page.h"
 #include "window/qt/desktop_services_qt.h"
-#include "window/qt/local_engine_link.h"
-#include "window/qt/loopback_request_guard.h"
-#include "window/qt/main_window.h"
+#include "window/qt/remote_engine_link.h"
+#include "window/qt/remote_window.h"
 #include "window/qt/tray_backend_qt.h"
-#include "window/qt/web_engine_share_context.h"
 #include "window/qt/web_page.h"
+#include "window/qt/window_process.h"
 
-namespace {
-
-// Chromium refuses to run as root with its sandbox on. Switch it off for this
-// process only when running as root, and never over the user's own choice.
-void AllowWebEngineAsRoot() {
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-}
-
-// A build run from its folder, or a program installed beside its feed, finds
-// no feed on loopback unless one was started by hand; the package's service
-// always answers there. Start the feed that may be started then, and say so.
-// Asked at the start, and again whenever the vendor is needed and nothing
-// listens (a started feed ends once idle).
-pricelet::FeedStartResult StartFeedIfNoneAnswers(pricelet::ListenerOwners& owners,
-                                                 unsigned ownUid) {
-    using namespace pricelet;
-    using Kind = FeedStartResult::Kind;
-    PosixProcessLauncher launcher;
-    FeedStarter starter(
-        owners, ownUid, launcher,
-        [ownUid](const std::string& path) { return TrustedProgramFile(path, ownUid); },
-        [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); });
-    const Endpoints endpoints = Endpoints::FromBuild();
-    std::error_code ignored;
-    const FeedStartResult result = starter.StartIfNoneAnswers(
-        endpoints, QCoreApplication::applicationFilePath().toStdString(),
-        std::filesystem::weakly_canonical(std::string(build::kBuildFeedProgram), ignored).string(),
-        qEnvironmentVariable("PATH").toStdString(), std::chrono::seconds(10));
-    const std::string where = endpoints.vendorBase;
-    switch (result.kind) {
-        case Kind::kNotLoopback:
-        case Kind::kAnswering:
-        case Kind::kForeign:  // said when the program first needs the port
-            break;
-        case Kind::kStarted:
-            std::fprintf(stderr, "pricelet: no feed answered at %s; started %s\n", where.c_str(),
-                         result.program.c_str());
-            break;
-        case Kind::kStartedSilent:
-            std::fprintf(stderr, "pricelet: started %s, but nothing answers at %s yet\n",
-                         result.program.c_str(), where.c_str());
-            break;
-        case Kind::kNoProgram:
-            std::fprintf(stderr,
-                         "pricelet: no feed answers at %s and no pricelet-feed was found that "
-                         "may be started (beside the program, in its build or on PATH, in "
-                         "folders only root or this user may write)\n",
-                         where.c_str());
-            break;
-        case Kind::kStartFailed:
-            std::fprintf(stderr, "pricelet: no feed answers at %s and %s could not be started\n",
-                         where.c_str(), result.program.c_str());
-            break;
-    }
-    return result;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char* argv[]) {
     using namespace pricelet;
@@ -115,13 +55,12 @@ int main(int argc, char* argv[]) {
     if (!platform.platform.empty()) {
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platform.platform));
     }
-    AllowWebEngineAsRoot();
-    RegisterAgreementScheme();
-    ReserveWebEngineShareContext();
     GuardedApplication app(argc, argv);
     timeline.Note("Qt application");
+    // The window process shows its window where the tray is; programs started
+    // otherwise (the browser) make their own choice.
+    const QString windowPlatform = QGuiApplication::platformName();
     if (!platform.platform.empty()) {
-        // The choice is this program's: programs it starts (the browser) make their own.
         qunsetenv("QT_QPA_PLATFORM");
     }
     QTranslator standardTexts;
@@ -129,10 +68,7 @@ int main(int argc, char* argv[]) {
     // Hiding the window leaves the program in the notification area.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QPointer<QWidget> mainWindow;
-    SingleInstance single([&mainWindow] {
-        return mainWindow ? mainWindow->windowTitle() : QStringLiteral("Pricelet");
-    });
+    SingleInstance single([] { return QStringLiteral("Pricelet"); });
     if (!single.Start()) {
         // A start made after this one already runs.
         return 0;
@@ -140,13 +76,14 @@ int main(int argc, char* argv[]) {
     timeline.Note("single-instance turn");
     ProcNetListenerOwners listenerOwners;
     const unsigned ownUid = geteuid();
-    StartFeedIfNoneAnswers(listenerOwners, ownUid);
+    const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
+    StartFeedIfNoneAnswers(listenerOwners, ownUid, programPath);
     timeline.Note("feed probe");
     QDir::setCurrent(QString::fromStdString(FolderOf("")));
 
     // Another user's listener on a loopback port is told of once per holder,
     // after the handler that asked has returned.
-    QPointer<MainWindow> messageWindow;
+    QPointer<RemoteWindow> messageWindow;
     const auto tellForeignListener = [&messageWindow](const ForeignListener& holder) {
         const std::string text = ForeignListenerMessage(holder);
         std::fprintf(stderr, "pricelet: %s\n", text.c_str());
@@ -159,41 +96,42 @@ int main(int argc, char* argv[]) {
         }
     };
     const HostPort vendor = HostPortOf(Endpoints::FromBuild().vendorBase);
-    LoopbackGuard loopback(listenerOwners, ownUid, tellForeignListener,
-                           [&](const std::string& host, int port) {
-                               return port == vendor.port && IsLoopbackHost(host) &&
-                                      StartFeedIfNoneAnswers(listenerOwners, ownUid).kind ==
-                                          FeedStartResult::Kind::kStarted;
-                           });
-    // Outlasts the profile, which asks it about every request.
-    LoopbackRequestGuard engineRequests(loopback);
-    // The web engine is made when the window first needs it: a start at login
-    // that stays in the notification area never pays for one. Declared in the
-    // order they must outlive each other: the scheme handler and the profile
-    // outlast the window, which owns the engine's page.
-    AgreementSchemeHandler agreementPages;
-    std::unique_ptr<QWebEngineProfile> profile;
-    MainWindow window;
-    mainWindow = &window;
+    LoopbackGuard loopback(
+        listenerOwners, ownUid, tellForeignListener, [&](const std::string& host, int port) {
+            return port == vendor.port && IsLoopbackHost(host) &&
+                   StartFeedIfNoneAnswers(listenerOwners, ownUid, programPath).kind ==
+                       FeedStartResult::Kind::kStarted;
+        });
+    // The window and the web engine live in a process of their own, made when
+    // the window is first needed: a start at login that stays in the
+    // notification area never pays for one, and one hidden long enough gives
+    // all of it back.
+    WindowProcess windowProcess(FindWindowProgram(QCoreApplication::applicationFilePath(), ownUid),
+                                windowPlatform);
+    RemoteWindow window(windowProcess);
     messageWindow = &window;
+    // Said from the event loop: a close asked while the box is open (a newer
+    // start, SIGTERM) must end that loop too.
+    QObject::connect(
+        &window, &RemoteWindow::windowProgramMissing, &window,
+        [&window] {
+            std::fprintf(stderr,
+                         "pricelet: no pricelet-window beside the program or in ../lib/pricelet "
+                         "(in folders only root or this user may write): the window cannot open\n");
+            window.ShowMessage(
+                "ウィンドウを表示するプログラム(pricelet-window)が見つからないため、"
+                "ウィンドウを開けません。");
+        },
+        Qt::QueuedConnection);
+    QObject::connect(&window, &RemoteWindow::foreignListener, &window,
+                     [&loopback](int port, const QString& address, unsigned uid) {
+                         loopback.TellOnce(port, {address.toStdString(), uid, UserNameOf(uid)});
+                     });
     std::unique_ptr<WebPage> engine;
     const auto makeEngine = [&]() -> WebPage* {
-        CreateWebEngineShareContext();
-        // Nothing of the web engine is kept on disk between runs.
-        profile = std::make_unique<QWebEngineProfile>();
-        profile->installUrlSchemeHandler(
-            QByteArray(kAgreementScheme.data(), kAgreementScheme.size()), &agreementPages);
-        profile->setUrlRequestInterceptor(&engineRequests);
-        auto* page = new NavigatingPage(profile.get(), &window);
-        window.ShowPage(page);
-        engine = std::make_unique<WebPage>(new LocalEngineLink(page, page), AgreementPageUrl());
-        timeline.Note("web engine created");
-        if (timeline.Noting()) {
-            QObject::connect(page, &QWebEnginePage::loadStarted, &window,
-                             [&timeline] { timeline.Note("load started"); });
-            QObject::connect(page, &QWebEnginePage::loadFinished, &window,
-                             [&timeline] { timeline.Note("load end"); });
-        }
+        engine = std::make_unique<WebPage>(new RemoteEngineLink(windowProcess, &window),
+                                           AgreementPageUrl());
+        timeline.Note("window process asked");
         return engine.get();
     };
     CurlHttpClient curl;
@@ -214,7 +152,7 @@ int main(int argc, char* argv[]) {
     QtTrayBackend tray;
     SystemClock clock;
     XdgBrowserOpener browser;
-    QtDesktopServices desktop(window, window, webPage);
+    QtDesktopServices desktop(window, webPage);
 
     MainDialog dialog({webPage, tray, window, clock, http, browser, desktop},
                       Endpoints::FromBuild());
@@ -235,7 +173,7 @@ int main(int argc, char* argv[]) {
     // once, so a window shown but not yet on screen (a busy compositor has not
     // framed it) is fitted too.
     const auto fitShownWindow = [&dialog, &window] {
-        if (window.isVisible()) {
+        if (window.ShownOrShowing()) {
             dialog.FitWindowToPage(true);
         }
     };

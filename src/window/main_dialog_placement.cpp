@@ -28,7 +28,9 @@ bool MainDialog::FitWindowToPage(bool force) {
     Rect frame;
     int clientWidth = 0;
     int clientHeight = 0;
-    desktop.WindowRect(frame, clientWidth, clientHeight);
+    if (!desktop.WindowRect(frame, clientWidth, clientHeight)) {
+        return false;
+    }
     const Rect relative = frame.Offset(-monitor.monitor.left, -monitor.monitor.top);
     const Rect fitted = FitWindowRect(relative, clientWidth, clientHeight, scrollWidth,
                                       scrollHeight, desktop.ScreenScale(), monitor);

@@ -97,7 +97,15 @@ scenario_untrusted_feed_program() {
         esac
         start_pricelet "pricelet-$how"
         PRICELET_PID=$LAST_PRICELET_PID
-        e2e_wait_for 60 window_visible || { e2e_fail "no window appeared ($how)"; return 1; }
+        if [[ $how == world-writable-folder ]]; then
+            # The window program beside it may have been planted too: it is not
+            # run either, and the user is told why the window does not open.
+            expect "the program opens no window, and says why ($how)" e2e_wait_for 60 \
+                grep -q 'the window cannot open' "$E2E_ARTIFACTS/pricelet-$how.log"
+            expect "nor runs a window process ($how)" test -z "$(pgrep -P "$PRICELET_PID" -x pricelet-window)"
+        else
+            e2e_wait_for 60 window_visible || { e2e_fail "no window appeared ($how)"; return 1; }
+        fi
         expect "the planted feed did not run ($how)" test ! -e "$ran"
         expect "the program says why it started none ($how)" \
             grep -q 'in folders only root or this user may write' \

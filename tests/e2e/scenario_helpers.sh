@@ -200,7 +200,7 @@ e2e_run_scenario() {
 install_for_login() {
     local installed="$XDG_DATA_HOME/pricelet-project/Pricelet"
     mkdir -p "$installed" "$XDG_CONFIG_HOME/autostart"
-    cp "$APP" "$installed/pricelet"
+    copy_program "$APP" "$installed/pricelet"
     printf '[Desktop Entry]\nType=Application\nName=Pricelet\nExec=%s\n' "$installed/pricelet" \
         >"$XDG_CONFIG_HOME/autostart/pricelet.desktop"
     APP="$installed/pricelet"

@@ -84,7 +84,7 @@ session_begin() {
     chmod +x "$E2E_ROOT/bin/xdg-open"
     export PATH="$E2E_ROOT/bin:$PATH"
     # The program keeps its settings beside its executable: give it its own folder.
-    cp "$PRICELET_BIN" "$E2E_ROOT/app/pricelet"
+    copy_program "$PRICELET_BIN" "$E2E_ROOT/app/pricelet"
     APP="$E2E_ROOT/app/pricelet"
     INI="$E2E_ROOT/app/Pricelet.ini"
 
@@ -410,6 +410,16 @@ sni_host_registered() {
 
 # Starts the program from its folder; its output goes to $1.log in the artifacts.
 # $2 names another executable to start instead (a renamed copy).
+# The program file $1 copied to $2, with the window program it starts, found as
+# the program finds it (beside it, or installed in ../lib/pricelet) and put
+# beside the copy.
+copy_program() {
+    local from
+    from=$(dirname "$1")/pricelet-window
+    [[ -e "$from" ]] || from=$(dirname "$1")/../lib/pricelet/pricelet-window
+    cp "$1" "$2" && cp "$from" "$(dirname "$2")/pricelet-window"
+}
+
 start_pricelet() {
     local name=${1:-pricelet} executable=${2:-$APP}
     (cd / && exec "$executable") >"$E2E_ARTIFACTS/$name.log" 2>&1 &

@@ -39,7 +39,7 @@ scenario_renamed_copies() {
     local first=$PRICELET_PID
     cp "$APP" "$E2E_ROOT/app/pricelet-beta"
     mkdir -p "$E2E_ROOT/other"
-    cp "$APP" "$E2E_ROOT/other/PriceLet"
+    copy_program "$APP" "$E2E_ROOT/other/PriceLet"
 
     start_pricelet renamed "$E2E_ROOT/app/pricelet-beta"
     local renamed=$LAST_PRICELET_PID
@@ -99,10 +99,15 @@ scenario_quick_starts() {
     PRICELET_PID=$newest
 }
 
-# The shown main window of the process $1.
+# The shown main window of the process $1, which its window process shows.
 # shellcheck disable=SC2046
 main_window_of() {
-    [[ -n "$(main_window_among $(xdotool search --onlyvisible --pid "$1" --classname pricelet))" ]]
+    local child
+    for child in $(pgrep -P "$1" -x pricelet-window); do
+        [[ -n "$(main_window_among $(xdotool search --onlyvisible --pid "$child" --classname pricelet))" ]] &&
+            return 0
+    done
+    return 1
 }
 
 # Windows titled exactly "Pricelet", shown or not.

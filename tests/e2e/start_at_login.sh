@@ -97,6 +97,100 @@ hidden_page_held_on() {
     expect "on the tab the user left" e2e_wait_for 10 active_tab_is ui-id-2
     screenshot 03-shown-again
 }
+# The window processes the program $1 (the scenario's program by default) runs.
+window_processes() { pgrep -P "${1:-$PRICELET_PID}" -x pricelet-window; }
+window_process_count() { window_processes "$@" | grep -c .; }
+no_window_process() { [[ "$(window_process_count "$@")" -eq 0 ]]; }
+one_window_process() { [[ "$(window_process_count "$@")" -eq 1 ]]; }
+
+# The window lives in a process of its own, made when the window is first shown
+# and ended once it has been hidden for the hold time. Whatever happens to that
+# process (ended at rest, killed, ended with the program or by a newer start),
+# the user sees the same window, the same page and what they typed, and the
+# settings file keeps it.
+scenario_window_process_life() {
+    HELD_TRAY=xembed
+    session_begin xembed || return 1
+    install_for_login
+    write_chosen_settings
+    export PRICELET_HOLD_AFTER_SECONDS=3
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the tray icon appears" e2e_wait_for 60 tray_ready
+    expect "a price is fetched" e2e_wait_for 20 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    expect "no window process while the window was never shown" no_window_process
+
+    toggle_window
+    expect "the first show shows the window" e2e_wait_for 10 window_visible
+    expect "from one window process" one_window_process
+    expect "with its price" e2e_wait_for 20 price_shown
+    expect "the currency tab opens" e2e_wait_for 10 click_element ui-id-2
+    expect "the free input takes focus" e2e_wait_for 10 click_element currencybtc_exchange_currency
+    xdotool key ctrl+a
+    xdotool type --delay 100 4321
+    expect "the typed value is on the page" e2e_wait_for 5 input_value_is \
+        currencybtc_exchange_currency 4321
+    local place
+    place=$(window_box "$(pricelet_window)" | awk '{ print $1 "," $2 }')
+
+    toggle_window
+    expect "a second click hides the window" e2e_wait_for 10 window_hidden
+    expect "hidden past the hold time, the window process ends" e2e_wait_for 30 no_window_process
+    expect "and the program lives on in the tray" tray_ready
+    sleep 1
+    expect "still without a window process" no_window_process
+
+    toggle_window
+    expect "shown again after the rest" e2e_wait_for 10 window_visible
+    expect "from one new window process" one_window_process
+    expect "with the price" e2e_wait_for 20 price_shown
+    expect "what the user typed" e2e_wait_for 10 input_value_is currencybtc_exchange_currency 4321
+    expect "on the tab the user left" e2e_wait_for 10 active_tab_is ui-id-2
+    local again
+    again=$(window_box "$(pricelet_window)" | awk '{ print $1 "," $2 }')
+    e2e_log "the window stood at $place, and stands at $again"
+    expect "where the window stood" test "$again" = "$place"
+    screenshot 01-shown-again-after-rest
+
+    local crashed
+    crashed=$(window_processes)
+    kill -KILL "$crashed"
+    expect "a killed window process takes the window with it" e2e_wait_for 10 window_hidden
+    expect "and the program lives on" process_alive "$PRICELET_PID"
+    expect "with its tray icon" tray_ready
+    toggle_window
+    expect "the next click shows the window again" e2e_wait_for 10 window_visible
+    expect "from a new window process" test "$(window_processes)" != "$crashed"
+    expect "with the price" e2e_wait_for 20 price_shown
+    expect "and what the user typed" e2e_wait_for 10 input_value_is \
+        currencybtc_exchange_currency 4321
+    screenshot 02-shown-after-crash
+
+    local older=$PRICELET_PID older_window
+    older_window=$(window_processes)
+    start_pricelet newer
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "a newer start while shown ends the older program" e2e_wait_for 30 none_alive "$older"
+    expect "and its window process" e2e_wait_for 10 none_alive "$older_window"
+    expect "which saved what the user typed" grep -qx 'currencybtc_exchange_currency=4321' "$INI"
+    expect "the newer one runs in the tray" e2e_wait_for 60 tray_ready
+    expect "without a window process" no_window_process
+
+    toggle_window
+    expect "its window shows" e2e_wait_for 10 window_visible
+    expect "with what the user typed" e2e_wait_for 20 input_value_is \
+        currencybtc_exchange_currency 4321
+    local shown_window
+    shown_window=$(window_processes)
+    open_tray_menu
+    xdotool key x
+    expect "the exit while shown ends the program" e2e_wait_for 20 pricelet_ended
+    expect "and its window process" e2e_wait_for 10 none_alive "$shown_window"
+    cp "$INI" "$E2E_ARTIFACTS/Pricelet.ini" 2>/dev/null
+    expect "the settings keep the user's value" grep -qx 'currencybtc_exchange_currency=4321' "$INI"
+    expect "and the chosen interval" grep -qx 'IntervalSecond=3600.000000' "$INI"
+}
+
 # The client size of the program's window the moment it first appears.
 first_window_size() {
     local deadline=$((SECONDS + 10)) window

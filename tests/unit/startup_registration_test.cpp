@@ -101,6 +101,20 @@ TEST_F(StartupRegistrationTest, RegisteringCopiesWritesTheEntryAndStartsTheCopy)
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(paths.shortcutPath);
 }
 
+// The installed copy shows its window with the window program beside it, as the
+// portable program does: without it, a start at login could never open the
+// window.
+TEST_F(StartupRegistrationTest, RegisteringCopiesTheWindowProgramBesideTheCopy) {
+    const std::string window =
+        home.WriteFile("portable/pricelet-window", "#!/bin/sh\nexit 1\n", fs::perms::owner_all);
+    paths = InstallPathsFor(executable);
+    AnsweringHost host(true);
+    ASSERT_TRUE(ToggleStartupRegistration(host, launcher, paths));
+    const std::string installedWindow = paths.installFolder + "pricelet-window";
+    EXPECT_EQ(ReadAll(installedWindow), ReadAll(window));
+    EXPECT_EQ(::access(installedWindow.c_str(), X_OK), 0);
+}
+
 TEST_F(StartupRegistrationTest, TheInstalledCopyUnregistersWithoutAsking) {
     AnsweringHost yes(true);
     ASSERT_TRUE(ToggleStartupRegistration(yes, launcher, paths));

@@ -1,12 +1,11 @@
-// The window adapter needs an application object on a real X display (Xvfb):
-// CTest starts it under xvfb-run.
+// The program's side of the window needs an application object, but no display:
+// the window itself is the window process's.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,11 +1,14 @@
 // A click on the tray while the window's page is still on its way: the window
 // waits for the page, at most a few seconds, and appears sized to it. These are
 // the transitions a user sees as a window that pops up empty, twice, or after
-// it was hidden again; here on a real X server, with the window's real widget
-// and the window side's logic over fakes.
+// it was hidden again; here with the program's side of the window and the
+// window side's logic over fakes, the window process played by a fake link
+// that keeps what it was sent.
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
 #include <QTest>
+#include <algorithm>
 #include <vector>
 
 #include "support/capturing_browser_opener.h"
@@ -14,7 +17,9 @@
 #include "support/fake_page.h"
 #include "support/fake_tray_backend.h"
 #include "window/main_dialog.h"
-#include "window/qt/main_window.h"
+#include "window/qt/remote_window.h"
+#include "window/qt/window_link.h"
+#include "window/qt/window_messages.h"
 
 namespace pricelet {
 namespace {
@@ -30,6 +35,39 @@ class NoNetwork final : public HttpClient {
     FetchedPage FetchPage(const std::string&, long) override { return {}; }
 };
 
+// The window process as the program's side sees it: what was sent to it.
+class FakeWindowLink final : public WindowLink {
+  public:
+    bool Start() override {
+        if (cannotStart) {
+            return false;
+        }
+        if (!running) {
+            running = true;
+            emit started();
+        }
+        return true;
+    }
+    void Stop() override {
+        if (running) {
+            running = false;
+            emit ended(true);
+        }
+    }
+    bool Running() const override { return running; }
+    void Send(const QJsonObject& message) override {
+        sent.push_back(message.value(window_messages::kOp).toString().toStdString());
+        messages.push_back(message);
+    }
+    // What the window process tells, as it would.
+    void Tell(const QJsonObject& message) { emit received(message); }
+
+    bool running = false;
+    bool cannotStart = false;
+    std::vector<std::string> sent;  // the messages' names, in order
+    std::vector<QJsonObject> messages;
+};
+
 class PendingShow : public ::testing::Test {
   protected:
     PendingShow() {
@@ -41,8 +79,20 @@ class PendingShow : public ::testing::Test {
                 return pageHere;
             },
             [this] { ++hides; });
-        desktop.whileSettingWindowRect = [this] { shownWhenFitted.push_back(window.isVisible()); };
+        desktop.whileSettingWindowRect = [this] {
+            shownWhenFitted.push_back(window.ShownOrShowing());
+        };
+        link.Start();
+        // The window process tells where its window stands, as it does at once.
+        link.Tell(QJsonDocument::fromJson(R"({"op":"state","visible":false,"minimized":false,
+            "exposed":false,"frame":[0,0,480,320],"client":[0,0,480,320],
+            "screen":[0,0,1280,800],"workArea":[0,0,1280,770],"dpiX":96,"dpiY":96})")
+                      .object());
     }
+    int Count(const std::string& op) const {
+        return static_cast<int>(std::count(link.sent.begin(), link.sent.end(), op));
+    }
+    int Shows() const { return Count("show"); }
 
     FakePage page;
     FakeTrayBackend tray;
@@ -51,7 +101,8 @@ class PendingShow : public ::testing::Test {
     CapturingBrowserOpener browser;
     FakeDesktopServices desktop;
     Endpoints endpoints;
-    MainWindow window;
+    FakeWindowLink link;
+    RemoteWindow window{link};
     MainDialog dialog{{page, tray, window, clock, http, browser, desktop}, endpoints};
 
     // Whether the page can be measured when the window is asked to show.
@@ -65,36 +116,43 @@ class PendingShow : public ::testing::Test {
 TEST_F(PendingShow, AWindowWhosePageIsHereIsFittedThenAppearsAtOnce) {
     pageHere = true;
     window.Show();
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.ShownOrShowing());
+    EXPECT_EQ(Shows(), 1);
     EXPECT_EQ(shownWhenFitted, std::vector<bool>{false});
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"begin", "show"}));
+    // Visible for a tray click once the desktop shows it, not before.
+    EXPECT_FALSE(window.IsVisible());
+    link.Tell(QJsonDocument::fromJson(R"({"op":"state","visible":true,"minimized":false,
+        "exposed":true,"frame":[0,0,310,210],"client":[5,10,300,200],
+        "screen":[0,0,1280,800],"workArea":[0,0,1280,770],"dpiX":96,"dpiY":96})")
+                  .object());
     EXPECT_TRUE(window.IsVisible());
 }
 
 TEST_F(PendingShow, AWindowWaitingForItsPageAppearsOnceWhenThePageIsReadyFittedToIt) {
     window.Show();
-    EXPECT_FALSE(window.isVisible()) << "an empty window at its first size";
+    EXPECT_FALSE(window.ShownOrShowing()) << "an empty window at its first size";
     // A second click while waiting neither asks again nor shows the empty window.
     window.Show();
     EXPECT_EQ(pageLooks, 1);
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(Shows(), 0);
     EXPECT_TRUE(shownWhenFitted.empty());
 
     window.PageReady();
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(Shows(), 1);
     EXPECT_EQ(shownWhenFitted, std::vector<bool>{false});
     // A late second report of the same page changes nothing.
     window.PageReady();
+    EXPECT_EQ(Shows(), 1);
     EXPECT_EQ(shownWhenFitted, std::vector<bool>{false});
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
 }
 
 TEST_F(PendingShow, AWindowAskedToTheFrontWhileWaitingComesToTheFrontWhenItAppears) {
     window.Show();
     window.BringToFront();
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(Count("front"), 0);
     window.PageReady();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"begin", "show", "front"}));
 }
 
 TEST_F(PendingShow, AWindowHiddenWhileWaitingStaysHiddenWhenItsPageComes) {
@@ -104,23 +162,25 @@ TEST_F(PendingShow, AWindowHiddenWhileWaitingStaysHiddenWhenItsPageComes) {
     EXPECT_EQ(hides, 1);
     window.PageReady();
     QTest::qWait(50);
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(Shows(), 0);
+    EXPECT_EQ(Count("front"), 0);
     EXPECT_TRUE(shownWhenFitted.empty());
 
     // The next click waits again, for the page as it is then.
     window.Show();
     EXPECT_EQ(pageLooks, 2);
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(Shows(), 0);
     window.PageReady();
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(Shows(), 1);
+    EXPECT_EQ(Count("front"), 0);
     EXPECT_EQ(shownWhenFitted, std::vector<bool>{false});
 }
 
 TEST_F(PendingShow, APageThatDoesNotComeLetsTheWindowAppearAfterABoundedWait) {
     window.Show();
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(Shows(), 0);
     // The wait is three seconds; the check allows a loaded machine more.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return window.isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Shows() == 1; }, 10000));
     EXPECT_EQ(shownWhenFitted, std::vector<bool>{false});
 }
 
@@ -129,9 +189,55 @@ TEST_F(PendingShow, AProgramEndingWhileItsWindowWaitsShowsNoWindow) {
     window.EndProgram();
     window.PageReady();
     QTest::qWait(50);
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(Shows(), 0);
     EXPECT_TRUE(shownWhenFitted.empty());
     EXPECT_TRUE(window.Ending());
+    EXPECT_FALSE(link.running) << "the window process ends with the program";
+}
+
+// A window process that died takes its window with it: the program shows it
+// again, in a new window process, standing where the old one stood.
+TEST_F(PendingShow, AWindowWhoseProcessDiedIsShownAgainWhereItStood) {
+    pageHere = true;
+    window.Show();
+    link.Tell(QJsonDocument::fromJson(R"({"op":"state","visible":true,"minimized":false,
+        "exposed":true,"frame":[200,100,310,230],"client":[205,125,300,200],
+        "screen":[0,0,1280,800],"workArea":[0,0,1280,770],"dpiX":96,"dpiY":96})")
+                  .object());
+    ASSERT_TRUE(window.IsVisible());
+    link.running = false;
+    emit link.ended(false);
+    EXPECT_FALSE(window.IsVisible());
+    EXPECT_FALSE(window.ShownOrShowing());
+
+    link.sent.clear();
+    link.messages.clear();
+    link.Start();
+    window.Show();
+    ASSERT_FALSE(link.messages.empty());
+    EXPECT_EQ(link.sent.front(), "begin");
+    const QJsonObject place = link.messages.front().value("place").toObject();
+    EXPECT_EQ(place.value("left").toInt(), 205);
+    EXPECT_EQ(place.value("top").toInt(), 125);
+    EXPECT_TRUE(place.value("client").toBool());
+    EXPECT_EQ(place.value("width").toInt(), 300);
+    EXPECT_EQ(place.value("height").toInt(), 200);
+    EXPECT_EQ(Shows(), 1);
+}
+
+// Without a window program there is no window to show: the user is told, each
+// time they ask, and nothing waits for a page that cannot come.
+TEST_F(PendingShow, AWindowThatCannotBeMadeIsToldOfAtEachShow) {
+    int told = 0;
+    QObject::connect(&window, &RemoteWindow::windowProgramMissing, [&told] { ++told; });
+    link.Stop();
+    link.cannotStart = true;
+    window.Show();
+    window.Show();
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(pageLooks, 0);
+    EXPECT_EQ(Shows(), 0);
+    EXPECT_FALSE(window.ShownOrShowing());
 }
 
 }  // namespace

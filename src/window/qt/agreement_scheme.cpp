@@ -5,13 +5,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-#include "common/paths.h"
-
 namespace pricelet {
-
-namespace {
-constexpr const char* kAgreementPageNumber = "131";
-}
 
 void RegisterAgreementScheme() {
     QWebEngineUrlScheme scheme{QByteArray(kAgreementScheme.data(), kAgreementScheme.size())};
@@ -20,19 +14,9 @@ void RegisterAgreementScheme() {
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-QUrl AgreementPageUrl() {
-    QUrl url;
-    url.setScheme(QString::fromLatin1(kAgreementScheme.data(), kAgreementScheme.size()));
-    // An empty authority, not none: the address reads "res:///path/131".
-    url.setHost(QStringLiteral(""));
-    url.setPath(QString::fromStdString(ModulePath()) + QLatin1Char('/') +
-                QLatin1String(kAgreementPageNumber));
-    return url;
-}
-
 void AgreementSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     // Only the one page exists; every other address under the scheme is unknown.
-    if (job->requestUrl().path() != AgreementPageUrl().path()) {
+    if (job->requestUrl().path() != pagePath) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }

@@ -6,6 +6,7 @@
 #include <QWebEngineUrlSchemeHandler>
 
 #include "window/agreement_address.h"
+#include "window/qt/agreement_page_url.h"
 
 namespace pricelet {
 
@@ -13,13 +14,16 @@ namespace pricelet {
 void RegisterAgreementScheme();
 
 // The agreement page's address (window/agreement_address.h).
-QUrl AgreementPageUrl();
-
 class AgreementSchemeHandler final : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
   public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    // Serves the page at `pageUrl` (AgreementPageUrl of the program).
+    explicit AgreementSchemeHandler(const QUrl& pageUrl, QObject* parent = nullptr)
+        : QWebEngineUrlSchemeHandler(parent), pagePath(pageUrl.path()) {}
     void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+  private:
+    QString pagePath;
 };
 
 }  // namespace pricelet

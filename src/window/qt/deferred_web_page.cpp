@@ -1,6 +1,7 @@
 #include "window/qt/deferred_web_page.h"
 
 #include "market/page_ids.h"
+#include "window/agreement_address.h"
 
 namespace pricelet {
 
@@ -96,6 +97,7 @@ WebPage& DeferredWebPage::Engine() {
         });
         connect(live, &WebPage::documentComplete, this, &DeferredWebPage::OnLiveComplete);
         connect(live, &WebPage::settled, this, &DeferredWebPage::FinishRestore);
+        connect(live, &WebPage::engineLost, this, &DeferredWebPage::OnEngineLost);
         connect(live, &WebPage::pageEvent, this, [this](const PageEventReport& report) {
             if (!Shown()) {
                 return;
@@ -244,6 +246,27 @@ void DeferredWebPage::StopRestoring() {
     settling = false;
     restoreRetry.stop();
     settleWait.stop();
+}
+
+void DeferredWebPage::OnEngineLost() {
+    if (discarded) {
+        return;
+    }
+    holdTimer.stop();
+    if (restoring) {
+        StopRestoring();
+    } else if (Shown() && shownCopy && live->HasDocument() &&
+               live->CurrentUrl().rfind("http", 0) == 0) {
+        held = std::move(shownCopy);
+        shownCopy.reset();
+        held->TakeChangedValues(live->Snapshot().elements);
+    } else if (Shown() && IsAgreementAddress(live->CurrentUrl())) {
+        // The agreement holds nothing: it is loaded again when the window is
+        // shown, as the page a failed load leaves is asked again.
+        heldRequest = live->CurrentUrl();
+        heldNavigationPending = false;
+    }
+    discarded = true;
 }
 
 void DeferredWebPage::HoldShownDocument() {

@@ -6,13 +6,13 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
-#include <QWidget>
 
 #include "desktop/install_location.h"
 #include "desktop/process_launcher.h"
 #include "window/qt/deferred_web_page.h"
 #include "window/qt/licence_tip_window.h"
 #include "window/qt/popup_menu_qt.h"
+#include "window/qt/remote_window.h"
 #include "window/startup_command.h"
 
 namespace pricelet {
@@ -25,8 +25,8 @@ Rect ToRect(const QRect& rect) {
 
 }  // namespace
 
-QtDesktopServices::QtDesktopServices(QWidget& window, WindowHost& host, DeferredWebPage& page)
-    : window(window), host(host), page(page) {}
+QtDesktopServices::QtDesktopServices(RemoteWindow& window, DeferredWebPage& page)
+    : window(window), page(page) {}
 
 QtDesktopServices::~QtDesktopServices() = default;
 
@@ -48,10 +48,16 @@ bool QtDesktopServices::CursorPosition(int& x, int& y) {
 }
 
 bool QtDesktopServices::MonitorOfWindow(MonitorRecord& monitor) {
-    QScreen* screen = window.screen();
-    if (screen == nullptr) {
-        screen = QGuiApplication::primaryScreen();
+    // Before a window process has told of its screen, the window will open on
+    // the primary one.
+    const auto& view = window.View();
+    if (view && view->screen.isValid()) {
+        monitor.monitor = ToRect(view->screen);
+        monitor.workArea = ToRect(view->workArea);
+        monitor.deviceName = view->screenName.toStdString();
+        return true;
     }
+    const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
         return false;
     }
@@ -62,28 +68,27 @@ bool QtDesktopServices::MonitorOfWindow(MonitorRecord& monitor) {
 }
 
 bool QtDesktopServices::WindowRect(Rect& frame, int& clientWidth, int& clientHeight) {
-    frame = ToRect(window.frameGeometry());
-    clientWidth = window.width();
-    clientHeight = window.height();
+    const auto& view = window.View();
+    if (!view) {
+        return false;
+    }
+    frame = ToRect(view->frame);
+    clientWidth = view->client.width();
+    clientHeight = view->client.height();
     return true;
 }
 
 bool QtDesktopServices::SetWindowRect(const Rect& frame) {
-    // The frame's share is whatever the window manager adds around the client.
-    const QRect outer = window.frameGeometry();
-    const int extraWidth = outer.width() - window.width();
-    const int extraHeight = outer.height() - window.height();
-    window.move(frame.left, frame.top);
-    // The user cannot resize the window; only the program does.
-    window.setFixedSize(frame.Width() - extraWidth, frame.Height() - extraHeight);
+    window.SetFrame(frame);
     return true;
 }
 
 DpiScale QtDesktopServices::ScreenScale() {
-    const QScreen* screen = window.screen();
-    if (screen == nullptr) {
-        screen = QGuiApplication::primaryScreen();
+    const auto& view = window.View();
+    if (view) {
+        return {view->dpiX / 96.0, view->dpiY / 96.0};
     }
+    const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
         return {};
     }
@@ -132,7 +137,7 @@ bool QtDesktopServices::StartupRegistered() {
 
 void QtDesktopServices::ToggleStartupRegistration() {
     PosixProcessLauncher launcher;
-    pricelet::ToggleStartupRegistration(host, launcher, InstallPathsFor());
+    pricelet::ToggleStartupRegistration(window, launcher, InstallPathsFor());
 }
 
 }  // namespace pricelet

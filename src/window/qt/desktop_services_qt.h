@@ -7,18 +7,17 @@
 
 #include "window/desktop_services.h"
 
-class QWidget;
-
 namespace pricelet {
 
 class LicenceTipWindow;
 class DeferredWebPage;
-class WindowHost;
+class RemoteWindow;
 
 class QtDesktopServices final : public DesktopServices {
   public:
-    // `window` is the main window, also as the host that asks the user.
-    QtDesktopServices(QWidget& window, WindowHost& host, DeferredWebPage& page);
+    // `window` is the main window as its process last told of it, also the host
+    // that asks the user.
+    QtDesktopServices(RemoteWindow& window, DeferredWebPage& page);
     ~QtDesktopServices() override;
 
     int Show(const PopupMenu& menu, int x, int y) override;
@@ -36,8 +35,7 @@ class QtDesktopServices final : public DesktopServices {
     void ToggleStartupRegistration() override;
 
   private:
-    QWidget& window;
-    WindowHost& host;
+    RemoteWindow& window;
     DeferredWebPage& page;
     std::unique_ptr<LicenceTipWindow> tip;
 };

@@ -31,6 +31,9 @@ class EngineLink : public QObject {
     void loadFinished(bool ok);
     // A message of the page script.
     void reported(const QString& message);
+    // The engine went away unasked (its process died): nothing it showed is
+    // there any more.
+    void lost();
 };
 
 }  // namespace pricelet

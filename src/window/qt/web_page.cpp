@@ -63,6 +63,7 @@ WebPage::WebPage(EngineLink* engine, QUrl agreementUrl, QObject* parent)
     connect(engine, &EngineLink::reported, this, &WebPage::OnReport);
     connect(engine, &EngineLink::loadFinished, this, &WebPage::OnLoadFinished);
     connect(engine, &EngineLink::navigationStarting, this, &WebPage::OnNavigationStarting);
+    connect(engine, &EngineLink::lost, this, &WebPage::engineLost);
 }
 
 bool WebPage::GetInputValue(const std::string& id, std::string& text) const {

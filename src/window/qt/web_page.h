@@ -93,6 +93,8 @@ class WebPage final : public PageSignals, public Page {
 
   signals:
     void settled();
+    // The engine went away unasked: the document is gone with it.
+    void engineLost();
 
   private:
     void OnReport(const QString& message);

@@ -1,0 +1,119 @@
+// The window process: the program's one window and the web engine that fills
+// it, started by the program when the window is first needed and ended when it
+// has been hidden long enough. It links the web engine so that the program,
+// which sits in the notification area all day, does not. It talks to the
+// program over the socket it inherits, and ends when the program does.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QWebEngineProfile>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/qt/feed_on_demand.h"
+#include "app/start_timeline.h"
+#include "desktop/listener_owners.h"
+#include "desktop/loopback_guard.h"
+#include "market/endpoints.h"
+#include "window/qt/agreement_scheme.h"
+#include "window/qt/engine_window.h"
+#include "window/qt/local_engine_link.h"
+#include "window/qt/loopback_request_guard.h"
+#include "window/qt/web_engine_share_context.h"
+#include "window/qt/window_channel.h"
+#include "window/qt/window_messages.h"
+#include "window/qt/window_side.h"
+
+namespace {
+
+// Where the program's end of the socket pair is.
+constexpr int kChannel = 3;
+
+// Chromium refuses to run as root with its sandbox on. Switch it off for this
+// process only when running as root, and never over the user's own choice.
+void AllowWebEngineAsRoot() {
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    using namespace pricelet;
+    if (argc != 2) {
+        std::fprintf(stderr, "pricelet-window: started by pricelet only\n");
+        return 2;
+    }
+    const QString programPath = QString::fromLocal8Bit(argv[1]);
+    StartTimeline timeline(std::getenv(kStartTimelineVariable));
+    AllowWebEngineAsRoot();
+    RegisterAgreementScheme();
+    ReserveWebEngineShareContext();
+    // The window is the program's: the desktop names, groups and decorates it so
+    // (X11's window class is taken from this variable).
+    qputenv("RESOURCE_NAME", "pricelet");
+    QCoreApplication::setApplicationName(QStringLiteral("pricelet"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("pricelet"));
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    WindowChannel channel(kChannel);
+    if (!channel.Open()) {
+        std::fprintf(stderr, "pricelet-window: started by pricelet only\n");
+        return 2;
+    }
+    // Pages ask only loopback servers that belong to this user or root; another
+    // user's listener is told to the program, which tells the user.
+    ProcNetListenerOwners listenerOwners;
+    const HostPort vendor = HostPortOf(Endpoints::FromBuild().vendorBase);
+    LoopbackGuard loopback(
+        listenerOwners, geteuid(),
+        [&channel](const ForeignListener& holder) {
+            const std::string& address = holder.address;
+            const auto colon = address.rfind(':');
+            const int port =
+                colon == std::string::npos ? 0 : std::atoi(address.c_str() + colon + 1);
+            channel.Send({{window_messages::kOp, window_messages::kForeign},
+                          {"port", port},
+                          {"address", QString::fromStdString(address)},
+                          {"uid", static_cast<qint64>(holder.uid)}});
+        },
+        // A feed the program started ends once idle; the page that needs it
+        // again starts it, as the program's own downloads do.
+        [&](const std::string& host, int port) {
+            return port == vendor.port && IsLoopbackHost(host) &&
+                   StartFeedIfNoneAnswers(listenerOwners, geteuid(), programPath.toStdString())
+                           .kind == FeedStartResult::Kind::kStarted;
+        });
+    LoopbackRequestGuard engineRequests(loopback);
+    AgreementSchemeHandler agreementPages(AgreementPageUrlOf(programPath));
+
+    CreateWebEngineShareContext();
+    // Nothing of the web engine is kept on disk between runs.
+    QWebEngineProfile profile;
+    profile.installUrlSchemeHandler(QByteArray(kAgreementScheme.data(), kAgreementScheme.size()),
+                                    &agreementPages);
+    profile.setUrlRequestInterceptor(&engineRequests);
+    EngineWindow window;
+    auto* page = new NavigatingPage(&profile, &window);
+    window.ShowPage(page);
+    LocalEngineLink engine(page);
+    timeline.Note("web engine created");
+    if (timeline.Noting()) {
+        QObject::connect(page, &QWebEnginePage::loadStarted, &window,
+                         [&timeline] { timeline.Note("load started"); });
+        QObject::connect(page, &QWebEnginePage::loadFinished, &window,
+                         [&timeline] { timeline.Note("load end"); });
+    }
+    WindowSide side(channel, window, engine);
+    QObject::connect(&side, &WindowSide::quitAsked, &app, [&window] {
+        window.AllowClose();
+        window.hide();
+        QCoreApplication::exit(0);
+    });
+    const int status = QApplication::exec();
+    // The page goes before the profile it was made with.
+    delete page;
+    return status;
+}
