@@ -41,8 +41,6 @@
 #include "window/qt/web_page.h"
 #include "window/qt/window_process.h"
 
-namespace {}  // namespace
-
 int main(int argc, char* argv[]) {
     using namespace pricelet;
     StartTimeline timeline(std::getenv(kStartTimelineVariable));

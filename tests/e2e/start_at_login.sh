@@ -119,6 +119,8 @@ scenario_window_process_life() {
     expect "the tray icon appears" e2e_wait_for 60 tray_ready
     expect "a price is fetched" e2e_wait_for 20 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
     expect "no window process while the window was never shown" no_window_process
+    local lists
+    lists=$(market_list_requests)
 
     toggle_window
     expect "the first show shows the window" e2e_wait_for 10 window_visible
@@ -164,6 +166,9 @@ scenario_window_process_life() {
     expect "with the price" e2e_wait_for 20 price_shown
     expect "and what the user typed" e2e_wait_for 10 input_value_is \
         currencybtc_exchange_currency 4321
+    expect "no show, rest or new window process fetched a market list" \
+        test "$(market_list_requests)" -eq "$lists"
+    expect "nor asked anything" test -z "$(question_boxes)"
     screenshot 02-shown-after-crash
 
     local older=$PRICELET_PID older_window

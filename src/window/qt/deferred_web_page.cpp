@@ -255,12 +255,7 @@ void DeferredWebPage::OnEngineLost() {
     holdTimer.stop();
     if (restoring) {
         StopRestoring();
-    } else if (Shown() && shownCopy && live->HasDocument() &&
-               live->CurrentUrl().rfind("http", 0) == 0) {
-        held = std::move(shownCopy);
-        shownCopy.reset();
-        held->TakeChangedValues(live->Snapshot().elements);
-    } else if (Shown() && IsAgreementAddress(live->CurrentUrl())) {
+    } else if (!HoldShownMarketPage() && Shown() && IsAgreementAddress(live->CurrentUrl())) {
         // The agreement holds nothing: it is loaded again when the window is
         // shown, as the page a failed load leaves is asked again.
         heldRequest = live->CurrentUrl();
@@ -278,17 +273,23 @@ void DeferredWebPage::HoldShownDocument() {
         live->SetDiscarded(true);
         return;
     }
+    if (HoldShownMarketPage()) {
+        discarded = true;
+        live->SetDiscarded(true);
+    }
+}
+
+bool DeferredWebPage::HoldShownMarketPage() {
     // Only a market page is held: the agreement page and the engine's error page
     // are not left hidden, and hold nothing worth keeping.
     if (!Shown() || !shownCopy || !live->HasDocument() ||
         live->CurrentUrl().rfind("http", 0) != 0) {
-        return;
+        return false;
     }
     held = std::move(shownCopy);
     shownCopy.reset();
     held->TakeChangedValues(live->Snapshot().elements);
-    discarded = true;
-    live->SetDiscarded(true);
+    return true;
 }
 
 }  // namespace pricelet

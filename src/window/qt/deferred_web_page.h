@@ -86,6 +86,9 @@ class DeferredWebPage final : public PageSignals, public Page {
     void LoadHeld(unsigned navigation, const std::string& url);
     void OnLiveComplete(const QString& url);
     void HoldShownDocument();
+    // The shown market page held from its last copy and what the user typed;
+    // false, nothing changed, for any other document.
+    bool HoldShownMarketPage();
     // The engine died: what it showed is held again, as after the hold time, to
     // be shown by a new one.
     void OnEngineLost();

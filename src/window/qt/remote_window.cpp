@@ -138,13 +138,11 @@ void RemoteWindow::SetFrame(const Rect& frame) {
         extraWidth = view->frame.width() - view->client.width();
         extraHeight = view->frame.height() - view->client.height();
     }
-    QJsonObject place{{messages::kOp, messages::kPlace},
-                      {"left", frame.left},
-                      {"top", frame.top},
-                      {"width", frame.Width() - extraWidth},
-                      {"height", frame.Height() - extraHeight}};
-    placement = place;
-    link.Send(place);
+    link.Send({{messages::kOp, messages::kPlace},
+               {"left", frame.left},
+               {"top", frame.top},
+               {"width", frame.Width() - extraWidth},
+               {"height", frame.Height() - extraHeight}});
 }
 
 void RemoteWindow::ShowMessage(const std::string& text) {
@@ -193,8 +191,6 @@ void RemoteWindow::OnStarted() {
                                      {"width", view->client.width()},
                                      {"height", view->client.height()},
                                      {"client", true}};
-    } else if (placement) {
-        begin["place"] = *placement;
     }
     link.Send(begin);
 }

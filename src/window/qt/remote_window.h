@@ -92,8 +92,6 @@ class RemoteWindow final : public QObject, public WindowHost {
     std::function<void()> afterHide;
     QTimer timer;
     std::optional<WindowView> view;
-    // Where the window was last placed, given to a new window process.
-    std::optional<QJsonObject> placement;
     bool shown = false;
     // A show waits for its page, at most until `pendingShow` runs out.
     bool showPending = false;

@@ -31,8 +31,9 @@ WindowSide::WindowSide(WindowChannel& channel, EngineWindow& window, EngineLink&
     stateDue.setSingleShot(true);
     stateDue.setInterval(0);
     connect(&stateDue, &QTimer::timeout, this, &WindowSide::SendState);
-    // The top-level window's exposure reaches no event filter: a shown window
-    // is looked at until the desktop has put it on screen.
+    // Once shown, the window is framed and put on screen by the desktop, and the
+    // frame's geometry changes with no event of its own: the program hears how
+    // the window stands once it is on screen, as it does after every change.
     exposureWatch.setInterval(kExposureLookMs);
     connect(&exposureWatch, &QTimer::timeout, this, [this] {
         const QWindow* handle = this->window.windowHandle();
@@ -131,9 +132,6 @@ void WindowSide::FollowNativeWindow() {
 bool WindowSide::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::WinIdChange:
-            FollowNativeWindow();
-            StateChanged();
-            break;
         case QEvent::Show:
             FollowNativeWindow();
             StateChanged();
