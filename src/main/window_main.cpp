@@ -37,6 +37,19 @@ void AllowWebEngineAsRoot() {
     }
 }
 
+// The window shows one small page, which Qt Quick and the web engine draw as
+// well in software: that spares the GL driver (with Mesa's software renderer,
+// LLVM: about 30 MiB and a fifth of a second of every window process's start).
+// True when so chosen; a scene graph backend the user chose is kept.
+bool DrawInSoftware() {
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") ||
+        qEnvironmentVariableIsSet("QMLSCENE_DEVICE")) {
+        return false;
+    }
+    qputenv("QT_QUICK_BACKEND", "software");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -47,8 +60,12 @@ int main(int argc, char* argv[]) {
     }
     const QString programPath = QString::fromLocal8Bit(argv[1]);
     StartTimeline timeline(std::getenv(kStartTimelineVariable));
+    timeline.Note("window main entered");
     AllowWebEngineAsRoot();
+    const bool drawnInSoftware = DrawInSoftware();
     RegisterAgreementScheme();
+    // Named before the application object, so that Qt does not make one of its
+    // own; with no context made, the web engine draws in software.
     ReserveWebEngineShareContext();
     // The window is the program's: the desktop names, groups and decorates it so
     // (X11's window class is taken from this variable).
@@ -57,6 +74,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("pricelet"));
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    timeline.Note("window Qt application");
 
     WindowChannel channel(kChannel);
     if (!channel.Open()) {
@@ -89,12 +107,15 @@ int main(int argc, char* argv[]) {
     LoopbackRequestGuard engineRequests(loopback);
     AgreementSchemeHandler agreementPages(AgreementPageUrlOf(programPath));
 
-    CreateWebEngineShareContext();
+    if (!drawnInSoftware) {
+        CreateWebEngineShareContext();
+    }
     // Nothing of the web engine is kept on disk between runs.
     QWebEngineProfile profile;
     profile.installUrlSchemeHandler(QByteArray(kAgreementScheme.data(), kAgreementScheme.size()),
                                     &agreementPages);
     profile.setUrlRequestInterceptor(&engineRequests);
+    timeline.Note("window profile made");
     EngineWindow window;
     auto* page = new NavigatingPage(&profile, &window);
     window.ShowPage(page);
