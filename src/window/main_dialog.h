@@ -88,8 +88,9 @@ class MainDialog final : private WatchHost {
     // Where the start notes the phases it passes; none by default.
     void SetStartTimeline(StartTimeline* notes) { timeline = notes; }
 
-    // A tick of the window's one-second timer: the watch's jobs.
+    // The window's timer, woken when the watch's first job is due.
     void OnTimer() { watch.OnTimer(); }
+    std::uint32_t MsUntilDue() const { return watch.MsUntilDue(); }
     // The current address, lower-cased, begins with the main page prefix.
     bool IsMainPageShowing() const;
 
@@ -121,6 +122,7 @@ class MainDialog final : private WatchHost {
 
     void ShowWindow() override;
     void ShowMessage(const std::string& text) override;
+    void DueTimeChanged() override { window.DueTimeChanged(); }
 
     void NoteStartPhase(std::string_view phase) {
         if (timeline != nullptr) {

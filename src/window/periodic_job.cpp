@@ -16,6 +16,11 @@ bool PeriodicJob::RunIfDue() {
     return handler ? handler() : false;
 }
 
+std::uint32_t PeriodicJob::MsUntilDue() const {
+    const auto elapsed = static_cast<std::uint32_t>(clock->TickMs() - lastRunTick);
+    return elapsed < periodMs ? periodMs - elapsed : 0;
+}
+
 void PeriodicJob::Stamp() {
     lastRunTick = clock->TickMs();
 }

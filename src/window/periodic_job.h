@@ -1,5 +1,5 @@
 // A piece of work that runs at most once per period, driven by the window's
-// one-second timer.
+// timer, which wakes when the first job is due.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,9 @@ class PeriodicJob {
     // (unsigned difference, so the tick counter may wrap). The tick is recorded
     // before the handler runs. False when not due, else the handler's answer.
     bool RunIfDue();
+
+    // Milliseconds until RunIfDue would run the handler; 0 when it is due now.
+    std::uint32_t MsUntilDue() const;
 
     // Records the current tick as the last run: handlers call it when they end,
     // so the period counts from the end of a run.

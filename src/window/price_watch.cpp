@@ -1,5 +1,6 @@
 #include "window/price_watch.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/text.h"
@@ -57,6 +58,17 @@ void PriceWatch::OnTimer() {
     }
 }
 
+std::uint32_t PriceWatch::MsUntilDue() const {
+    std::uint32_t ms = std::min(jobs.price.MsUntilDue(), jobs.news.MsUntilDue());
+    if (jobs.retryAt) {
+        // Due once the calendar second after `retryAt` has begun, as OnTimer asks.
+        const std::int64_t seconds =
+            std::max<std::int64_t>(*jobs.retryAt + 1 - clock.NowSeconds(), 0);
+        ms = static_cast<std::uint32_t>(std::min<std::int64_t>(seconds * 1000, ms));
+    }
+    return ms;
+}
+
 bool PriceWatch::SetIntervalSeconds(double seconds) {
     // Written so that NaN fails the test as well.
     if (!(seconds >= 1.0)) {
@@ -70,6 +82,7 @@ bool PriceWatch::SetIntervalSeconds(double seconds) {
     }
     jobs.price.periodMs = static_cast<std::uint32_t>(ms);
     switches.intervalSeconds = seconds;
+    host.DueTimeChanged();
     return true;
 }
 

@@ -1,9 +1,8 @@
-// Watching the price: the two periodic jobs behind the window's one-second
-// timer, the price and its update, the one early retry, the rates and the news,
-// the tray picture, tooltip and balloons, and the tray menu's commands on them.
-// It knows nothing of the window it lives beside: the window hands it the market
-// its page describes and starts it, and the watch asks the window back only to
-// show itself or a message.
+// Watching the price: the two periodic jobs behind the window's timer (which
+// wakes when the first is due), the price and its update, the one early retry, the rates and the
+// news, the tray picture, tooltip and balloons, and the tray menu's commands on them. It knows
+// nothing of the window it lives beside: the window hands it the market its page describes and
+// starts it, and the watch asks the window back only to show itself or a message.
 #pragma once
 
 #include <cstdint>
@@ -43,12 +42,14 @@ inline constexpr std::uint32_t kNewsPeriodMs = 60000;
 // Pages sent to the user's browser in any one second, however many clicks come.
 inline constexpr std::size_t kMaxBrowserOpensPerSecond = 3;
 
-// What the watch asks of the window around it, from a balloon click.
+// What the watch asks of the window around it: from a balloon click, and a
+// new look at the timer when its work may be due sooner than it was.
 class WatchHost {
   public:
     virtual ~WatchHost() = default;
     virtual void ShowWindow() = 0;
     virtual void ShowMessage(const std::string& text) = 0;
+    virtual void DueTimeChanged() = 0;
 };
 
 struct PriceWatchPorts {
@@ -84,9 +85,12 @@ class PriceWatch {
     // The icon in the tray with its start picture; balloons are dropped before.
     void AddTrayIcon() { trayIcon.Add(); }
 
-    // A tick of the window's one-second timer: runs the jobs that are due, then a
-    // retry that is.
+    // The window's timer: runs the jobs that are due, then a retry that is.
     void OnTimer();
+    // Milliseconds until OnTimer has work: the first job or retry due; 0 when
+    // one is due now. The host is told (DueTimeChanged) when this may have
+    // become shorter other than by the passing of time.
+    std::uint32_t MsUntilDue() const;
     // Interval of the price update; refuses anything below one second.
     bool SetIntervalSeconds(double seconds);
 

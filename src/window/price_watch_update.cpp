@@ -32,6 +32,7 @@ bool PriceWatch::ScheduleRetry() {
     jobs.retryAt.reset();
     if (jobs.price.periodMs > kRetryOnlyAboveMs) {
         jobs.retryAt = clock.NowSeconds() + kRetryDelaySeconds;
+        host.DueTimeChanged();
         return true;
     }
     return false;

@@ -1,5 +1,5 @@
-// The two periodic jobs behind the window's one-second timer, and the one early
-// retry a failed price update may have asked for.
+// The two periodic jobs behind the window's timer, and the one early retry a
+// failed price update may have asked for.
 #pragma once
 
 #include <cstdint>

@@ -17,9 +17,12 @@ class WindowHost {
     // the engine's own destroy handling) and the event loop returns.
     virtual void EndProgram() = 0;
 
-    // The one-second timer of the window.
+    // The window's timer: once started, it wakes the dialog (OnTimer) each time
+    // the dialog's work is due (MsUntilDue), and not in between.
     virtual void StartTimer() = 0;
     virtual void StopTimer() = 0;
+    // The work may be due sooner than the timer was set for.
+    virtual void DueTimeChanged() = 0;
 
     // Modal boxes with the application's name as caption; timer ticks go on while
     // they are open.

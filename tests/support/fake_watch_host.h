@@ -12,9 +12,11 @@ class FakeWatchHost final : public WatchHost {
   public:
     int windowShows = 0;
     std::vector<std::string> messages;
+    int dueTimeChanges = 0;
 
     void ShowWindow() override { ++windowShows; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void DueTimeChanged() override { ++dueTimeChanges; }
 };
 
 }  // namespace pricelet::testing

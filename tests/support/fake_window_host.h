@@ -15,6 +15,7 @@ class FakeWindowHost final : public WindowHost {
     bool timerRunning = false;
     int timerStarts = 0;
     int timerStops = 0;
+    int dueTimeChanges = 0;
     int endProgramCalls = 0;
     int bringToFrontCalls = 0;
     std::vector<std::string> messages;
@@ -36,6 +37,7 @@ class FakeWindowHost final : public WindowHost {
         ++timerStops;
         timerRunning = false;
     }
+    void DueTimeChanged() override { ++dueTimeChanges; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     bool AskYesNo(const std::string& question) override {
         questions.push_back(question);

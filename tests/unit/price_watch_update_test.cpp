@@ -310,6 +310,65 @@ TEST_F(WatchFixture, ShorterIntervalTakesEffectFromTheLastRunNotAtOnce) {
     EXPECT_EQ(server.Requests(kTickerPath), 1);
 }
 
+// The window's timer sleeps until MsUntilDue says the first job is due: woken
+// only then, the watch runs each job at the moment its period ends, and no
+// wake finds nothing to do.
+TEST_F(WatchFixture, ATimerWokenOnlyWhenDueRunsEachJobAtItsTime) {
+    UseBtcChinaTicker();
+    ServeLast("42");
+    ASSERT_TRUE(watch().SetIntervalSeconds(150));
+    state().jobs.price.lastRunTick = clock.tick;
+    state().jobs.news.lastRunTick = clock.tick;
+
+    std::vector<std::uint32_t> wakes;
+    std::vector<std::uint32_t> priceUpdates;
+    std::uint32_t elapsed = 0;
+    while (elapsed < 300000) {
+        const std::uint32_t ms = watch().MsUntilDue();
+        ASSERT_GT(ms, 0u) << "nothing is due right after a wake";
+        clock.Advance(ms - 1);
+        const int before = server.TotalRequests();
+        const int updatesBefore = server.Requests(kTickerPath);
+        watch().OnTimer();
+        EXPECT_EQ(server.TotalRequests(), before) << "a millisecond early runs nothing";
+        clock.Advance(1);
+        elapsed += ms;
+        watch().OnTimer();
+        EXPECT_GT(server.TotalRequests(), before) << "every wake has work";
+        wakes.push_back(elapsed);
+        if (server.Requests(kTickerPath) > updatesBefore) {
+            priceUpdates.push_back(elapsed);
+        }
+    }
+    // The news every minute, the price every 150 s.
+    EXPECT_EQ(wakes, (std::vector<std::uint32_t>{60000, 120000, 150000, 180000, 240000, 300000}));
+    EXPECT_EQ(priceUpdates, (std::vector<std::uint32_t>{150000, 300000}));
+}
+
+TEST_F(WatchFixture, ARetryOrAShorterIntervalWakesTheTimerSooner) {
+    UseBtcChinaTicker();
+    ASSERT_TRUE(watch().SetIntervalSeconds(3600));
+    state().jobs.price.lastRunTick = clock.tick;
+    state().jobs.news.lastRunTick = clock.tick;
+    state().jobs.news.periodMs = 24u * 3600u * 1000u;
+    ASSERT_EQ(watch().MsUntilDue(), 3600000u);
+
+    const int toldBefore = host.dueTimeChanges;
+    EXPECT_FALSE(watch().Update());  // no price: a retry after its second
+    ASSERT_TRUE(watch().Jobs().retryAt);
+    EXPECT_EQ(host.dueTimeChanges, toldBefore + 1);
+    EXPECT_EQ(watch().MsUntilDue(), 61000u);
+    clock.Advance(60000);  // now equals retryAt: due with the next second
+    EXPECT_EQ(watch().MsUntilDue(), 1000u);
+    clock.Advance(1000);
+    EXPECT_EQ(watch().MsUntilDue(), 0u);
+
+    ASSERT_TRUE(watch().SetIntervalSeconds(15));
+    EXPECT_EQ(host.dueTimeChanges, toldBefore + 2);
+    EXPECT_FALSE(watch().SetIntervalSeconds(0.5));
+    EXPECT_EQ(host.dueTimeChanges, toldBefore + 2) << "a refused interval changes nothing";
+}
+
 struct IntervalCase {
     double seconds;
     bool accepted;

@@ -29,6 +29,7 @@ class AnsweringHost final : public WindowHost {
     void EndProgram() override {}
     void StartTimer() override {}
     void StopTimer() override {}
+    void DueTimeChanged() override {}
     void ShowMessage(const std::string&) override {}
     bool AskYesNo(const std::string& question) override {
         questions.push_back(question);

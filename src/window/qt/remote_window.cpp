@@ -13,7 +13,6 @@ namespace pricelet {
 namespace messages = window_messages;
 
 namespace {
-constexpr int kTickMs = 1000;
 // The longest a click on the tray waits for its page before the window appears.
 constexpr int kPendingShowMs = 3000;
 // The message boxes' caption.
@@ -29,15 +28,37 @@ RemoteWindow::RemoteWindow(WindowLink& link) : link(link) {
     pendingShow.setSingleShot(true);
     pendingShow.setInterval(kPendingShowMs);
     connect(&pendingShow, &QTimer::timeout, this, &RemoteWindow::PageReady);
-    timer.setInterval(kTickMs);
-    connect(&timer, &QTimer::timeout, this, [this] {
+    connect(&timer, &DueTimer::timeout, this, [this] {
         if (dialog != nullptr && !ending) {
             dialog->OnTimer();
+            WakeWhenDue();
         }
     });
     connect(&link, &WindowLink::received, this, &RemoteWindow::OnMessage);
     connect(&link, &WindowLink::started, this, &RemoteWindow::OnStarted);
     connect(&link, &WindowLink::ended, this, &RemoteWindow::OnEnded);
+}
+
+void RemoteWindow::StartTimer() {
+    timerStarted = true;
+    WakeWhenDue();
+}
+
+void RemoteWindow::StopTimer() {
+    timerStarted = false;
+    timer.Stop();
+}
+
+void RemoteWindow::DueTimeChanged() {
+    WakeWhenDue();
+}
+
+void RemoteWindow::WakeWhenDue() {
+    // Asleep between jobs: a program that spends the day in the notification
+    // area wakes for its work, not every second.
+    if (timerStarted && dialog != nullptr && !ending) {
+        timer.Start(dialog->MsUntilDue());
+    }
 }
 
 bool RemoteWindow::IsVisible() const {
@@ -119,7 +140,7 @@ void RemoteWindow::EndProgram() {
         return;
     }
     ending = true;
-    timer.stop();
+    StopTimer();
     if (dialog != nullptr) {
         dialog->OnDestroy();
     }

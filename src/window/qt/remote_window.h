@@ -1,7 +1,7 @@
 // The program's one window as the program sees it: the window itself lives in
 // the window process, which shows it on request and tells how the desktop
 // shows it. This side keeps what outlives a window process (where the window
-// was, the show that waits for its page, the one-second timer) and asks the
+// was, the show that waits for its page, the timer of its work) and asks the
 // user its questions itself.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "window/qt/due_timer.h"
 #include "window/window_host.h"
 #include "window/window_placement.h"
 
@@ -67,8 +68,9 @@ class RemoteWindow final : public QObject, public WindowHost {
     void Hide() override;
     void BringToFront() override;
     void EndProgram() override;
-    void StartTimer() override { timer.start(); }
-    void StopTimer() override { timer.stop(); }
+    void StartTimer() override;
+    void StopTimer() override;
+    void DueTimeChanged() override;
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& question) override;
 
@@ -85,12 +87,14 @@ class RemoteWindow final : public QObject, public WindowHost {
     void OnMessage(const QJsonObject& message);
     void OnStarted();
     void OnEnded();
+    void WakeWhenDue();
 
     WindowLink& link;
     MainDialog* dialog = nullptr;
     std::function<bool()> beforeShow;
     std::function<void()> afterHide;
-    QTimer timer;
+    DueTimer timer;
+    bool timerStarted = false;
     std::optional<WindowView> view;
     bool shown = false;
     // A show waits for its page, at most until `pendingShow` runs out.
