@@ -20,6 +20,7 @@
 #include "app/qt/single_instance.h"
 #include "app/qt/standard_texts.h"
 #include "app/qt/termination_request.h"
+#include "app/resting_pages.h"
 #include "app/start_timeline.h"
 #include "common/clock.h"
 #include "common/paths.h"
@@ -40,6 +41,12 @@
 #include "window/qt/tray_backend_qt.h"
 #include "window/qt/web_page.h"
 #include "window/qt/window_process.h"
+
+namespace {
+// How long after the start, or after a window process has gone, the program
+// counts as at rest.
+constexpr int kComingToRestMs = 5000;
+}  // namespace
 
 int main(int argc, char* argv[]) {
     using namespace pricelet;
@@ -231,6 +238,17 @@ int main(int argc, char* argv[]) {
     TerminationRequest termination;
     QObject::connect(&termination, &TerminationRequest::requested, &window,
                      unlessEnding([&dialog] { dialog.OnCloseRequest(); }));
+
+    // Come to rest, the program lets go of the pages its start or its last
+    // window touched once (resting_pages.h): a while after the start, and after
+    // each window process has gone.
+    QTimer comingToRest;
+    comingToRest.setSingleShot(true);
+    comingToRest.setInterval(kComingToRestMs);
+    QObject::connect(&comingToRest, &QTimer::timeout, [] { GiveBackRestingPages(); });
+    QObject::connect(&windowProcess, &WindowLink::ended, &comingToRest,
+                     [&comingToRest] { comingToRest.start(); });
+    comingToRest.start();
 
     dialog.OnInitDialog();
     timeline.Note("navigation asked");
