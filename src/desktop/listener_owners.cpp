@@ -1,6 +1,13 @@
 #include "desktop/listener_owners.h"
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -98,6 +105,82 @@ std::vector<std::string_view> Fields(std::string_view line) {
     }
 }
 
+// The kernel's state number of a listening TCP socket.
+constexpr unsigned kTcpListen = 10;
+
+// Asks the kernel's socket diagnostics for the TCP sockets of `family` that
+// listen on `port`, and adds the owners of those that take a connection to
+// `wanted`. Only the listeners are looked at (the tables of /proc walk every
+// connection of the machine), so the answer costs little at every download.
+// False when the kernel did not answer.
+bool AddSockDiagOwners(int family, int port, const Address& wanted, std::vector<unsigned>& owners) {
+    const int channel = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (channel < 0) {
+        return false;
+    }
+    // The kernel answers at once; a bound keeps a broken one from holding a download.
+    const timeval limit{1, 0};
+    setsockopt(channel, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    ask.request.sdiag_family = static_cast<std::uint8_t>(family);
+    ask.request.sdiag_protocol = IPPROTO_TCP;
+    ask.request.idiag_states = 1u << kTcpListen;
+    ask.request.id.idiag_sport = htons(static_cast<std::uint16_t>(port));
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (sendto(channel, &ask, sizeof ask, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) !=
+        static_cast<ssize_t>(sizeof ask)) {
+        close(channel);
+        return false;
+    }
+    alignas(nlmsghdr) char buffer[16384];
+    bool done = false;
+    bool answered = true;
+    while (!done && answered) {
+        ssize_t length = recv(channel, buffer, sizeof buffer, 0);
+        if (length <= 0) {
+            answered = false;
+            break;
+        }
+        for (auto* message = reinterpret_cast<nlmsghdr*>(buffer);
+             NLMSG_OK(message, static_cast<unsigned>(length));
+             message = NLMSG_NEXT(message, length)) {
+            if (message->nlmsg_type == NLMSG_DONE) {
+                done = true;
+                break;
+            }
+            if (message->nlmsg_type == NLMSG_ERROR ||
+                message->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                answered = false;
+                break;
+            }
+            const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(message));
+            if (ntohs(socket->id.idiag_sport) != port) {
+                continue;
+            }
+            Address bound{};
+            const bool v4 = socket->idiag_family == AF_INET;
+            if (v4) {
+                bound[10] = bound[11] = 0xff;
+                std::memcpy(bound.data() + 12, socket->id.idiag_src, 4);
+            } else {
+                std::memcpy(bound.data(), socket->id.idiag_src, 16);
+            }
+            if (Takes(bound, v4, wanted)) {
+                owners.push_back(socket->idiag_uid);
+            }
+        }
+    }
+    close(channel);
+    return done && answered;
+}
+
 std::string WholeText(const char* path) {
     // The kernel's tables have no size to read ahead of time: read to the end.
     std::ifstream in(path);
@@ -145,11 +228,31 @@ std::vector<unsigned> ListenerOwnersIn(std::string_view table, const std::string
     return owners;
 }
 
-std::vector<unsigned> ProcNetListenerOwners::OwnersOf(const std::string& address, int port) {
+std::optional<std::vector<unsigned>> SockDiagListenerOwners(const std::string& address, int port) {
+    const std::optional<Address> wanted = NumericAddress(address);
+    if (!wanted) {
+        return std::vector<unsigned>{};
+    }
+    std::vector<unsigned> owners;
+    if (!AddSockDiagOwners(AF_INET, port, *wanted, owners) ||
+        !AddSockDiagOwners(AF_INET6, port, *wanted, owners)) {
+        return std::nullopt;
+    }
+    return owners;
+}
+
+std::vector<unsigned> ProcNetListenerOwners(const std::string& address, int port) {
     std::vector<unsigned> owners = ListenerOwnersIn(WholeText("/proc/net/tcp"), address, port);
     const std::vector<unsigned> v6 = ListenerOwnersIn(WholeText("/proc/net/tcp6"), address, port);
     owners.insert(owners.end(), v6.begin(), v6.end());
     return owners;
+}
+
+std::vector<unsigned> KernelListenerOwners::OwnersOf(const std::string& address, int port) {
+    if (auto owners = SockDiagListenerOwners(address, port)) {
+        return std::move(*owners);
+    }
+    return ProcNetListenerOwners(address, port);
 }
 
 }  // namespace pricelet

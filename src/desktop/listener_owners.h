@@ -3,6 +3,7 @@
 // by who owns its listening socket.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +19,17 @@ class ListenerOwners {
     virtual std::vector<unsigned> OwnersOf(const std::string& address, int port) = 0;
 };
 
-// Linux: the kernel's socket tables of this network namespace,
-// /proc/net/tcp and /proc/net/tcp6, which name the owner of each socket.
-class ProcNetListenerOwners final : public ListenerOwners {
+// Linux: the kernel's sockets of this network namespace, which name the owner
+// of each: asked through its socket diagnostics, or where those do not answer,
+// read from its tables /proc/net/tcp and /proc/net/tcp6.
+class KernelListenerOwners final : public ListenerOwners {
   public:
     std::vector<unsigned> OwnersOf(const std::string& address, int port) override;
 };
+
+// The two ways, each alone; the diagnostics give nothing when they do not answer.
+std::optional<std::vector<unsigned>> SockDiagListenerOwners(const std::string& address, int port);
+std::vector<unsigned> ProcNetListenerOwners(const std::string& address, int port);
 
 // The owners in one such table (either kind) of listening sockets that would
 // take a connection to `address` at `port`.

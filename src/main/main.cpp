@@ -79,7 +79,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     timeline.Note("single-instance turn");
-    ProcNetListenerOwners listenerOwners;
+    KernelListenerOwners listenerOwners;
     const unsigned ownUid = geteuid();
     const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
     StartFeedIfNoneAnswers(listenerOwners, ownUid, programPath);

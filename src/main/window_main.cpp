@@ -83,7 +83,7 @@ int main(int argc, char* argv[]) {
     }
     // Pages ask only loopback servers that belong to this user or root; another
     // user's listener is told to the program, which tells the user.
-    ProcNetListenerOwners listenerOwners;
+    KernelListenerOwners listenerOwners;
     const HostPort vendor = HostPortOf(Endpoints::FromBuild().vendorBase);
     LoopbackGuard loopback(
         listenerOwners, geteuid(),

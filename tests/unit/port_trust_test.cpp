@@ -1,5 +1,6 @@
 #include "desktop/port_trust.h"
 
+#include <arpa/inet.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -273,12 +274,77 @@ TEST(PortTrust, TheKernelsTablesNameTheOwnerOfARealListener) {
     int port = 0;
     const int sock = Listen(port);
     ASSERT_GE(sock, 0);
-    ProcNetListenerOwners owners;
+    KernelListenerOwners owners;
     EXPECT_EQ(owners.OwnersOf("127.0.0.1", port), std::vector<unsigned>{getuid()});
     EXPECT_EQ(JudgePort(owners, "127.0.0.1", port, getuid()).holder, PortHolder::kTrusted);
     close(sock);
     EXPECT_EQ(owners.OwnersOf("127.0.0.1", port), std::vector<unsigned>{});
     EXPECT_EQ(JudgePort(owners, "127.0.0.1", port, getuid()).holder, PortHolder::kNobody);
+}
+
+// A listener of `family` bound to `bound` (numeric) on an ephemeral port, and
+// the port; -1 where the machine has no such address.
+int ListenOn(int family, const char* bound, int& port) {
+    const int sock = socket(family, SOCK_STREAM, 0);
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (family == AF_INET) {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+        v4->sin_family = AF_INET;
+        inet_pton(AF_INET, bound, &v4->sin_addr);
+        length = sizeof *v4;
+    } else {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+        v6->sin6_family = AF_INET6;
+        inet_pton(AF_INET6, bound, &v6->sin6_addr);
+        length = sizeof *v6;
+    }
+    if (sock < 0 || bind(sock, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(sock, 4) != 0 ||
+        getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (sock >= 0) {
+            close(sock);
+        }
+        return -1;
+    }
+    port = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&address)->sin_port
+                                   : reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    return sock;
+}
+
+// The socket diagnostics and the /proc tables name the same owners for every
+// kind of listener, asked for either loopback address: an IPv6 wildcard takes
+// IPv4 connections too, a listener bound to one loopback address not the other.
+TEST(PortTrust, TheKernelsDiagnosticsAndTablesAgree) {
+    struct Case {
+        int family;
+        const char* bound;
+        bool takesV4;
+        bool takesV6;
+    };
+    const Case cases[] = {{AF_INET, "127.0.0.1", true, false},
+                          {AF_INET, "0.0.0.0", true, false},
+                          {AF_INET6, "::1", false, true},
+                          {AF_INET6, "::", true, true}};
+    for (const Case& c : cases) {
+        int port = 0;
+        const int sock = ListenOn(c.family, c.bound, port);
+        if (sock < 0) {
+            ADD_FAILURE() << "cannot listen on " << c.bound;
+            continue;
+        }
+        for (const char* asked : {"127.0.0.1", "::1"}) {
+            const bool takes = std::string(asked) == "::1" ? c.takesV6 : c.takesV4;
+            const auto diagnosed = SockDiagListenerOwners(asked, port);
+            ASSERT_TRUE(diagnosed) << "the kernel's socket diagnostics did not answer";
+            EXPECT_EQ(*diagnosed, takes ? std::vector<unsigned>{getuid()} : std::vector<unsigned>{})
+                << c.bound << " asked for " << asked;
+            EXPECT_EQ(ProcNetListenerOwners(asked, port), *diagnosed)
+                << c.bound << " asked for " << asked;
+        }
+        close(sock);
+        EXPECT_EQ(SockDiagListenerOwners("127.0.0.1", port), std::vector<unsigned>{});
+    }
 }
 
 // Another user's listener, as root can make one: a child that becomes nobody.
@@ -309,7 +375,7 @@ TEST(PortTrust, AnotherUsersRealListenerIsForeign) {
     close(hold[0]);
     int port = -1;
     ASSERT_EQ(read(report[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
-    ProcNetListenerOwners owners;
+    KernelListenerOwners owners;
     EXPECT_GT(port, 0);
     EXPECT_EQ(owners.OwnersOf("127.0.0.1", port), std::vector<unsigned>{kNobody});
     const PortVerdict verdict = JudgePort(owners, "127.0.0.1", port, 0);
