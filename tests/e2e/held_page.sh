@@ -93,14 +93,8 @@ sys.exit(0 if "currencybtc_exchange_currency" in outside and "currencybtc_curren
 # neither while the page is only held nor once it has been shown and held again.
 scenario_script_made_box() {
     E2E_BEFORE_FEED=script_made_boxes_feed
-    session_begin xembed || return 1
-    install_for_login
-    write_chosen_settings
-    export PRICELET_HOLD_AFTER_SECONDS=3
+    begin_held_page_at_login xembed || return 1
     expect "the served markup has no such box outside its script" served_markup_lacks_box
-
-    start_pricelet
-    PRICELET_PID=$LAST_PRICELET_PID
     expect "the tray icon appears" e2e_wait_for 60 tray_icon_embedded
     expect "a price is fetched" e2e_wait_for 20 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
     expect "the exit while only held ends the program" exit_from_menu
@@ -145,12 +139,7 @@ running_and_discarded() {
 # and at a show after the page was discarded: the window stays a market page (a
 # close hides it), and the page is back with its price once the vendor is.
 scenario_vendor_away_at_show() {
-    session_begin xembed || return 1
-    install_for_login
-    write_chosen_settings
-    export PRICELET_HOLD_AFTER_SECONDS=3
-    start_pricelet
-    PRICELET_PID=$LAST_PRICELET_PID
+    begin_held_page_at_login xembed || return 1
     expect "the tray icon appears" e2e_wait_for 60 tray_icon_embedded
     expect "a price is fetched" e2e_wait_for 20 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
     local tickers_at_login

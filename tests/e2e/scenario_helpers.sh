@@ -207,6 +207,19 @@ install_for_login() {
     INI="$installed/Pricelet.ini"
 }
 
+# A start at login whose page is held once the window has been hidden for 3 s:
+# a session on the tray $1, the program installed for login (with the user's
+# chosen settings unless $2 is "default-settings") and started; PRICELET_PID is
+# the program.
+begin_held_page_at_login() {
+    session_begin "$1" || return 1
+    install_for_login
+    [[ "${2:-}" == default-settings ]] || write_chosen_settings
+    export PRICELET_HOLD_AFTER_SECONDS=3
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+}
+
 # Shows the tray icon's tooltip; true when it appeared.
 hover_tray_icon() {
     local position before

@@ -54,11 +54,7 @@ tooltip_shows_price() {
 # back with what the user typed into it. $1: the tray.
 hidden_page_held_on() {
     HELD_TRAY=$1
-    session_begin "$HELD_TRAY" || return 1
-    install_for_login
-    export PRICELET_HOLD_AFTER_SECONDS=3
-    start_pricelet
-    PRICELET_PID=$LAST_PRICELET_PID
+    begin_held_page_at_login "$HELD_TRAY" default-settings || return 1
     expect "the tray icon appears" e2e_wait_for 60 tray_ready
     expect "a price is fetched" e2e_wait_for 20 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
     expect "no web engine runs while the window was never shown" no_web_engine
@@ -110,12 +106,7 @@ one_window_process() { [[ "$(window_process_count "$@")" -eq 1 ]]; }
 # settings file keeps it.
 scenario_window_process_life() {
     HELD_TRAY=xembed
-    session_begin xembed || return 1
-    install_for_login
-    write_chosen_settings
-    export PRICELET_HOLD_AFTER_SECONDS=3
-    start_pricelet
-    PRICELET_PID=$LAST_PRICELET_PID
+    begin_held_page_at_login xembed || return 1
     expect "the tray icon appears" e2e_wait_for 60 tray_ready
     expect "a price is fetched" e2e_wait_for 20 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
     expect "no window process while the window was never shown" no_window_process
