@@ -194,6 +194,10 @@ def main():
                      span([cpu_percent(r) for r in floor], "%.3f"), "",
                      f"<= {IDLE_CPU_GOAL_PERCENT} %",
                      verdict(idle, lambda v: v <= IDLE_CPU_GOAL_PERCENT)))
+    first = [int(r["first_cpu_ns"]) / 1e9 / seconds * 100 for r in ours if int(r.get("first_cpu_ns", 0))]
+    if first:
+        print(row.format("  the window before, from the start's settle", span(first, "%.3f"), "", "",
+                         "", "(coming to rest)"))
     print(row.format("  main thread alone", span([main_thread_percent(r) for r in ours], "%.3f"),
                      span([main_thread_percent(r) for r in floor], "%.3f"), "", "", ""))
     print(row.format("  same, from clock ticks", span([tick_percent(r) for r in ours], "%.2f"),
