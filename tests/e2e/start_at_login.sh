@@ -99,6 +99,16 @@ window_process_count() { window_processes "$@" | grep -c .; }
 no_window_process() { [[ "$(window_process_count "$@")" -eq 0 ]]; }
 one_window_process() { [[ "$(window_process_count "$@")" -eq 1 ]]; }
 
+# The window's title bar is on screen: the frame the window manager put above
+# the client does not reach past the top of the screen.
+title_bar_on_screen() {
+    local window top
+    window=$(pricelet_window)
+    [[ -n "$window" ]] || return 1
+    top=$(xprop -id "$window" _NET_FRAME_EXTENTS | awk -F'[=,]' '/=/ { print $4 + 0 }')
+    [[ -n "$top" ]] && (($(window_box "$window" | awk '{ print $2 }') - top >= 0))
+}
+
 # The window lives in a process of its own, made when the window is first shown
 # and ended once it has been hidden for the hold time. Whatever happens to that
 # process (ended at rest, killed, ended with the program or by a newer start),
@@ -116,6 +126,7 @@ scenario_window_process_life() {
     toggle_window
     expect "the first show shows the window" e2e_wait_for 10 window_visible
     expect "from one window process" one_window_process
+    expect "its title bar on screen" title_bar_on_screen
     expect "with its price" e2e_wait_for 20 price_shown
     expect "the currency tab opens" e2e_wait_for 10 click_element ui-id-2
     expect "the free input takes focus" e2e_wait_for 10 click_element currencybtc_exchange_currency

@@ -225,6 +225,33 @@ TEST_F(PendingShow, AWindowWhoseProcessDiedIsShownAgainWhereItStood) {
     EXPECT_EQ(Shows(), 1);
 }
 
+// Before the desktop has put the window on screen, its frame is only its client
+// at a place no one chose: moving it there would put the client where the
+// title bar belongs. The fit then sizes the window and leaves its place to the
+// desktop (or to where it stood); once on screen, the fit places the frame.
+TEST_F(PendingShow, AWindowIsPlacedByItsFrameOnlyOnceTheDesktopHasFramedIt) {
+    const auto lastPlace = [this] {
+        return link.sent.back() == "place" ? link.messages.back() : QJsonObject{};
+    };
+    window.SetFrame({0, 0, 480, 320});
+    QJsonObject place = lastPlace();
+    EXPECT_EQ(place.value("width").toInt(), 480);
+    EXPECT_EQ(place.value("height").toInt(), 320);
+    EXPECT_FALSE(place.contains("left"));
+    EXPECT_FALSE(place.contains("top"));
+
+    link.Tell(QJsonDocument::fromJson(R"({"op":"state","visible":true,"minimized":false,
+        "exposed":true,"frame":[-1,-20,482,341],"client":[0,0,480,320],
+        "screen":[0,0,1280,800],"workArea":[0,0,1280,770],"dpiX":96,"dpiY":96})")
+                  .object());
+    window.SetFrame({-1, 0, 481, 361});
+    place = lastPlace();
+    EXPECT_EQ(place.value("left").toInt(-100), -1);
+    EXPECT_EQ(place.value("top").toInt(-100), 0);
+    EXPECT_EQ(place.value("width").toInt(), 480);
+    EXPECT_EQ(place.value("height").toInt(), 340);
+}
+
 // Without a window program there is no window to show: the user is told, each
 // time they ask, and nothing waits for a page that cannot come.
 TEST_F(PendingShow, AWindowThatCannotBeMadeIsToldOfAtEachShow) {

@@ -159,11 +159,17 @@ void RemoteWindow::SetFrame(const Rect& frame) {
         extraWidth = view->frame.width() - view->client.width();
         extraHeight = view->frame.height() - view->client.height();
     }
-    link.Send({{messages::kOp, messages::kPlace},
-               {"left", frame.left},
-               {"top", frame.top},
-               {"width", frame.Width() - extraWidth},
-               {"height", frame.Height() - extraHeight}});
+    QJsonObject place{{messages::kOp, messages::kPlace},
+                      {"width", frame.Width() - extraWidth},
+                      {"height", frame.Height() - extraHeight}};
+    // Until the desktop has put the window on screen, its frame is its client
+    // at wherever it was made: moved there, the client would stand where the
+    // title bar belongs. It keeps the place it was given or the desktop gives.
+    if (view && view->exposed) {
+        place["left"] = frame.left;
+        place["top"] = frame.top;
+    }
+    link.Send(place);
 }
 
 void RemoteWindow::ShowMessage(const std::string& text) {

@@ -102,14 +102,17 @@ void WindowSide::OnMessage(const QJsonObject& message) {
 }
 
 void WindowSide::Place(const QJsonObject& place) {
-    const int left = place.value("left").toInt();
-    const int top = place.value("top").toInt();
     const int width = place.value("width").toInt();
     const int height = place.value("height").toInt();
     if (width > 0 && height > 0) {
         // The user cannot resize the window; only the program does.
         window.setFixedSize(width, height);
     }
+    if (!place.contains("left") || !place.contains("top")) {
+        return;
+    }
+    const int left = place.value("left").toInt();
+    const int top = place.value("top").toInt();
     if (place.value("client").toBool()) {
         // Where the client area stood: a window not yet framed does not know
         // the frame the window manager will add, so it is placed by its client.
