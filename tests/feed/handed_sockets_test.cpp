@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "raw_client.h"
@@ -88,6 +91,26 @@ ServerSettings HandedVendorSocket(const ManagersSocket& manager) {
     return settings;
 }
 
+// How often the threads of this process other than the calling one have
+// given up the processor to wait: each wake of a waiting thread adds one.
+long WakesOfOtherThreads() {
+    long wakes = 0;
+    const std::string self = std::to_string(gettid());
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self) {
+            continue;
+        }
+        std::ifstream status(task.path() / "status");
+        constexpr std::string_view kKey = "voluntary_ctxt_switches:";
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with(kKey)) {
+                wakes += std::stol(line.substr(kKey.size()));
+            }
+        }
+    }
+    return wakes;
+}
+
 const std::string kMarketListHead =
     "GET " + MarketListPath() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
 
@@ -106,6 +129,29 @@ TEST(HandedSockets, KeepTheirQueueAndStayListeningAfterTheFeedStops) {
     // A client now waits in the queue for the next feed, as after a stop.
     RawConnection waiting(manager.Port());
     EXPECT_TRUE(waiting.Connected());
+}
+
+// A service runs for as long as the machine does: between clients it waits
+// for one and does nothing else, whether the socket came blocking or not.
+TEST(HandedSockets, AFeedWaitsForItsNextClientWithoutWaking) {
+    ManagersSocket manager;
+    ASSERT_GT(manager.Port(), 0);
+    RunningFeed feed(HandedVendorSocket(manager));
+    ASSERT_TRUE(feed.Started()) << feed.Error();
+    // Its threads have come to wait once a glance finds none woken since the
+    // last (a feed that polls never gets there; a bound ends the wait).
+    long before = WakesOfOtherThreads();
+    for (int glance = 0; glance < 50; ++glance) {
+        std::this_thread::sleep_for(100ms);
+        const long now = WakesOfOtherThreads();
+        if (now == before) {
+            break;
+        }
+        before = now;
+    }
+    std::this_thread::sleep_for(1s);
+    EXPECT_LE(WakesOfOtherThreads() - before, 1) << "the feed's threads woke while idle";
+    EXPECT_EQ(feed.Get(Role::kVendor, MarketListPath()).status, 200);
 }
 
 TEST(HandedSockets, AClientOfAFeedThatStopsIsAnsweredByItOrByTheNext) {

@@ -1,9 +1,12 @@
 #include "serving/connection_server.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -22,13 +26,34 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Sent to the thread that waits in accept() on a handed socket, only to
+// interrupt it; no other part of the feed uses real-time signals.
+int AcceptWakeSignal() {
+    return SIGRTMIN;
+}
+
+void InstallAcceptWake() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        // No SA_RESTART: the interrupted accept() returns, with EINTR.
+        action.sa_flags = 0;
+        sigaction(AcceptWakeSignal(), &action, nullptr);
+    });
+}
+
 // A thread per open connection, so that waiting for a head costs no working
 // slot. Threads stay for the next connection once theirs has ended: a server
 // that makes a thread for each connection spends more on that than on small
 // answers. At most `most` threads; a connection beyond them waits for one.
 class ConnectionThreads final : public httplib::TaskQueue {
   public:
-    explicit ConnectionThreads(std::size_t most) : most(most) {}
+    // `acceptEnded` is set once the accepting thread has left its loop, the
+    // moment it stops its threads.
+    ConnectionThreads(std::size_t most, std::atomic<bool>& acceptEnded)
+        : most(most), acceptEnded(acceptEnded) {}
 
     void enqueue(std::function<void()> task) override {
         std::lock_guard lock(mutex);
@@ -44,6 +69,7 @@ class ConnectionThreads final : public httplib::TaskQueue {
     }
 
     void shutdown() override {
+        acceptEnded.store(true);
         {
             std::lock_guard lock(mutex);
             stopping = true;
@@ -73,6 +99,7 @@ class ConnectionThreads final : public httplib::TaskQueue {
     }
 
     const std::size_t most;
+    std::atomic<bool>& acceptEnded;
     std::mutex mutex;
     std::condition_variable queued;
     std::deque<std::function<void()>> tasks;
@@ -271,8 +298,8 @@ ConnectionServer::ConnectionServer(ConnectionLimits limits, std::function<void(i
       refused(std::move(refused)),
       slots(std::clamp<std::ptrdiff_t>(limits.concurrentRequests, 1, kMostConcurrentRequests)) {
     // Room for the connections kept open and for those about to be turned away.
-    new_task_queue = [most = this->limits.mostConnections * 2] {
-        return new ConnectionThreads(most);
+    new_task_queue = [this, most = this->limits.mostConnections * 2] {
+        return new ConnectionThreads(most, acceptEnded);
     };
     // What the Keep-Alive header of each answer announces.
     set_keep_alive_max_count(this->limits.requestsPerConnection);
@@ -312,8 +339,15 @@ int ConnectionServer::Adopt(int fd) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     // httplib's stop wakes a blocked accept() by shutting the socket down,
     // which would end the manager's socket for good (systemd fails the unit).
-    // Waiting in poll() with a time-out lets the loop see the stop instead.
-    set_idle_interval(std::chrono::milliseconds(100));
+    // A signal wakes it instead (see Shutdown), so the loop waits in a
+    // blocking accept(), which a socket handed over non-blocking would turn
+    // into a busy loop: systemd resets the flag itself at each start unless
+    // told otherwise, and it only ever polls the socket.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1 && (flags & O_NONBLOCK) != 0) {
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    InstallAcceptWake();
     handed = fd;
     svr_sock_ = fd;
     return port;
@@ -345,12 +379,24 @@ void ConnectionServer::Shutdown() {
         }
     }
     if (handed != INVALID_SOCKET) {
-        // The accept loop ends within its idle interval; the socket is
-        // closed, not shut down, once it has (the destructor).
+        // The loop sees the socket gone at its next turn, which the signal
+        // brings about; one sent before the thread entered accept() is lost,
+        // so it is sent until the loop has ended. The socket is closed, not
+        // shut down, once it has (the destructor).
         svr_sock_ = INVALID_SOCKET;
+        while (listenerKnown.load() && is_running() && !acceptEnded.load()) {
+            pthread_kill(listener, AcceptWakeSignal());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     } else {
         stop();
     }
+}
+
+bool ConnectionServer::Listen() {
+    listener = pthread_self();
+    listenerKnown.store(true);
+    return listen_after_bind();
 }
 
 std::optional<std::uint64_t> ConnectionServer::Admit(socket_t sock) {

@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -58,6 +61,10 @@ class ConnectionServer final : public httplib::Server {
     // socket keeps the queue its manager gave it.
     void WidenAcceptQueue();
 
+    // httplib's listen_after_bind, from the thread that will accept: a stop
+    // must be able to wake that thread.
+    bool Listen();
+
     // Stops accepting and ends the connections that wait for a further
     // request; a connection not yet answered gets its answer first. What
     // waits in a handed socket's queue stays there for the next server.
@@ -105,6 +112,11 @@ class ConnectionServer final : public httplib::Server {
     std::uint64_t nextId = 0;
     bool shuttingDown = false;
     socket_t handed = INVALID_SOCKET;
+    // The thread in Listen, woken by a signal when a handed socket's server
+    // stops; it has left its accept loop once `acceptEnded` is set.
+    pthread_t listener{};
+    std::atomic<bool> listenerKnown{false};
+    std::atomic<bool> acceptEnded{false};
 };
 
 }  // namespace pricelet::feed

@@ -322,7 +322,7 @@ bool FeedServer::Start(std::string& error) {
     finished = std::make_unique<std::atomic<bool>[]>(servers.size());
     for (std::size_t i = 0; i < servers.size(); ++i) {
         threads.emplace_back([s = servers[i].get(), done = &finished[i]] {
-            s->listen_after_bind();
+            s->Listen();
             done->store(true);
         });
     }
