@@ -42,12 +42,12 @@ scenario_calculator() {
     e2e_log "after a second key: $cell"
     expect "the next key sees the first one" test "$cell" != "$before_cell"
 
-    local tickers
-    tickers=$(grep -c '/v1/bpi/currentprice' "$FEED_LOG")
+    local tickers_before
+    tickers_before=$(tickers)
     expect "focusing the free input" click_element currencybtc_exchange_currency
     xdotool key Return
     expect "Enter in the free input fetches a price" \
-        e2e_wait_for 10 bash -c "(( \$(grep -c /v1/bpi/currentprice '$FEED_LOG') > $tickers ))"
+        e2e_wait_for 10 tickers_above "$tickers_before"
 
     expect "clicking the third result row" click_element currencybtc_btc3
     sleep 1

@@ -67,8 +67,8 @@ scenario_forged_page_events() {
     agree || return 1
     e2e_wait_for 20 tray_icon_embedded || { e2e_fail "no tray icon"; return 1; }
     sleep 2
-    local tickers
-    tickers=$(grep -c '/v1/bpi/currentprice' "$FEED_LOG")
+    local tickers_before
+    tickers_before=$(tickers)
     probe eval '
         for (var i = 0; i < 5; ++i) document.getElementById("update_date").click();
         var free = document.getElementById("currencybtc_exchange_currency");
@@ -83,12 +83,11 @@ scenario_forged_page_events() {
     sleep 3
     expect "the program runs on" pricelet_running
     expect "no scripted click or key fetched a price" \
-        test "$(grep -c '/v1/bpi/currentprice' "$FEED_LOG")" = "$tickers"
+        test "$(tickers)" = "$tickers_before"
     expect "no scripted link click opened a page" test ! -s "$OPENED"
     screenshot 01-after-forged-events
     expect "the user's own click on the update time fetches a price" click_element update_date
-    expect "a price is fetched" e2e_wait_for 10 \
-        bash -c "(( \$(grep -c /v1/bpi/currentprice '$FEED_LOG') > $tickers ))"
+    expect "a price is fetched" e2e_wait_for 10 tickers_above "$tickers_before"
 }
 
 e2e_run_scenario "scenario_$E2E_SCENARIO"

@@ -30,10 +30,8 @@ feed_start() {
     e2e_wait_for 20 feed_answers
 }
 
-requests_of() { grep -c -- "$1" "$FEED_LOG"; }
 # The program's market list requests: the session asked for one itself.
 market_lists() { echo $(($(requests_of 'market_list.php') - 1)); }
-tickers() { requests_of '/v1/bpi/currentprice'; }
 rate_documents() { requests_of '/json/currency_history_jpy_1m_'; }
 
 # Every message box of the program seen so far, one id a line.

@@ -207,6 +207,11 @@ install_for_login() {
     INI="$installed/Pricelet.ini"
 }
 
+# The requests the feed has answered whose line holds $1; the ticker requests.
+requests_of() { grep -c -- "$1" "$FEED_LOG"; }
+tickers() { requests_of '/v1/bpi/currentprice'; }
+tickers_above() { (($(tickers) > $1)); }
+
 # A start at login whose page is held once the window has been hidden for 3 s:
 # a session on the tray $1, the program installed for login (with the user's
 # chosen settings unless $2 is "default-settings") and started; PRICELET_PID is

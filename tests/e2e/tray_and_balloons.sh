@@ -50,16 +50,12 @@ scenario_price_balloon() {
     # The timer wakes when an update is due: one ticker request each interval,
     # counted from a request just made (the interval is 15 s).
     local seen
-    seen=$(ticker_requests)
-    expect "the next update comes" e2e_wait_for 20 ticker_requests_above "$seen"
-    seen=$(ticker_requests)
+    seen=$(tickers)
+    expect "the next update comes" e2e_wait_for 20 tickers_above "$seen"
+    seen=$(tickers)
     sleep 31
-    expect "then one each interval" test "$(ticker_requests)" -eq $((seen + 2))
+    expect "then one each interval" test "$(tickers)" -eq $((seen + 2))
 }
-
-# The ticker requests the feed has answered.
-ticker_requests() { grep -c '/v1/bpi/currentprice' "$FEED_LOG"; }
-ticker_requests_above() { (($(ticker_requests) > $1)); }
 
 scenario_notification() {
     command -v xfce4-panel >/dev/null && command -v dunst >/dev/null ||
