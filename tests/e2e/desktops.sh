@@ -465,8 +465,7 @@ scenario_gnome_shell() {
     expect "the shell reads the menu" e2e_wait_for 20 menu_read_by org.gnome.Shell
     expect "a news balloon goes to the shell's notification service" \
         e2e_wait_for 60 grep -q 'member=Notify' "$E2E_ARTIFACTS/bus.log"
-    expect "and shows as its banner" \
-        e2e_wait_for 20 shell_is_true 'Main.messageTray._notification?.title.startsWith("ビットコイン速報")'
+    expect "and shows as its banner" gnome_banner_shows "ビットコイン速報"
     screenshot 01-notification-banner
     # The shell reports each click on a banner to GNOME's notification service,
     # which passes it on to the notification's sender alone.
@@ -503,6 +502,15 @@ scenario_gnome_shell() {
     expect "choosing 終了 ends the program" status_item click "終了(_X)"
     expect "the program ends" e2e_wait_for 20 pricelet_ended
     expect "with the interval saved" grep -qx 'IntervalSecond=15.000000' "$INI"
+}
+
+# Waits for the shell's banner titled "$1..."; tells what the shell shows
+# instead when it does not come.
+gnome_banner_shows() {
+    e2e_wait_for 20 shell_is_true "Main.messageTray._notification?.title.startsWith(\"$1\")" && return 0
+    e2e_log "the shell shows $(shell_eval 'JSON.stringify([Main.messageTray._notification?.title,
+        Main.messageTray.queueCount, Main.messageTray._userActiveWhileNotificationShown])')"
+    return 1
 }
 
 # Activates the banner now showing, titled "$1..." (a click on it).
