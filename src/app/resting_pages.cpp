@@ -55,15 +55,16 @@ std::vector<MappedRange> ParseSmaps(std::string_view smaps) {
             continue;
         }
         MappedRange& range = ranges.back();
+        if (first == "VmFlags:") {
+            std::getline(words >> std::ws, range.flags);
+            continue;
+        }
         std::string value;
         words >> value;
         if (first == "Rss:") {
             range.residentKib = Number(value);
         } else if (first == "Anonymous:") {
             range.anonymousKib = Number(value);
-        } else if (first == "VmFlags:") {
-            std::getline(words, range.flags);
-            range.flags = value + range.flags;
         }
     }
     return ranges;

@@ -34,14 +34,14 @@ HostPort HostPortOf(const std::string& base) {
 
 FeedStarter::FeedStarter(ListenerOwners& owners, unsigned ownUid, ProcessLauncher& launcher,
                          ProgramCheck check, Sleep sleep)
-    : owners_(owners),
-      ownUid_(ownUid),
-      launcher_(launcher),
-      check_(std::move(check)),
-      sleep_(std::move(sleep)) {}
+    : owners(owners),
+      ownUid(ownUid),
+      launcher(launcher),
+      check(std::move(check)),
+      sleep(std::move(sleep)) {}
 
 bool FeedStarter::VendorListens(const HostPort& vendor) {
-    return JudgePort(owners_, vendor.host, vendor.port, ownUid_).holder == PortHolder::kTrusted;
+    return JudgePort(owners, vendor.host, vendor.port, ownUid).holder == PortHolder::kTrusted;
 }
 
 std::vector<std::string> FeedStarter::Candidates(const std::string& programPath,
@@ -94,7 +94,7 @@ FeedStartResult FeedStarter::StartIfNoneAnswers(const Endpoints& endpoints,
     if (vendor.port == 0 || !IsLoopbackHost(vendor.host)) {
         return {Kind::kNotLoopback, {}};
     }
-    const PortVerdict holder = JudgePort(owners_, vendor.host, vendor.port, ownUid_);
+    const PortVerdict holder = JudgePort(owners, vendor.host, vendor.port, ownUid);
     if (holder.holder == PortHolder::kForeign) {
         return {Kind::kForeign, {}, holder.foreignUid};
     }
@@ -103,7 +103,7 @@ FeedStartResult FeedStarter::StartIfNoneAnswers(const Endpoints& endpoints,
     }
     std::string program;
     for (const std::string& candidate : Candidates(programPath, buildFeed, searchPath)) {
-        if (const auto file = check_(candidate)) {
+        if (const auto file = check(candidate)) {
             program = *file;
             break;
         }
@@ -111,7 +111,7 @@ FeedStartResult FeedStarter::StartIfNoneAnswers(const Endpoints& endpoints,
     if (program.empty()) {
         return {Kind::kNoProgram, {}};
     }
-    if (!launcher_.StartDetached(FeedArguments(program))) {
+    if (!launcher.StartDetached(FeedArguments(program))) {
         return {Kind::kStartFailed, program};
     }
     constexpr std::chrono::milliseconds kStep(100);
@@ -119,7 +119,7 @@ FeedStartResult FeedStarter::StartIfNoneAnswers(const Endpoints& endpoints,
         if (VendorListens(vendor)) {
             return {Kind::kStarted, program};
         }
-        sleep_(kStep);
+        sleep(kStep);
     }
     return {Kind::kStartedSilent, program};
 }

@@ -76,11 +76,11 @@ class FeedStarter {
   private:
     bool VendorListens(const HostPort& vendor);
 
-    ListenerOwners& owners_;
-    unsigned ownUid_;
-    ProcessLauncher& launcher_;
-    ProgramCheck check_;
-    Sleep sleep_;
+    ListenerOwners& owners;
+    unsigned ownUid;
+    ProcessLauncher& launcher;
+    ProgramCheck check;
+    Sleep sleep;
 };
 
 HostPort HostPortOf(const std::string& base);

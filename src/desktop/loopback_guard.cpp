@@ -36,7 +36,7 @@ std::optional<Destination> DestinationOf(const std::string& url) {
 
 LoopbackGuard::LoopbackGuard(ListenerOwners& owners, unsigned ownUid, Tell tell,
                              StartFeed startFeed)
-    : owners_(owners), ownUid_(ownUid), tell_(std::move(tell)), startFeed_(std::move(startFeed)) {}
+    : owners(owners), ownUid(ownUid), tell(std::move(tell)), startFeed(std::move(startFeed)) {}
 
 bool LoopbackGuard::MayConnect(const std::string& url) {
     const auto to = DestinationOf(url);
@@ -45,9 +45,9 @@ bool LoopbackGuard::MayConnect(const std::string& url) {
         // of it fails on its own.
         return true;
     }
-    PortVerdict verdict = JudgePort(owners_, to->host, to->port, ownUid_);
-    if (verdict.holder == PortHolder::kNobody && startFeed_ && startFeed_(to->host, to->port)) {
-        verdict = JudgePort(owners_, to->host, to->port, ownUid_);
+    PortVerdict verdict = JudgePort(owners, to->host, to->port, ownUid);
+    if (verdict.holder == PortHolder::kNobody && startFeed && startFeed(to->host, to->port)) {
+        verdict = JudgePort(owners, to->host, to->port, ownUid);
     }
     switch (verdict.holder) {
         case PortHolder::kNotLoopback:
@@ -69,26 +69,26 @@ bool LoopbackGuard::MayConnect(const std::string& url) {
 }
 
 void LoopbackGuard::TellOnce(int port, const ForeignListener& holder) {
-    if (told_.emplace(port, holder.uid).second && tell_) {
-        tell_(holder);
+    if (told.emplace(port, holder.uid).second && tell) {
+        tell(holder);
     }
 }
 
 FetchResult GuardedHttpClient::Fetch(const std::string& url, long timeLimitMs) {
-    if (!guard_.MayConnect(url)) {
+    if (!guard.MayConnect(url)) {
         return {{}, FetchOutcome::kUnreachable};
     }
-    return inner_.Fetch(url, timeLimitMs);
+    return inner.Fetch(url, timeLimitMs);
 }
 
 FetchedPage GuardedHttpClient::FetchPage(const std::string& url, long timeLimitMs) {
-    if (!guard_.MayConnect(url)) {
+    if (!guard.MayConnect(url)) {
         FetchedPage refused;
         refused.url = url;
         refused.outcome = FetchOutcome::kUnreachable;
         return refused;
     }
-    return inner_.FetchPage(url, timeLimitMs);
+    return inner.FetchPage(url, timeLimitMs);
 }
 
 }  // namespace pricelet

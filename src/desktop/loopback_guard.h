@@ -34,25 +34,25 @@ class LoopbackGuard {
     void TellOnce(int port, const ForeignListener& holder);
 
   private:
-    ListenerOwners& owners_;
-    unsigned ownUid_;
-    Tell tell_;
-    StartFeed startFeed_;
+    ListenerOwners& owners;
+    unsigned ownUid;
+    Tell tell;
+    StartFeed startFeed;
     // Each holder of each port is told of once a run, however often and by
     // whichever name of loopback it is asked.
-    std::set<std::pair<int, unsigned>> told_;
+    std::set<std::pair<int, unsigned>> told;
 };
 
 // Downloads through the guard: a refused address is an unreachable one.
 class GuardedHttpClient final : public HttpClient {
   public:
-    GuardedHttpClient(HttpClient& inner, LoopbackGuard& guard) : inner_(inner), guard_(guard) {}
+    GuardedHttpClient(HttpClient& inner, LoopbackGuard& guard) : inner(inner), guard(guard) {}
     FetchResult Fetch(const std::string& url, long timeLimitMs) override;
     FetchedPage FetchPage(const std::string& url, long timeLimitMs) override;
 
   private:
-    HttpClient& inner_;
-    LoopbackGuard& guard_;
+    HttpClient& inner;
+    LoopbackGuard& guard;
 };
 
 }  // namespace pricelet

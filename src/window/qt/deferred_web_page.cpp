@@ -255,7 +255,11 @@ void DeferredWebPage::OnEngineLost() {
     holdTimer.stop();
     if (restoring) {
         StopRestoring();
-    } else if (!HoldShownMarketPage() && Shown() && IsAgreementAddress(live->CurrentUrl())) {
+        discarded = true;
+        return;
+    }
+    const bool marketPageHeld = HoldShownMarketPage();
+    if (!marketPageHeld && Shown() && IsAgreementAddress(live->CurrentUrl())) {
         // The agreement holds nothing: it is loaded again when the window is
         // shown, as the page a failed load leaves is asked again.
         heldRequest = live->CurrentUrl();

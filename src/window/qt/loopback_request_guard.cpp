@@ -5,7 +5,7 @@
 namespace pricelet {
 
 void LoopbackRequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
-    if (!guard_.MayConnect(info.requestUrl().toString(QUrl::FullyEncoded).toStdString())) {
+    if (!guard.MayConnect(info.requestUrl().toString(QUrl::FullyEncoded).toStdString())) {
         info.block(true);
     }
 }

@@ -14,13 +14,13 @@ class LoopbackRequestGuard final : public QWebEngineUrlRequestInterceptor {
 
   public:
     explicit LoopbackRequestGuard(LoopbackGuard& guard, QObject* parent = nullptr)
-        : QWebEngineUrlRequestInterceptor(parent), guard_(guard) {}
+        : QWebEngineUrlRequestInterceptor(parent), guard(guard) {}
 
     // Called on the user-interface thread (Qt 6), like every other use of the guard.
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
   private:
-    LoopbackGuard& guard_;
+    LoopbackGuard& guard;
 };
 
 }  // namespace pricelet
