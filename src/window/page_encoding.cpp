@@ -1,12 +1,10 @@
 #include "window/page_encoding.h"
 
-#include <iconv.h>
-
 #include <array>
-#include <cerrno>
 #include <optional>
 #include <utility>
 
+#include "common/encoding_conversion.h"
 #include "common/text.h"
 
 namespace pricelet {
@@ -217,59 +215,19 @@ std::string PrescannedEncoding(std::string_view bytes) {
     return {};
 }
 
-// An iconv conversion to UTF-8, closed with its owner.
-class Converter {
-  public:
-    explicit Converter(const std::string& from) : handle(iconv_open("UTF-8", from.c_str())) {}
-    ~Converter() {
-        if (Opened()) {
-            iconv_close(handle);
-        }
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool Opened() const { return handle != reinterpret_cast<iconv_t>(-1); }
-    iconv_t Handle() const { return handle; }
-
-  private:
-    iconv_t handle;
-};
-
 // `bytes` in `encoding` as UTF-8; each byte that does not decode becomes U+FFFD.
 std::string Decoded(std::string_view bytes, const std::string& encoding) {
     if (encoding == kUtf8) {
         return DecodeUtf8LossyWhole(bytes);
     }
-    const Converter converter(encoding);
-    if (!converter.Opened()) {
-        return DecodeUtf8LossyWhole(bytes);
-    }
-    const iconv_t opened = converter.Handle();
-    std::string text;
-    std::array<char, 4096> buffer{};
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    while (inLeft > 0) {
-        char* out = buffer.data();
-        std::size_t outLeft = buffer.size();
-        const std::size_t result = iconv(opened, &in, &inLeft, &out, &outLeft);
-        text.append(buffer.data(), buffer.size() - outLeft);
-        if (result != static_cast<std::size_t>(-1) || errno == E2BIG) {
-            continue;
-        }
-        // An invalid sequence, or one cut short by the end: the byte that
-        // started it stands for nothing, and decoding goes on after it.
-        AppendUtf8(0xFFFD, text);
-        ++in;
-        --inLeft;
-        iconv(opened, nullptr, nullptr, nullptr, nullptr);
-    }
-    char* out = buffer.data();
-    std::size_t outLeft = buffer.size();
-    iconv(opened, nullptr, nullptr, &out, &outLeft);
-    text.append(buffer.data(), buffer.size() - outLeft);
-    return text;
+    // The byte that started an invalid sequence, or one cut short by the end,
+    // stands for nothing, and decoding goes on after it.
+    auto text = ConvertEncoding(bytes, encoding.c_str(), "UTF-8",
+                                [](std::string_view, std::string& out) -> std::size_t {
+                                    AppendUtf8(0xFFFD, out);
+                                    return 1;
+                                });
+    return text ? *std::move(text) : DecodeUtf8LossyWhole(bytes);
 }
 
 }  // namespace
