@@ -504,10 +504,13 @@ scenario_gnome_shell() {
     expect "with the interval saved" grep -qx 'IntervalSecond=15.000000' "$INI"
 }
 
+# The shell's banner now showing is titled "$1...".
+gnome_banner_titled() { shell_is_true "Main.messageTray._notification?.title.startsWith(\"$1\")"; }
+
 # Waits for the shell's banner titled "$1..."; tells what the shell shows
 # instead when it does not come.
 gnome_banner_shows() {
-    e2e_wait_for 20 shell_is_true "Main.messageTray._notification?.title.startsWith(\"$1\")" && return 0
+    e2e_wait_for 20 gnome_banner_titled "$1" && return 0
     e2e_log "the shell shows $(shell_eval 'JSON.stringify([Main.messageTray._notification?.title,
         Main.messageTray.queueCount, Main.messageTray._userActiveWhileNotificationShown])')"
     return 1
@@ -515,7 +518,7 @@ gnome_banner_shows() {
 
 # Activates the banner now showing, titled "$1..." (a click on it).
 click_gnome_banner() {
-    shell_is_true "Main.messageTray._notification?.title.startsWith(\"$1\")" &&
+    gnome_banner_titled "$1" &&
         shell_eval 'Main.messageTray._notification.activate()' | grep -q '^(true,'
 }
 

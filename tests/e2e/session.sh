@@ -319,8 +319,8 @@ shell_eval() {
 }
 shell_is_true() { [[ "$(shell_eval "Boolean($1)")" == "(true, 'true')" ]]; }
 shell_settled() {
-    # The notice is posted as the start's animation ends, which a loaded
-    # machine reaches after the shell already answers calls.
+    # The shell posts its notice for a root session as its start's animation
+    # ends, which a loaded machine reaches after the shell already answers calls.
     shell_is_true '!Main.layoutManager._startingUp' || return 1
     shell_eval 'Main.overview.hide(); Main.messageTray.getSources().forEach(s => s.destroy())' \
         >/dev/null

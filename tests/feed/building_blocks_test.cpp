@@ -13,6 +13,7 @@
 #include "serving/request_log.h"
 #include "text/json_writer.h"
 #include "text/page_template.h"
+#include "text/shift_jis.h"
 #include "text/time_text.h"
 
 namespace pricelet::feed {
@@ -98,6 +99,18 @@ TEST(RenderTemplate, FillsEscapesAndRefusesUnknownNames) {
               "<p>&lt;&amp;&quot;&#39;&gt;</p><br>");
     EXPECT_THROW(RenderTemplate("{{missing}}", {}), TemplateError);
     EXPECT_THROW(RenderTemplate("{{open", {{"open", "x"}}), TemplateError);
+}
+
+TEST(ShiftJis, OneQuestionMarkForEachCharacterItLacks) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"100.00\xE3\x83\x89", "100.00\x83\x68"},  // ド
+        {"a\xF0\x9F\x98\x80z", "a?z"},             // an emoji, four bytes
+        {"\xE5\x86\x86", "\x89\x7E"},              // 円
+        {"a\xFFz\xE3\x83", "a?z?"},                // a stray byte; a cut sequence
+    };
+    for (const auto& [utf8, expected] : cases) {
+        EXPECT_EQ(ShiftJisOf(utf8), expected) << utf8;
+    }
 }
 
 TEST(TimeTexts, JapanTimeAndIndexForms) {

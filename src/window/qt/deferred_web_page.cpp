@@ -255,15 +255,14 @@ void DeferredWebPage::OnEngineLost() {
     holdTimer.stop();
     if (restoring) {
         StopRestoring();
-        discarded = true;
-        return;
-    }
-    const bool marketPageHeld = HoldShownMarketPage();
-    if (!marketPageHeld && Shown() && IsAgreementAddress(live->CurrentUrl())) {
-        // The agreement holds nothing: it is loaded again when the window is
-        // shown, as the page a failed load leaves is asked again.
-        heldRequest = live->CurrentUrl();
-        heldNavigationPending = false;
+    } else {
+        const bool marketPageHeld = HoldShownMarketPage();
+        if (!marketPageHeld && Shown() && IsAgreementAddress(live->CurrentUrl())) {
+            // The agreement holds nothing: it is loaded again when the window is
+            // shown, as the page a failed load leaves is asked again.
+            heldRequest = live->CurrentUrl();
+            heldNavigationPending = false;
+        }
     }
     discarded = true;
 }
