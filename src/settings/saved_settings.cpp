@@ -46,6 +46,7 @@ SettingChanges ChangesToSave(const SettingsToSave& settings) {
         changes.SetString(settings.section, key, text);
     }
     changes.SetDouble(settings.section, kKeyLastPrice, settings.lastPrice);
+    AddAlertChanges(changes, settings.section, settings.alert);
     changes.SetDouble(kSettingSection, kKeyIntervalSecond, settings.switches.intervalSeconds);
     changes.SetBool(kSettingSection, kKeyBalloonForPrice, settings.switches.balloonForPrice);
     changes.SetBool(kSettingSection, kKeyBalloonForNews, settings.switches.balloonForNews);

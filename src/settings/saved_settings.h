@@ -1,6 +1,6 @@
 // What the settings file keeps of the program's state, read and written in one
 // place: per market (its own section) the conversion inputs and the last price;
-// in "Setting" the update interval, the balloon switches and the last market.
+// its price alert; in "Setting" the update interval, the balloon switches and the last market.
 #pragma once
 
 #include <optional>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "settings/alert_settings.h"
 #include "settings/setting_changes.h"
 #include "settings/user_switches.h"
 
@@ -40,6 +41,7 @@ struct SettingsToSave {
     std::string section;      // the current market's
     ConversionInputs inputs;  // those the page has
     double lastPrice = 0.0;
+    AlertSettings alert;  // the market's
     UserSwitches switches;
     std::optional<std::string> lastMarket;  // left as it is in the file when none
 };

@@ -11,6 +11,14 @@ inline constexpr const char* kSettingsFileName = "Pricelet.ini";
 
 // Market section.
 inline constexpr const char* kKeyLastPrice = "LastPrice";
+// The price alert and the smallest move that pops a price balloon
+// (settings/alert_settings.h); a file without them has no alert.
+inline constexpr const char* kKeyAlertOn = "AlertOn";
+inline constexpr const char* kKeyAlertUpper = "AlertUpper";
+inline constexpr const char* kKeyAlertLower = "AlertLower";
+inline constexpr const char* kKeyAlertCurrency = "AlertCurrency";
+inline constexpr const char* kKeyBalloonMinMovePercent = "BalloonMinMovePercent";
+inline constexpr double kMaxBalloonMinMovePercent = 100.0;
 // Each conversion key is also the id of the page input whose value it keeps; they
 // are read and written in this order. They are written here, not taken from
 // market/page_ids.h above this room, because they are the file's own names too:

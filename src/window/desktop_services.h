@@ -4,8 +4,10 @@
 // program implements it with Qt; tests with a fake.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "window/alert_form.h"
 #include "window/popup_menu.h"
 #include "window/tip_window.h"
 #include "window/window_placement.h"
@@ -42,6 +44,12 @@ class DesktopServices : public MenuPresenter {
     // Unregisters when registered and running the installed copy, otherwise asks
     // and registers: the registration's files decide the way.
     virtual void ToggleStartupRegistration() = 0;
+
+    // Opens the price alert's dialog with `content` and returns at once: the
+    // price watch goes on while it is open. `save` gets what the user
+    // confirmed; a cancel calls nothing. A dialog already open comes to the front.
+    virtual void EditAlert(const AlertDialogContent& content,
+                           std::function<void(const AlertSettings&)> save) = 0;
 };
 
 }  // namespace pricelet

@@ -74,8 +74,11 @@ class MainDialog final : private WatchHost {
     // The tray menu as it stands now: the same for the menu shown at the pointer
     // and the one a StatusNotifierItem host reads.
     void BuildCurrentTrayMenu(PopupMenu& menu);
-    // The tray menu's command at `position` (0 to 13; -1 does nothing).
+    // The tray menu's command at `position` (0 to 14; -1 does nothing).
     void RunTrayMenuCommand(int position);
+    // The price alert's dialog for the current market, open beside the running
+    // watch; what it confirms is saved with SaveAlert.
+    void EditAlert();
     // A click, key down or mouse move on the shown page; `parent` is the source's
     // parent element when it has one; `enterDown` whether Enter is held down now.
     bool HandlePageEvent(PageEvent event, const PageElement& source, const PageElement* parent,
@@ -107,6 +110,9 @@ class MainDialog final : private WatchHost {
     // program holds only defaults, which must not overwrite the user's choices.
     bool LoadSettings();
     bool SaveSettings();
+    // The alert of the market kept in `section`, set in the watch when that is
+    // still the current market, and written at once in one replacement of the file.
+    bool SaveAlert(const std::string& section, const AlertSettings& alert);
 
     // A failure caught anywhere in the program, shown by the watch's balloon.
     bool ReportError(const std::string& text) { return watch.ReportError(text); }

@@ -1,6 +1,7 @@
 // The settings file: the current market's conversion inputs and last price, and
 // the program's own switches, between the file and the price watch.
 #include "common/paths.h"
+#include "settings/alert_settings.h"
 #include "settings/saved_settings.h"
 #include "settings/setting_store.h"
 #include "settings/settings_keys.h"
@@ -15,6 +16,7 @@ bool MainDialog::LoadSettings() {
         page.SetInputValue(key, text);
     }
     watch.RestoreSaved(market.lastPrice, ReadSavedSwitches(store));
+    watch.SetAlert(ReadSavedAlert(store, watch.Market().iniSection));
     settingsLoaded = true;
     return true;
 }
@@ -34,10 +36,26 @@ bool MainDialog::SaveSettings() {
         }
     }
     settings.lastPrice = watch.Price();
+    settings.alert = watch.Alert();
     settings.switches = watch.Switches();
     settings.lastMarket = MarketOfPage(marketPages, FileNameOf(CurrentUrl()));
     SettingStore::Instance().Write(ChangesToSave(settings));
     return true;
+}
+
+bool MainDialog::SaveAlert(const std::string& section, const AlertSettings& alert) {
+    // Before the first market page there is no market to keep it for.
+    if (!settingsLoaded) {
+        return false;
+    }
+    // The dialog stays open while pages change: what it set belongs to the
+    // market it was opened for, in the file and, only if still current, in the watch.
+    if (section == watch.Market().iniSection) {
+        watch.SetAlert(alert);
+    }
+    SettingChanges changes;
+    AddAlertChanges(changes, section, alert);
+    return SettingStore::Instance().Write(changes);
 }
 
 }  // namespace pricelet

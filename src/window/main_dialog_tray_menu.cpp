@@ -1,5 +1,6 @@
 // The tray menu: built from the present state at every right click, and the
 // command behind each of its items.
+#include "window/alert_form.h"
 #include "window/desktop_services.h"
 #include "window/main_dialog.h"
 #include "window/tray_menu.h"
@@ -30,12 +31,25 @@ void MainDialog::RunTrayMenuCommand(int position) {
         case TrayCommand::Kind::kToggleStartup:
             desktop.ToggleStartupRegistration();
             break;
+        case TrayCommand::Kind::kEditAlert:
+            EditAlert();
+            break;
         case TrayCommand::Kind::kExit:
             window.EndProgram();
             break;
         default:
             break;
     }
+}
+
+void MainDialog::EditAlert() {
+    const MarketDescription& market = watch.Market();
+    AlertDialogContent content;
+    content.form = AlertFormOf(watch.Alert());
+    content.marketUnit = market.format.currencyUnit;
+    desktop.EditAlert(content, [this, section = market.iniSection](const AlertSettings& alert) {
+        SaveAlert(section, alert);
+    });
 }
 
 }  // namespace pricelet

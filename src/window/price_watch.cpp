@@ -127,6 +127,7 @@ bool PriceWatch::RunTrayCommand(const TrayCommand& command) {
             return true;
         }
         case TrayCommand::Kind::kToggleStartup:
+        case TrayCommand::Kind::kEditAlert:
         case TrayCommand::Kind::kExit:
         case TrayCommand::Kind::kNone:
             break;

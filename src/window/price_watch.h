@@ -21,6 +21,7 @@
 #include "settings/user_switches.h"
 #include "window/open_rate_limit.h"
 #include "window/page_cells.h"
+#include "window/price_alert.h"
 #include "window/tray_backend.h"
 #include "window/tray_icon.h"
 #include "window/tray_menu.h"
@@ -74,10 +75,20 @@ class PriceWatch {
 
     // The market whose price is watched, as its page describes it.
     const MarketDescription& Market() const { return market; }
-    void SetMarket(MarketDescription description) { market = std::move(description); }
+    // Another market (another section of the settings file) has no alert until
+    // its own is set.
+    void SetMarket(MarketDescription description) {
+        if (description.iniSection != market.iniSection) {
+            alert.SetLimits({});
+        }
+        market = std::move(description);
+    }
     // What the settings file kept for the market and the user's switches; absent
     // switches keep their present value.
     void RestoreSaved(double lastPrice, const SavedSwitches& saved);
+    // The market's price alert and balloon threshold, from the settings file or
+    // the alert dialog; which side of its limits the price was on is found anew.
+    void SetAlert(const AlertSettings& settings) { alert.SetLimits(settings); }
 
     // A market page has completed: the first one puts the icon in the tray and
     // reads the rates; every one updates the price. One download budget for all.
@@ -121,6 +132,7 @@ class PriceWatch {
     // kept for it; 0 when there is none.
     double Price() const { return price; }
     const UserSwitches& Switches() const { return switches; }
+    const AlertSettings& Alert() const { return alert.Limits(); }
     const UpdateJobs& Jobs() const { return jobs; }
     const RateTable& CurrencyRates() const { return currencyRates; }
     const KnownNews& KnownNewsItems() const { return knownNews; }
@@ -138,6 +150,10 @@ class PriceWatch {
     // The balloon announcing a price move against `previousPrice`, with the price
     // as `texts` shows it, when switched on.
     bool ShowPriceBalloon(double previousPrice, const PriceTexts& texts);
+    // The alert's verdict on the new price; the price before tells the side
+    // first when the alert has seen none since its limits were set.
+    std::optional<AlertCrossing> ObserveAlert(double previousPrice);
+    bool ShowAlertBalloon(AlertCrossing crossing, const PriceTexts& texts);
     // The newest minute document of the news server under `pathPrefix`, searched
     // with this handler's downloads.
     std::string FetchNewestMinuteDocument(const std::string& pathPrefix);
@@ -160,6 +176,7 @@ class PriceWatch {
 
     MarketDescription market;
     UserSwitches switches;
+    PriceAlert alert;
     UpdateJobs jobs;
     double price = 0.0;
     // What the news server has told this run.

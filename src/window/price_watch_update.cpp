@@ -2,10 +2,13 @@
 // in the tray, the balloon and the page.
 #include <picojson.h>
 
+#include <cmath>
+
 #include "app/guarded_call.h"
 #include "market/json_text.h"
 #include "market/price_move.h"
 #include "market/ticker.h"
+#include "window/alert_balloon.h"
 #include "window/price_watch.h"
 
 namespace pricelet {
@@ -86,7 +89,11 @@ bool PriceWatch::UpdateUnguarded() {
 
     const PriceMove move = MoveBetween(previousPrice, price);
     const PriceTexts texts = PriceTextsOf(price, market, currencyRates);
-    if (move != PriceMove::kUnchanged) {
+    // An alert says more than the move that brought it: its balloon takes the
+    // move's place.
+    if (const std::optional<AlertCrossing> crossing = ObserveAlert(previousPrice)) {
+        ShowAlertBalloon(*crossing, texts);
+    } else if (move != PriceMove::kUnchanged) {
         ShowPriceBalloon(previousPrice, texts);
     }
     trayIcon.SetIcon(TrayPictureOf(move));
@@ -104,10 +111,31 @@ bool PriceWatch::ShowPriceBalloon(double previousPrice, const PriceTexts& texts)
     if (!balloon) {
         return false;
     }
+    // The picture follows every move; a balloon only one the user cares about.
+    const double minMove = alert.Limits().minMovePercent;
+    if (minMove > 0.0 && std::abs(price - previousPrice) / previousPrice * 100.0 < minMove) {
+        return false;
+    }
     balloonAction = kBalloonShowWindow;
     trayIcon.ShowBalloon(balloon->title, balloon->text, kPriceBalloonTimeoutMs,
                          price > previousPrice ? kIconBalloonRose : kIconBalloonFell);
     return true;
+}
+
+std::optional<AlertCrossing> PriceWatch::ObserveAlert(double previousPrice) {
+    const AlertSettings& limits = alert.Limits();
+    if (!alert.HasSeenPrice()) {
+        alert.Observe(AlertValueOf(previousPrice, limits, market, currencyRates));
+    }
+    return alert.Observe(AlertValueOf(price, limits, market, currencyRates));
+}
+
+bool PriceWatch::ShowAlertBalloon(AlertCrossing crossing, const PriceTexts& texts) {
+    const PriceBalloonText balloon = AlertBalloon(crossing, alert.Limits(), market, texts);
+    balloonAction = kBalloonShowWindow;
+    return trayIcon.ShowBalloon(
+        balloon.title, balloon.text, kPriceBalloonTimeoutMs,
+        crossing == AlertCrossing::kRoseToUpper ? kIconBalloonRose : kIconBalloonFell);
 }
 
 }  // namespace pricelet

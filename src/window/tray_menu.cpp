@@ -50,6 +50,7 @@ constexpr std::array kTrayMenu = {
     Separator(),
     Item("バルーン通知(価格)(&B)", {Kind::kToggleBalloonForPrice}, Mark::kBalloonForPrice),
     Item("バルーン通知(速報)(&Q)", {Kind::kToggleBalloonForNews}, Mark::kBalloonForNews),
+    Item("価格アラート(&A)...", {Kind::kEditAlert}),
     Item("スタートアップ登録(&R)", {Kind::kToggleStartup}, Mark::kStartupRegistered),
     Separator(),
     Item("Priceletについて(&I)", {Kind::kOpenSoftwarePage}),

@@ -22,6 +22,7 @@ struct TrayCommand {
         kToggleBalloonForPrice,
         kToggleBalloonForNews,
         kToggleStartup,
+        kEditAlert,
         kOpenSoftwarePage,
         kOpenNewsPage,
         kOpenReleaseNotes,

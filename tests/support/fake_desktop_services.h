@@ -106,6 +106,14 @@ class FakeDesktopServices final : public DesktopServices {
     std::string LicenceText() override { return licence; }
     bool StartupRegistered() override { return registered; }
     void ToggleStartupRegistration() override { toggles.push_back(registered); }
+    // The alert dialogs opened, and the save of the last one for a test to confirm.
+    std::vector<AlertDialogContent> alertDialogs;
+    std::function<void(const AlertSettings&)> saveAlert;
+    void EditAlert(const AlertDialogContent& content,
+                   std::function<void(const AlertSettings&)> save) override {
+        alertDialogs.push_back(content);
+        saveAlert = std::move(save);
+    }
 };
 
 }  // namespace pricelet::testing

@@ -210,3 +210,44 @@ TEST_F(SettingsTest, KilledWhileSavingTheFileHoldsOneWholeSave) {
 
 }  // namespace
 }  // namespace pricelet
+
+namespace pricelet {
+namespace {
+
+TEST_F(SettingsTest, TheAlertDialogOfTheMenuSavesItsMarketsAlertAtOnce) {
+    page.url = MainPage("btcc_btccny.php");
+    EditMarket([&](MarketDescription& m) {
+        m.iniSection = "btcc_btccny";
+        m.format.currencyUnit = "元";
+    });
+    ASSERT_TRUE(dialog->LoadSettings());
+    watch().SetAlert({true, 40000, std::nullopt, AlertCurrency::kMarket, 0});
+
+    dialog->RunTrayMenuCommand(9);
+    ASSERT_EQ(desktop.alertDialogs.size(), 1u);
+    EXPECT_EQ(desktop.alertDialogs[0].form.upper, "40,000");
+    EXPECT_TRUE(desktop.alertDialogs[0].form.enabled);
+    EXPECT_EQ(desktop.alertDialogs[0].marketUnit, "元");
+
+    // The page changes while the dialog is open: what it confirms stays with
+    // the market it was opened for.
+    const AlertSettings confirmed{true, 5500000, 4800000, AlertCurrency::kYen, 1};
+    EditMarket([&](MarketDescription& m) { m.iniSection = "other"; });
+    desktop.saveAlert(confirmed);
+    EXPECT_EQ(watch().Alert(), AlertSettings{});
+    const std::string text = FileText();
+    EXPECT_NE(text.find("[btcc_btccny]\nAlertOn=true\nAlertUpper=5500000.000000\n"
+                        "AlertLower=4800000.000000\nAlertCurrency=yen\n"
+                        "BalloonMinMovePercent=1.000000\n"),
+              std::string::npos)
+        << text;
+
+    EditMarket([&](MarketDescription& m) { m.iniSection = "btcc_btccny"; });
+    ASSERT_TRUE(dialog->LoadSettings());
+    EXPECT_EQ(watch().Alert(), confirmed);
+    desktop.saveAlert(AlertSettings{});
+    EXPECT_EQ(watch().Alert(), AlertSettings{}) << "the current market's takes effect at once";
+}
+
+}  // namespace
+}  // namespace pricelet

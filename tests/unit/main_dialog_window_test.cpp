@@ -258,14 +258,14 @@ TEST_F(WindowSide, TrayMenuCommandsByPosition) {
     EXPECT_TRUE(watch().Switches().balloonForPrice);
 
     desktop.registered = true;
-    dialog->RunTrayMenuCommand(9);
+    dialog->RunTrayMenuCommand(10);
     desktop.registered = false;
-    dialog->RunTrayMenuCommand(9);
+    dialog->RunTrayMenuCommand(10);
     EXPECT_EQ(desktop.toggles, (std::vector<bool>{true, false}));
 
-    dialog->RunTrayMenuCommand(10);
     dialog->RunTrayMenuCommand(11);
     dialog->RunTrayMenuCommand(12);
+    dialog->RunTrayMenuCommand(13);
     ASSERT_EQ(browser.opened.size(), 3u);
     EXPECT_EQ(browser.opened[0], endpoints.vendorBase + std::string(server_paths::kSoftwareFolder));
     EXPECT_EQ(browser.opened[1], endpoints.newsBase + std::string(server_paths::kHotNewsPage));
@@ -278,9 +278,9 @@ TEST_F(WindowSide, TrayMenuCommandsByPosition) {
 
     EXPECT_EQ(window.endProgramCalls, 0);
     dialog->RunTrayMenuCommand(-1);
-    dialog->RunTrayMenuCommand(14);
+    dialog->RunTrayMenuCommand(15);
     EXPECT_EQ(window.endProgramCalls, 0);
-    dialog->RunTrayMenuCommand(13);
+    dialog->RunTrayMenuCommand(14);
     EXPECT_EQ(window.endProgramCalls, 1);
     EXPECT_EQ(browser.opened.size(), 3u);
 }

@@ -76,10 +76,17 @@ TEST(ChangesToSave, OneSaveHoldsEveryKeyAndTheLastMarketOnlyWhenKnown) {
         }
         return keys;
     };
-    const std::vector<std::string> withoutMarket = {
-        "btcc/currencybtc_currency1=10", "btcc/btccurrency_btc5=",
-        "btcc/LastPrice=12345.500000",   "Setting/IntervalSecond=300.000000",
-        "Setting/BaloonForPrice=false",  "Setting/BaloonForQuickNews=true"};
+    const std::vector<std::string> withoutMarket = {"btcc/currencybtc_currency1=10",
+                                                    "btcc/btccurrency_btc5=",
+                                                    "btcc/LastPrice=12345.500000",
+                                                    "btcc/AlertOn=false",
+                                                    "btcc/AlertUpper=",
+                                                    "btcc/AlertLower=",
+                                                    "btcc/AlertCurrency=market",
+                                                    "btcc/BalloonMinMovePercent=0.000000",
+                                                    "Setting/IntervalSecond=300.000000",
+                                                    "Setting/BaloonForPrice=false",
+                                                    "Setting/BaloonForQuickNews=true"};
     EXPECT_EQ(keysOf(ChangesToSave(settings)), withoutMarket);
 
     settings.lastMarket = "btcc_btccny";

@@ -34,6 +34,7 @@ TEST(TrayMenu, HasTheSubmenuSeparatorsAndTextsInOrder) {
                                                "-",
                                                "バルーン通知(価格)(&B)",
                                                "バルーン通知(速報)(&Q)",
+                                               "価格アラート(&A)...",
                                                "スタートアップ登録(&R)",
                                                "-",
                                                "Priceletについて(&I)",
@@ -50,7 +51,7 @@ TEST(TrayMenu, HasTheSubmenuSeparatorsAndTextsInOrder) {
     }
     EXPECT_EQ(texts,
               (std::vector<std::string>{"15秒", "30秒", "1分", "5分", "10分", "30分", "1時間"}));
-    EXPECT_EQ(root.back().id, 14);
+    EXPECT_EQ(root.back().id, 15);
 }
 
 TEST(TrayMenu, IntervalMarkFollowsTheExactInterval) {
@@ -81,11 +82,12 @@ TEST(TrayMenu, SwitchMarksFollowTheState) {
     state.startupRegistered = true;
     BuildTrayMenu(menu, state);
     const auto items = Items(menu.Menus()[0]);
-    ASSERT_EQ(items.size(), 7u);
+    ASSERT_EQ(items.size(), 8u);
     EXPECT_FALSE(items[0].checked);
     EXPECT_TRUE(items[1].checked);
-    EXPECT_TRUE(items[2].checked);
-    for (std::size_t i = 3; i < items.size(); ++i) {
+    EXPECT_FALSE(items[2].checked) << "the alert's dialog has no mark";
+    EXPECT_TRUE(items[3].checked);
+    for (std::size_t i = 4; i < items.size(); ++i) {
         EXPECT_FALSE(items[i].checked) << items[i].text;
     }
 }
@@ -108,12 +110,13 @@ TEST(TrayMenu, CommandsByPosition) {
         {6, Kind::kSetInterval, 3600},
         {7, Kind::kToggleBalloonForPrice, 0},
         {8, Kind::kToggleBalloonForNews, 0},
-        {9, Kind::kToggleStartup, 0},
-        {10, Kind::kOpenSoftwarePage, 0},
-        {11, Kind::kOpenNewsPage, 0},
-        {12, Kind::kOpenReleaseNotes, 0},
-        {13, Kind::kExit, 0},
-        {14, Kind::kNone, 0},
+        {9, Kind::kEditAlert, 0},
+        {10, Kind::kToggleStartup, 0},
+        {11, Kind::kOpenSoftwarePage, 0},
+        {12, Kind::kOpenNewsPage, 0},
+        {13, Kind::kOpenReleaseNotes, 0},
+        {14, Kind::kExit, 0},
+        {15, Kind::kNone, 0},
         {99, Kind::kNone, 0},
     };
     for (const Case& c : cases) {
@@ -121,6 +124,21 @@ TEST(TrayMenu, CommandsByPosition) {
         EXPECT_EQ(command.kind, c.kind) << "position " << c.position;
         EXPECT_EQ(command.seconds, c.seconds) << "position " << c.position;
     }
+}
+
+TEST(TrayMenu, EveryMnemonicIsOnlyOnce) {
+    PopupMenu menu;
+    BuildTrayMenu(menu, TrayMenuState{});
+    std::string mnemonics;
+    for (const MenuEntry& entry : menu.Menus()[0]) {
+        const std::size_t amp = entry.text.find('&');
+        if (amp != std::string::npos && amp + 1 < entry.text.size()) {
+            const char key = entry.text[amp + 1];
+            EXPECT_EQ(mnemonics.find(key), std::string::npos) << entry.text;
+            mnemonics.push_back(key);
+        }
+    }
+    EXPECT_EQ(mnemonics, "UBQARITVX");
 }
 
 TEST(TrayMenu, EveryItemPositionMatchesItsCommand) {

@@ -9,6 +9,7 @@
 
 #include "desktop/install_location.h"
 #include "desktop/process_launcher.h"
+#include "window/qt/alert_dialog.h"
 #include "window/qt/deferred_web_page.h"
 #include "window/qt/licence_tip_window.h"
 #include "window/qt/popup_menu_qt.h"
@@ -28,7 +29,9 @@ Rect ToRect(const QRect& rect) {
 QtDesktopServices::QtDesktopServices(RemoteWindow& window, DeferredWebPage& page)
     : window(window), page(page) {}
 
-QtDesktopServices::~QtDesktopServices() = default;
+QtDesktopServices::~QtDesktopServices() {
+    delete alertDialog;
+}
 
 int QtDesktopServices::Show(const PopupMenu& menu, int x, int y) {
     if (menu.Menus().empty()) {
@@ -138,6 +141,19 @@ bool QtDesktopServices::StartupRegistered() {
 void QtDesktopServices::ToggleStartupRegistration() {
     PosixProcessLauncher launcher;
     pricelet::ToggleStartupRegistration(window, launcher, InstallPathsFor());
+}
+
+void QtDesktopServices::EditAlert(const AlertDialogContent& content,
+                                  std::function<void(const AlertSettings&)> save) {
+    if (!alertDialog) {
+        // No exec(): a modal loop here would hold the tray menu's handler, and
+        // with it every later tray event, until the dialog closed.
+        alertDialog = new AlertDialog(content, std::move(save));
+        alertDialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    alertDialog->show();
+    alertDialog->raise();
+    alertDialog->activateWindow();
 }
 
 }  // namespace pricelet

@@ -3,12 +3,14 @@
 // and the start-at-login state.
 #pragma once
 
+#include <QPointer>
 #include <memory>
 
 #include "window/desktop_services.h"
 
 namespace pricelet {
 
+class AlertDialog;
 class LicenceTipWindow;
 class DeferredWebPage;
 class RemoteWindow;
@@ -33,11 +35,15 @@ class QtDesktopServices final : public DesktopServices {
     std::string LicenceText() override;
     bool StartupRegistered() override;
     void ToggleStartupRegistration() override;
+    void EditAlert(const AlertDialogContent& content,
+                   std::function<void(const AlertSettings&)> save) override;
 
   private:
     RemoteWindow& window;
     DeferredWebPage& page;
     std::unique_ptr<LicenceTipWindow> tip;
+    // The alert dialog while it is open; it deletes itself when closed.
+    QPointer<AlertDialog> alertDialog;
 };
 
 }  // namespace pricelet
