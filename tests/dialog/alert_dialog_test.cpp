@@ -37,7 +37,12 @@ class AlertDialogTest : public ::testing::Test {
         field->setFocus();
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Delete);
-        QTest::keyClicks(field, text);
+        // Key by key, as an input method hands a full-width character over:
+        // a key event that carries it as its text.
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+        }
     }
     void Press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
 
