@@ -83,6 +83,7 @@ exported_menu_is_the_tray_menu() {
 1	separator			
 1	item	バルーン通知(価格)(_B)	checkmark	1
 1	item	バルーン通知(速報)(_Q)	checkmark	1
+1	item	価格アラート(_A)...		
 1	item	スタートアップ登録(_R)	@REGISTERED@
 1	separator			
 1	item	Priceletについて(_I)		

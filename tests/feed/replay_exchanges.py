@@ -3,7 +3,8 @@
 
 Serves answers written from the documented ticker shapes under /coinbase,
 /kraken and /bitflyer, and Kraken's five-minute candles of the last day. GET /control/fail makes every later ticker answer 500,
-as an exchange in trouble would.
+as an exchange in trouble would; GET /control/price?USD=102000.00 makes Coinbase and Kraken
+quote that price from then on, for a scenario that needs the market to move.
 
     replay_exchanges.py PORT
 """
@@ -12,7 +13,7 @@ import json
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import urlsplit
+from urllib.parse import parse_qsl, urlsplit
 
 COINBASE = {"USD": "101234.56", "JPY": "15812345", "EUR": "93456.78",
             "GBP": "80123.45", "CNY": "730000.12", "KRW": "148000000"}
@@ -64,6 +65,11 @@ class Handler(BaseHTTPRequestHandler):
         if parts.path == "/control/fail":
             failing.set()
             self.answer(200, {"failing": True})
+        elif parts.path == "/control/price":
+            for code, amount in parse_qsl(parts.query):
+                COINBASE[code] = amount
+                KRAKEN[code] = amount
+            self.answer(200, {"coinbase": COINBASE, "kraken": KRAKEN})
         elif failing.is_set():
             self.answer(500, {"message": "Internal Server Error"})
         else:
