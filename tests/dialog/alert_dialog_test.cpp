@@ -40,8 +40,7 @@ class AlertDialogTest : public ::testing::Test {
         // Key by key, as an input method hands a full-width character over:
         // a key event that carries it as its text.
         for (const QChar c : text) {
-            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c),
-                                Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
     }
     void Press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
