@@ -53,6 +53,10 @@ std::vector<std::string> LoopbackAddressesOf(const std::string& host) {
     if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
         name = name.substr(1, name.size() - 2);
     }
+    // "localhost." is "localhost" to the resolver and the web engine alike.
+    if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.') {
+        name.pop_back();
+    }
     const std::string lower = ToLowerAscii(name);
     if (lower == "localhost" || lower.ends_with(".localhost")) {
         return {"127.0.0.1", "::1"};
