@@ -116,6 +116,8 @@ expect_status 200 "$btcchina?market=btccny"
 expect_status 200 "$btcchina"
 expect_status 404 "$btcchina?market=btcusd"
 expect_status 200 "$ticker?r=1"
+expect_status 200 "http://127.0.0.1:18170/press_release.php?file_name=pricelet_1.60%20build%201"
+expect_status 404 "http://127.0.0.1:18170/press_release.php?file_name=pricelet_9.99"
 cat >"$work/random-query.lua" <<'LUA'
 -- Each request with a query of its own: FLOOD_QUERY with %d a random number.
 local form = os.getenv("FLOOD_QUERY")
