@@ -134,7 +134,6 @@ serve_redirecting_ticker() {
 }
 root_tickers_above() { (($(grep -c '^request 18174 ' "$ROOT_LOG") > $1)); }
 
-
 # Started at login, the program fetches the ticker from root's service, which
 # answers with a redirect to nobody's port, written as $1 ("127.0.0.1", or
 # "localhost.", a name of loopback the address alone does not show). The
@@ -161,6 +160,17 @@ ticker_redirected_to_another_user() {
     expect "the program ends on its close request" e2e_wait_for 20 pricelet_ended
 }
 scenario_ticker_redirect_to_another_user() { ticker_redirected_to_another_user 127.0.0.1; }
-scenario_ticker_redirect_by_name_to_another_user() { ticker_redirected_to_another_user localhost.; }
+
+# The names this machine's resolver gives loopback differ ("localhost." is one
+# only where a resolver strips the dot): this scenario's own hosts file, in its
+# own mount namespace, names it so.
+scenario_ticker_redirect_by_name_to_another_user() {
+    local hosts
+    hosts=$(mktemp /tmp/pricelet-hosts-XXXXXX)
+    printf '127.0.0.1 localhost localhost.\n::1 localhost ip6-localhost\n' >"$hosts"
+    mount --bind "$hosts" /etc/hosts || { e2e_fail "cannot replace /etc/hosts"; return 1; }
+    rm -f "$hosts"
+    ticker_redirected_to_another_user localhost.
+}
 
 e2e_run_scenario "scenario_$E2E_SCENARIO"

@@ -102,6 +102,10 @@ struct RequestCase {
     const char* script;  // $F: the other user's port, $O: the user's own
 };
 
+void PrintTo(const RequestCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class EngineRequests : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(EngineRequests, AnotherUsersPortGetsNoByte) {

@@ -94,6 +94,35 @@ TEST(PortTrust, TheLoopbackAddressesOfAHost) {
     }
 }
 
+// A name the hosts file gives loopback is loopback to the web engine, which
+// resolves it there; only the hosts file is read, never the network.
+TEST(PortTrust, TheHostsFileNamesAnAliasOfLoopback) {
+    constexpr const char* kHosts =
+        "127.0.0.1\tlocalhost\n"
+        "127.0.1.1 machine.example.org machine   # the machine's own name\n"
+        "  ::1 ip6-localhost ip6-loopback\r\n"
+        "# 127.0.0.1 commented-out\n"
+        "192.0.2.7 printer Ticker-Alias.\n"
+        "127.0.0.1 ticker-alias\n"
+        "garbage\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> addresses;
+    } cases[] = {
+        {"machine", {"127.0.1.1"}},
+        {"machine.example.org", {"127.0.1.1"}},
+        {"ip6-loopback", {"::1"}},
+        {"ticker-alias", {"192.0.2.7", "127.0.0.1"}},
+        {"commented-out", {}},
+        {"printer", {"192.0.2.7"}},
+        {"garbage", {}},
+        {"nowhere", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HostsFileAddressesOf(kHosts, c.name), c.addresses) << c.name;
+    }
+}
+
 // Listeners by "address:port".
 class TableOwners final : public ListenerOwners {
   public:
