@@ -133,6 +133,10 @@ serve_redirecting_ticker() {
         e2e_wait_for 10 grep -q '^listening' "$ROOT_LOG"
 }
 root_tickers_above() { (($(grep -c '^request 18174 ' "$ROOT_LOG") > $1)); }
+refused_or_foreign_price_shown() {
+    grep -q 'で待ち受けているのは' "$E2E_ARTIFACTS/pricelet.log" ||
+        status_item prop ToolTip 2>/dev/null | grep -q '666'
+}
 
 # Started at login, the program fetches the ticker from root's service, which
 # answers with a redirect to nobody's port, written as $1 ("127.0.0.1", or
@@ -148,8 +152,8 @@ ticker_redirected_to_another_user() {
     PRICELET_PID=$LAST_PRICELET_PID
     e2e_wait_for 30 item_registered || { e2e_fail "no tray item"; return 1; }
     expect "the program asked root's ticker service" e2e_wait_for 30 root_tickers_above 0
-    e2e_wait_for 30 bash -c "grep -q '^request ' '$FOREIGN_LOG' ||
-        grep -q 'で待ち受けているのは' '$E2E_ARTIFACTS/pricelet.log'"
+    # Until the refusal is told, or nobody's price shows.
+    e2e_wait_for 30 refused_or_foreign_price_shown
     status_item prop ToolTip >"$E2E_ARTIFACTS/tooltip.txt" 2>&1
     expect "nothing reached nobody's server" test "$(grep -c '^request ' "$FOREIGN_LOG")" = 0
     expect "no price of nobody's in the tooltip" bash -c "! grep -q '666' '$E2E_ARTIFACTS/tooltip.txt'"
