@@ -22,3 +22,9 @@ string(TOLOWER "${PRICELET_VENDOR_BASE}" PRICELET_VENDOR_BASE)
 set(PRICELET_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/build_config.h.in"
                "${PRICELET_GENERATED_DIR}/pricelet/build_config.h" @ONLY)
+# Apart from build_config.h, which nearly every file includes: a build folder
+# of its own changes only the one file that reads it.
+string(UUID PRICELET_BUILD_IDENTITY NAMESPACE 6f1c1c0e-3b1a-4f52-9d0e-5c2f3e8a7b41
+       NAME "${CMAKE_BINARY_DIR}|${PROJECT_VERSION}" TYPE SHA1)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/build_identity.h.in"
+               "${PRICELET_GENERATED_DIR}/pricelet/build_identity.h" @ONLY)

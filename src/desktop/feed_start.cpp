@@ -32,6 +32,22 @@ HostPort HostPortOf(const std::string& base) {
     return out;
 }
 
+bool IsFeedAddress(const Endpoints& endpoints, const std::string& host, int port) {
+    if (port <= 0 || !IsLoopbackHost(host)) {
+        return false;
+    }
+    const std::string tickerBase = endpoints.tickerScheme + "://";
+    for (const std::string& base :
+         {endpoints.vendorBase, endpoints.newsBase, tickerBase + endpoints.mtGoxHost,
+          tickerBase + endpoints.btcChinaHost, tickerBase + endpoints.coinDeskHost}) {
+        const HostPort server = HostPortOf(base);
+        if (server.port == port && IsLoopbackHost(server.host)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 FeedStarter::FeedStarter(ListenerOwners& owners, unsigned ownUid, ProcessLauncher& launcher,
                          ProgramCheck check, Sleep sleep)
     : owners(owners),
@@ -40,8 +56,8 @@ FeedStarter::FeedStarter(ListenerOwners& owners, unsigned ownUid, ProcessLaunche
       check(std::move(check)),
       sleep(std::move(sleep)) {}
 
-bool FeedStarter::VendorListens(const HostPort& vendor) {
-    return JudgePort(owners, vendor.host, vendor.port, ownUid).holder == PortHolder::kTrusted;
+bool FeedStarter::Listens(const HostPort& at) {
+    return JudgePort(owners, at.host, at.port, ownUid).holder == PortHolder::kTrusted;
 }
 
 std::vector<std::string> FeedStarter::Candidates(const std::string& programPath,
@@ -88,7 +104,7 @@ FeedStartResult FeedStarter::StartIfNoneAnswers(const Endpoints& endpoints,
                                                 const std::string& programPath,
                                                 const std::string& buildFeed,
                                                 const std::string& searchPath,
-                                                std::chrono::milliseconds patience) {
+                                                std::chrono::milliseconds patience, int askedPort) {
     using Kind = FeedStartResult::Kind;
     const HostPort vendor = HostPortOf(endpoints.vendorBase);
     if (vendor.port == 0 || !IsLoopbackHost(vendor.host)) {
@@ -116,7 +132,10 @@ FeedStartResult FeedStarter::StartIfNoneAnswers(const Endpoints& endpoints,
     }
     constexpr std::chrono::milliseconds kStep(100);
     for (std::chrono::milliseconds waited(0); waited < patience; waited += kStep) {
-        if (VendorListens(vendor)) {
+        // The feed takes its ports one after another: the request's own
+        // port may follow the vendor's by a moment.
+        if (Listens(vendor) &&
+            (askedPort == 0 || askedPort == vendor.port || Listens({vendor.host, askedPort}))) {
             return {Kind::kStarted, program};
         }
         sleep(kStep);

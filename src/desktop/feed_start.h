@@ -52,9 +52,11 @@ class FeedStarter {
     // `programPath`: this program's own file; `buildFeed`: the feed of the
     // build it came from; `searchPath`: $PATH. Waits up to `patience` for a
     // started feed to answer.
+    // `askedPort`, when not 0, is the feed's port a request waits for: a
+    // started feed counts as answering once that port listens too.
     FeedStartResult StartIfNoneAnswers(const Endpoints& endpoints, const std::string& programPath,
                                        const std::string& buildFeed, const std::string& searchPath,
-                                       std::chrono::milliseconds patience);
+                                       std::chrono::milliseconds patience, int askedPort = 0);
 
     // The feed programs to try, the first that exists first: beside the
     // program (an installation), the build's when the program runs from that
@@ -74,7 +76,7 @@ class FeedStarter {
     static constexpr std::chrono::seconds kFeedIdleExit{600};
 
   private:
-    bool VendorListens(const HostPort& vendor);
+    bool Listens(const HostPort& at);
 
     ListenerOwners& owners;
     unsigned ownUid;
@@ -84,5 +86,10 @@ class FeedStarter {
 };
 
 HostPort HostPortOf(const std::string& base);
+
+// Whether `host`:`port` is on loopback and one of the feed's own servers: the
+// vendor, the news server or a ticker service. A request for any of them finds
+// a dead feed, and only for them can starting the feed bring an answer.
+bool IsFeedAddress(const Endpoints& endpoints, const std::string& host, int port);
 
 }  // namespace pricelet

@@ -68,6 +68,18 @@ bool LoopbackGuard::MayConnect(const std::string& url) {
     return false;
 }
 
+bool LoopbackGuard::MayUseConnection(const std::string& address, int port) {
+    const PortVerdict verdict = JudgePort(owners, address, port, ownUid);
+    if (verdict.holder != PortHolder::kForeign) {
+        return true;
+    }
+    const std::string written =
+        address.find(':') == std::string::npos ? address : "[" + address + "]";
+    TellOnce(port, {written + ":" + std::to_string(port), verdict.foreignUid,
+                    UserNameOf(verdict.foreignUid)});
+    return false;
+}
+
 void LoopbackGuard::TellOnce(int port, const ForeignListener& holder) {
     if (told.emplace(port, holder.uid).second && tell) {
         tell(holder);

@@ -29,6 +29,19 @@ class LoopbackGuard {
     // socket for good) or of the user's own cannot be replaced by another
     // user's while it listens, and the connection follows at once.
     bool MayConnect(const std::string& url);
+    // False when the connection a download made to the numeric `address` at
+    // `port` reached a loopback port that another user's listener holds.
+    // Asked of every connection actually made (`CurlHttpClient`'s check),
+    // this also holds for names that reach loopback unseen (`localhost.`, an
+    // alias in /etc/hosts) and for every redirect; it starts no feed, as the
+    // port answered.
+    bool MayUseConnection(const std::string& address, int port);
+    // The check for `CurlHttpClient`, asking MayUseConnection.
+    ConnectionCheck ConnectionRule() {
+        return [this](const std::string& address, int port) {
+            return MayUseConnection(address, port);
+        };
+    }
     // Tells of `holder` of loopback `port` unless it was told of in this run:
     // for a refusal made elsewhere (the window process) on this guard's behalf.
     void TellOnce(int port, const ForeignListener& holder);

@@ -6,10 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "common/text.h"
+#include "common/whole_file.h"
 
 namespace pricelet {
 
@@ -46,19 +48,22 @@ std::string LoopbackForm(const sockaddr* address) {
     return {};
 }
 
-}  // namespace
+constexpr const char* kHostsFile = "/etc/hosts";
 
-std::vector<std::string> LoopbackAddressesOf(const std::string& host) {
-    std::string name = host;
-    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
-        name = name.substr(1, name.size() - 2);
+bool IsNumericHost(const std::string& name) {
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) {
+        return false;
     }
-    const std::string lower = ToLowerAscii(name);
-    if (lower == "localhost" || lower.ends_with(".localhost")) {
-        return {"127.0.0.1", "::1"};
-    }
-    // Numbers only, in every form the resolver reads ("127.1" too): a name
-    // is never looked up here.
+    freeaddrinfo(found);
+    return true;
+}
+
+// The loopback addresses a numeric host stands for; none for a name.
+std::vector<std::string> NumericLoopbackForms(const std::string& name) {
     addrinfo hints{};
     hints.ai_flags = AI_NUMERICHOST;
     hints.ai_socktype = SOCK_STREAM;
@@ -73,6 +78,71 @@ std::vector<std::string> LoopbackAddressesOf(const std::string& host) {
         }
     }
     freeaddrinfo(found);
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> LoopbackAddressesOf(const std::string& host) {
+    std::string name = host;
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
+        name = name.substr(1, name.size() - 2);
+    }
+    // "localhost." is "localhost" to the resolver and the web engine alike.
+    if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.') {
+        name.pop_back();
+    }
+    const std::string lower = ToLowerAscii(name);
+    if (lower == "localhost" || lower.ends_with(".localhost")) {
+        return {"127.0.0.1", "::1"};
+    }
+    // Numbers in every form the resolver reads ("127.1" too); a name only as
+    // the hosts file gives it (an alias of 127.0.0.1 there is loopback), never
+    // asked of the network.
+    std::vector<std::string> out = NumericLoopbackForms(name);
+    if (out.empty() && !name.empty() && !IsNumericHost(name)) {
+        std::string hosts;
+        if (ReadWholeFile(kHostsFile, hosts) == FileRead::kRead) {
+            for (const std::string& address : HostsFileAddressesOf(hosts, lower)) {
+                for (std::string& text : NumericLoopbackForms(address)) {
+                    out.push_back(std::move(text));
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> HostsFileAddressesOf(std::string_view hostsText, const std::string& name) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (from < hostsText.size()) {
+        const std::size_t end = std::min(hostsText.find('\n', from), hostsText.size());
+        std::string_view line = hostsText.substr(from, end - from);
+        from = end + 1;
+        line = line.substr(0, std::min(line.find('#'), line.size()));
+        std::vector<std::string> fields;
+        std::size_t at = 0;
+        while (at < line.size()) {
+            const std::size_t start = line.find_first_not_of(" \t\r", at);
+            if (start == std::string_view::npos) {
+                break;
+            }
+            const std::size_t stop = std::min(line.find_first_of(" \t\r", start), line.size());
+            fields.emplace_back(line.substr(start, stop - start));
+            at = stop;
+        }
+        for (std::size_t i = 1; i < fields.size(); ++i) {
+            std::string alias = ToLowerAscii(fields[i]);
+            if (alias.size() >= 2 && alias.back() == '.') {
+                alias.pop_back();
+            }
+            if (alias == name) {
+                out.push_back(fields[0]);
+                break;
+            }
+        }
+    }
     return out;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/listener_owners.h"
@@ -12,8 +13,14 @@
 namespace pricelet {
 
 // The numeric addresses a connection to `host` reaches on this machine's
-// loopback ("localhost" both of them); empty for a host that is no loopback.
+// loopback ("localhost" both of them, a name /etc/hosts gives a loopback
+// address that one); empty for a host that is no loopback. Names are never
+// asked of the network: a download checks the address it connected to
+// besides (`LoopbackGuard::MayUseConnection`).
 std::vector<std::string> LoopbackAddressesOf(const std::string& host);
+
+// The addresses a hosts file (its text) gives the lower-case `name`.
+std::vector<std::string> HostsFileAddressesOf(std::string_view hostsText, const std::string& name);
 
 inline bool IsLoopbackHost(const std::string& host) {
     return !LoopbackAddressesOf(host).empty();

@@ -6,8 +6,10 @@
 #include "common/folder.h"
 #include "common/paths.h"
 #include "common/whole_file.h"
+#include "desktop/build_identity.h"
 #include "desktop/desktop_entry.h"
 #include "desktop/process_launcher.h"
+#include "desktop/program_trust.h"
 
 namespace pricelet {
 
@@ -49,18 +51,41 @@ bool CreateShortcut(const std::string& shortcutPath, const std::string& target,
     return ReplaceWholeFile(shortcutPath, LoginEntryText(target, argumentList, description));
 }
 
+std::optional<std::string> WindowProgramToCopy(const std::string& found, unsigned uid,
+                                               std::string_view buildIdentity) {
+    const auto trusted = TrustedProgramFile(found, uid);
+    if (!trusted || !CarriesBuildIdentity(*trusted, buildIdentity)) {
+        return std::nullopt;
+    }
+    return trusted;
+}
+
 bool RegisterStartup(ProcessLauncher& launcher, const InstallPaths& paths) {
+    return RegisterStartup(launcher, paths, ::geteuid(), BuildIdentity());
+}
+
+bool RegisterStartup(ProcessLauncher& launcher, const InstallPaths& paths, unsigned uid,
+                     std::string_view buildIdentity) {
     // A packaged program is its own installed copy; a portable one is copied
     // from the image it runs, which an upgrade of its file cannot change.
     if (!PathsEqual(paths.installedExecutable, paths.executable, true)) {
+        // The copy shows its window with the window program beside it, which
+        // lands in the user's own folder, where the program trusts it: taken
+        // only when the program would start it where it lies, and only its
+        // own build's. Nothing is written otherwise.
+        std::optional<std::string> windowSource;
+        if (!paths.windowProgram.empty() &&
+            !PathsEqual(paths.windowProgram, paths.installedWindowProgram, true)) {
+            windowSource = WindowProgramToCopy(paths.windowProgram, uid, buildIdentity);
+            if (!windowSource) {
+                return false;
+            }
+        }
         EnsureFolder(FolderOf(paths.installedExecutable));
         if (!CopyFileSilently(paths.image, paths.installedExecutable)) {
             return false;
         }
-        // The copy shows its window with the window program beside it.
-        if (!paths.windowProgram.empty() &&
-            !PathsEqual(paths.windowProgram, paths.installedWindowProgram, true) &&
-            !CopyFileSilently(paths.windowProgram, paths.installedWindowProgram)) {
+        if (windowSource && !CopyFileSilently(*windowSource, paths.installedWindowProgram)) {
             return false;
         }
     }

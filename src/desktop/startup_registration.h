@@ -2,7 +2,9 @@
 // executable in the per-user install folder and a login entry that starts it.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "desktop/install_location.h"
 
@@ -32,7 +34,19 @@ bool CreateShortcut(const std::string& shortcutPath, const std::string& target,
 // packaged program always is), writes the login entry and starts the installed
 // copy, which then replaces this instance. Asks nothing: the caller has asked
 // `RegistrationQuestion` first. False when the copy or the entry failed.
+// A window program found beside the program is copied too, but only one that
+// the program would start where it lies (`TrustedProgramFile` for `uid`) and
+// that carries `buildIdentity`; any other refuses the whole registration
+// before anything is written.
 bool RegisterStartup(ProcessLauncher& launcher, const InstallPaths& paths);
+bool RegisterStartup(ProcessLauncher& launcher, const InstallPaths& paths, unsigned uid,
+                     std::string_view buildIdentity);
+
+// The file to copy for the window program `found`: it as the system finds it
+// when it may be started by `uid` and carries `buildIdentity`; nothing
+// otherwise.
+std::optional<std::string> WindowProgramToCopy(const std::string& found, unsigned uid,
+                                               std::string_view buildIdentity);
 
 // Deletes the login entry, asking nothing; the installed copy stays.
 bool UnregisterStartup(const InstallPaths& paths);

@@ -100,13 +100,12 @@ int main(int argc, char* argv[]) {
             });
         }
     };
-    const HostPort vendor = HostPortOf(Endpoints::FromBuild().vendorBase);
-    LoopbackGuard loopback(
-        listenerOwners, ownUid, tellForeignListener, [&](const std::string& host, int port) {
-            return port == vendor.port && IsLoopbackHost(host) &&
-                   StartFeedIfNoneAnswers(listenerOwners, ownUid, programPath).kind ==
-                       FeedStartResult::Kind::kStarted;
-        });
+    // A feed the program started ends once idle: a request for any of its
+    // servers (a ticker, the news) brings it up again.
+    LoopbackGuard loopback(listenerOwners, ownUid, tellForeignListener,
+                           [&](const std::string& host, int port) {
+                               return StartFeedFor(listenerOwners, ownUid, programPath, host, port);
+                           });
     // The window and the web engine live in a process of their own, made when
     // the window is first needed: a start at login that stays in the
     // notification area never pays for one, and one hidden long enough gives
@@ -139,7 +138,9 @@ int main(int argc, char* argv[]) {
         timeline.Note("window process asked");
         return engine.get();
     };
-    CurlHttpClient curl;
+    // Asked before a download (which may bring the feed up) and again on every
+    // connection it makes: a redirect or a name may lead to another port.
+    CurlHttpClient curl(loopback.ConnectionRule());
     GuardedHttpClient http(curl, loopback);
     DeferredWebPage webPage(makeEngine, http);
     if (const char* holdAfter = std::getenv(kHoldAfterVariable)) {

@@ -9,9 +9,11 @@
 #include <QWebEngineProfile>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/qt/feed_on_demand.h"
 #include "app/start_timeline.h"
+#include "desktop/build_identity.h"
 #include "desktop/listener_owners.h"
 #include "desktop/loopback_guard.h"
 #include "market/endpoints.h"
@@ -54,6 +56,13 @@ bool DrawInSoftware() {
 
 int main(int argc, char* argv[]) {
     using namespace pricelet;
+    // Which build the file came from, for a person comparing two of them
+    // (start at login copies only its own build's window program).
+    if (argc == 2 && std::string_view(argv[1]) == "--build-identity") {
+        const std::string_view identity = BuildIdentity();
+        std::printf("%.*s\n", static_cast<int>(identity.size()), identity.data());
+        return 0;
+    }
     if (argc != 2) {
         std::fprintf(stderr, "pricelet-window: started by pricelet only\n");
         return 2;
@@ -84,7 +93,6 @@ int main(int argc, char* argv[]) {
     // Pages ask only loopback servers that belong to this user or root; another
     // user's listener is told to the program, which tells the user.
     KernelListenerOwners listenerOwners;
-    const HostPort vendor = HostPortOf(Endpoints::FromBuild().vendorBase);
     LoopbackGuard loopback(
         listenerOwners, geteuid(),
         [&channel](const ForeignListener& holder) {
@@ -100,9 +108,7 @@ int main(int argc, char* argv[]) {
         // A feed the program started ends once idle; the page that needs it
         // again starts it, as the program's own downloads do.
         [&](const std::string& host, int port) {
-            return port == vendor.port && IsLoopbackHost(host) &&
-                   StartFeedIfNoneAnswers(listenerOwners, geteuid(), programPath.toStdString())
-                           .kind == FeedStartResult::Kind::kStarted;
+            return StartFeedFor(listenerOwners, geteuid(), programPath.toStdString(), host, port);
         });
     LoopbackRequestGuard engineRequests(loopback);
     AgreementSchemeHandler agreementPages(AgreementPageUrlOf(programPath));

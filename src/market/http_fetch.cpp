@@ -41,6 +41,7 @@ bool Unreachable(CURLcode result) {
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_CONNECT:
         case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_ABORTED_BY_CALLBACK:  // a connection the check refused
             return true;
         default:
             return false;
@@ -74,6 +75,20 @@ std::string HostsNeverProxied() {
         return "*";
     }
     return std::string(user) + "," + kLoopback;
+}
+
+// libcurl's pre-request callback: the connection stands, nothing is sent yet.
+// No exception may cross libcurl's C frames: one refuses the connection.
+int CheckConnection(void* check, char* primaryAddress, char* /*localAddress*/, int primaryPort,
+                    int /*localPort*/) {
+    try {
+        const auto& mayUse = *static_cast<const ConnectionCheck*>(check);
+        return primaryAddress != nullptr && mayUse(primaryAddress, primaryPort)
+                   ? CURL_PREREQFUNC_OK
+                   : CURL_PREREQFUNC_ABORT;
+    } catch (...) {
+        return CURL_PREREQFUNC_ABORT;
+    }
 }
 
 }  // namespace
@@ -135,6 +150,11 @@ FetchedPage HttpGetPage(const std::string& url, const HttpLimits& limits) {
                       limits.trustedCertificates.size(), CURL_BLOB_NOCOPY};
     if (configured && !limits.trustedCertificates.empty()) {
         configured = curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &trusted) == CURLE_OK;
+    }
+    if (configured && limits.connectionCheck) {
+        configured =
+            curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, CheckConnection) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_PREREQDATA, &limits.connectionCheck) == CURLE_OK;
     }
     if (!configured) {
         return page;

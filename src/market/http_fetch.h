@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace pricelet {
 
@@ -50,6 +52,15 @@ struct FetchedPage {
 // environment, except for loopback addresses, which are always reached directly.
 std::string HttpFetch(const std::string& url);
 
+// Asked on every connection a download makes, once it stands and before a
+// request goes out on it: the first one, each one a redirect leads to, and one
+// taken again from libcurl's cache. `address` is the numeric address actually
+// reached ("127.0.0.1", "::1"), whatever name or redirect led there; false
+// ends the download with nothing sent and nothing read, as an unreachable
+// server. A check of the address alone would be fooled by every name it does
+// not resolve the way the resolver does and by every redirect.
+using ConnectionCheck = std::function<bool(const std::string& address, int port)>;
+
 // The same with other limits, for callers (tests) that cannot wait 15 seconds.
 struct HttpLimits {
     long connectTimeoutMs = kHttpConnectTimeoutMs;
@@ -57,6 +68,8 @@ struct HttpLimits {
     std::size_t maxBodyBytes = kHttpMaxBodyBytes;
     // PEM certificates to trust instead of the system's; for tests' own servers.
     std::string trustedCertificates;
+    // None: every connection is used.
+    ConnectionCheck connectionCheck;
 };
 std::string HttpFetch(const std::string& url, const HttpLimits& limits);
 
@@ -83,12 +96,26 @@ class HttpClient {
 
 class CurlHttpClient final : public HttpClient {
   public:
+    CurlHttpClient() = default;
+    // Every connection of every download passes `check` (the program's
+    // loopback rule, which lives in a room above this one).
+    explicit CurlHttpClient(ConnectionCheck check) : check(std::move(check)) {}
+
     FetchResult Fetch(const std::string& url, long timeLimitMs) override {
-        return HttpGet(url, LimitsWithin(timeLimitMs));
+        return HttpGet(url, Limits(timeLimitMs));
     }
     FetchedPage FetchPage(const std::string& url, long timeLimitMs) override {
-        return HttpGetPage(url, LimitsWithin(timeLimitMs));
+        return HttpGetPage(url, Limits(timeLimitMs));
     }
+
+  private:
+    HttpLimits Limits(long timeLimitMs) const {
+        HttpLimits limits = LimitsWithin(timeLimitMs);
+        limits.connectionCheck = check;
+        return limits;
+    }
+
+    ConnectionCheck check;
 };
 
 }  // namespace pricelet

@@ -116,4 +116,65 @@ scenario_untrusted_feed_program() {
     chmod 755 "$E2E_ROOT/app"
 }
 
+# Root's vendor (trusted: the service's user), whose ticker service answers the
+# price with a redirect to $1 (base address), and nobody's server on 18175
+# answering a ticker of 666.66 to whoever asks it.
+serve_redirecting_ticker() {
+    kill "$FEED_PID"
+    e2e_wait_for 10 bash -c '! curl -sf http://127.0.0.1:18170/ >/dev/null'
+    FOREIGN_LOG="$E2E_ARTIFACTS/foreign-ticker.log"
+    ROOT_LOG="$E2E_ARTIFACTS/root-vendor.log"
+    as_nobody /usr/bin/python3 - 18175 <"$E2E_DIR/foreign_vendor.py" >"$FOREIGN_LOG" 2>&1 &
+    E2E_PIDS+=($!)
+    /usr/bin/python3 "$E2E_DIR/foreign_vendor.py" --section root_vendor --version 1.0 \
+        --redirect-ticker "$1" 18170 18171 18172 18173 18174 >"$ROOT_LOG" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait_for 10 grep -q '^listening' "$FOREIGN_LOG" &&
+        e2e_wait_for 10 grep -q '^listening' "$ROOT_LOG"
+}
+root_tickers_above() { (($(grep -c '^request 18174 ' "$ROOT_LOG") > $1)); }
+refused_or_foreign_price_shown() {
+    grep -q 'で待ち受けているのは' "$E2E_ARTIFACTS/pricelet.log" ||
+        status_item prop ToolTip 2>/dev/null | grep -q '666'
+}
+
+# Started at login, the program fetches the ticker from root's service, which
+# answers with a redirect to nobody's port, written as $1 ("127.0.0.1", or
+# "localhost.", a name of loopback the address alone does not show). The
+# program follows it to no byte of nobody's: nobody's server is asked nothing,
+# no price of its shows in the tooltip, and the user is told once who holds
+# the port.
+ticker_redirected_to_another_user() {
+    session_begin sni || return 1
+    serve_redirecting_ticker "http://$1:18175" || { e2e_fail "the servers did not start"; return 1; }
+    install_for_login
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    e2e_wait_for 30 item_registered || { e2e_fail "no tray item"; return 1; }
+    expect "the program asked root's ticker service" e2e_wait_for 30 root_tickers_above 0
+    # Until the refusal is told, or nobody's price shows.
+    e2e_wait_for 30 refused_or_foreign_price_shown
+    status_item prop ToolTip >"$E2E_ARTIFACTS/tooltip.txt" 2>&1
+    expect "nothing reached nobody's server" test "$(grep -c '^request ' "$FOREIGN_LOG")" = 0
+    expect "no price of nobody's in the tooltip" bash -c "! grep -q '666' '$E2E_ARTIFACTS/tooltip.txt'"
+    expect "the user is told once who holds the port" test "$(grep -c \
+        '127\.0\.0\.1:18175 で待ち受けているのは、別のユーザー「nobody」（UID 65534）のプログラムです。' \
+        "$E2E_ARTIFACTS/pricelet.log")" = 1
+    kill "$PRICELET_PID"
+    expect "the program ends on its close request" e2e_wait_for 20 pricelet_ended
+}
+scenario_ticker_redirect_to_another_user() { ticker_redirected_to_another_user 127.0.0.1; }
+
+# The names this machine's resolver gives loopback differ ("localhost." is one
+# only where a resolver strips the dot): this scenario's own hosts file, in its
+# own mount namespace, names it so.
+scenario_ticker_redirect_by_name_to_another_user() {
+    local hosts
+    hosts=$(mktemp /tmp/pricelet-hosts-XXXXXX)
+    printf '127.0.0.1 localhost localhost.\n::1 localhost ip6-localhost\n' >"$hosts"
+    mount --bind "$hosts" /etc/hosts || { e2e_fail "cannot replace /etc/hosts"; return 1; }
+    rm -f "$hosts"
+    ticker_redirected_to_another_user localhost.
+}
+
 e2e_run_scenario "scenario_$E2E_SCENARIO"

@@ -104,5 +104,54 @@ for clients in "${client_counts[@]}"; do
     ((${answered:-0} > to_feed)) || fail "$clients clients: the cache answered nothing itself"
 done
 
+# A query of each request's own names no document of its own: only the value
+# the feed reads makes one, and only a value the feed can answer reaches it.
+expect_status() {
+    local want=$1 path=$2 got
+    got=$(curl -s -o /dev/null -w '%{http_code}' "$path")
+    [[ $got == "$want" ]] && ok "$path: $got" || fail "$path: $got, not $want"
+}
+btcchina=http://127.0.0.1:18173/data/ticker
+expect_status 200 "$btcchina?market=btccny"
+expect_status 200 "$btcchina"
+expect_status 404 "$btcchina?market=btcusd"
+expect_status 200 "$ticker?r=1"
+expect_status 200 "http://127.0.0.1:18170/press_release.php?file_name=pricelet_1.60%20build%201"
+expect_status 404 "http://127.0.0.1:18170/press_release.php?file_name=pricelet_9.99"
+cat >"$work/random-query.lua" <<'LUA'
+-- Each request with a query of its own: FLOOD_QUERY with %d a random number.
+local form = os.getenv("FLOOD_QUERY")
+request = function()
+    return wrk.format("GET", wrk.path .. "?" .. string.format(form, math.random(1, 1000000000)))
+end
+LUA
+printf '%-34s %16s %14s %10s\n' "random queries" "client requests" "feed requests" "at most"
+while IFS='|' read -r role url query answered most_per_run; do
+    logged() { grep -c "^$role GET /${url#http://127.0.0.1:*/} " "$work/feed.log"; }
+    before=$(logged)
+    began=$(date +%s.%N)
+    FLOOD_QUERY=$query wrk -t2 -c8 -d"${seconds}s" -s "$work/random-query.lua" "$url" \
+        >"$work/wrk.out" 2>&1
+    ended=$(date +%s.%N)
+    to_feed=$(($(logged) - before))
+    sent=$(sed -n 's/^ *\([0-9]*\) requests in.*/\1/p' "$work/wrk.out")
+    most=$(awk -v a="$began" -v b="$ended" -v m="$most_per_run" \
+        'BEGIN { print m == "s" ? int(b - a) + 2 : m }')
+    printf '%-34s %16s %14s %10s\n' "${url##*/}?$query" "${sent:-?}" "$to_feed" "$most"
+    ((${sent:-0} > 100)) || fail "$url?$query: only ${sent:-no} requests made: $(cat "$work/wrk.out")"
+    if [[ $answered == 200 ]]; then
+        grep -q 'Non-2xx\|Socket errors' "$work/wrk.out" && fail "$url?$query: $(cat "$work/wrk.out")"
+    else
+        grep -q "Non-2xx or 3xx responses: ${sent:-x}\$" "$work/wrk.out" ||
+            fail "$url?$query: not every answer was a refusal: $(cat "$work/wrk.out")"
+    fi
+    ((to_feed <= most)) || fail "$url?$query: the feed was asked $to_feed times, at most $most"
+done <<TABLE
+coindesk|$ticker|r=%d|200|s
+btcchina|$btcchina|market=btccny&r=%d|200|s
+btcchina|$btcchina|market=btc%d|404|0
+vendor|http://127.0.0.1:18170/press_release.php|file_name=pricelet_%d|404|0
+TABLE
+
 ((failures == 0)) || exit 1
 echo "all passed"

@@ -33,6 +33,8 @@ class HttpTestServer {
         worker = std::thread([this] { server.listen_after_bind(); });
     }
 
+    int Port() const { return port; }
+
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port) + path;
     }

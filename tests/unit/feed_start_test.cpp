@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace pricelet {
@@ -182,6 +183,61 @@ TEST(FeedStart, StartsTheFirstFeedProgramThereIsOnlyWhenNothingAnswersOnLoopback
         // Bounded: a feed that never answers is waited for `patience` only.
         EXPECT_LE(slept, 2s);
     }
+}
+
+// Each of the feed's servers finds a dead feed, not only the vendor: a ticker
+// or the news asked first brings it up as well.
+TEST(FeedStart, EveryServerOfTheFeedIsOneOfItsAddresses) {
+    Endpoints endpoints;
+    endpoints.vendorBase = "http://127.0.0.1:18170";
+    endpoints.newsBase = "http://localhost:18171";
+    endpoints.mtGoxHost = "127.0.0.1:18172";
+    endpoints.btcChinaHost = "[::1]:18173";
+    endpoints.coinDeskHost = "data.example.com:18174";  // a service elsewhere
+    const struct {
+        const char* host;
+        int port;
+        bool feeds;
+    } cases[] = {
+        {"127.0.0.1", 18170, true},  {"localhost", 18170, true}, {"127.0.0.1", 18171, true},
+        {"127.0.0.1", 18172, true},  {"[::1]", 18173, true},     {"127.0.0.1", 18174, false},
+        {"127.0.0.1", 18175, false}, {"127.0.0.1", 80, false},   {"example.com", 18170, false},
+        {"127.0.0.1", 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsFeedAddress(endpoints, c.host, c.port), c.feeds) << c.host << ":" << c.port;
+    }
+}
+
+// Listeners by port, each one there from the `from`-th question on.
+class PortOwners final : public ListenerOwners {
+  public:
+    std::map<int, int> from;
+    int asked = 0;
+    std::vector<unsigned> OwnersOf(const std::string&, int port) override {
+        ++asked;
+        const auto found = from.find(port);
+        return found != from.end() && asked >= found->second ? std::vector<unsigned>{kOwnUid}
+                                                             : std::vector<unsigned>{};
+    }
+};
+
+// The request that started the feed goes out once its own port listens, which
+// may come a moment after the vendor's.
+TEST(FeedStart, AStartForATickerWaitsForTheTickersPort) {
+    PortOwners owners;
+    owners.from = {{18170, 3}, {18174, 6}};
+    RecordingLauncher launcher(true);
+    FeedStarter starter(
+        owners, kOwnUid, launcher, [](const std::string& path) { return path; },
+        [](std::chrono::milliseconds) {});
+    Endpoints endpoints = Endpoints::FromBuild();
+    endpoints.vendorBase = "http://127.0.0.1:18170";
+    const FeedStartResult result =
+        starter.StartIfNoneAnswers(endpoints, kProgram, kBuildFeed, kPath, 2s, 18174);
+    EXPECT_EQ(result.kind, Kind::kStarted);
+    EXPECT_EQ(launcher.started.size(), 1u);
+    EXPECT_GE(owners.asked, 6) << "answered before the ticker's port listened";
 }
 
 TEST(FeedStart, HostAndPortOfTheVendorBase) {

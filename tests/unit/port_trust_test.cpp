@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 
 #include "desktop/listener_owners.h"
 #include "desktop/loopback_guard.h"
+#include "support/http_test_server.h"
+#include "support/scoped_env.h"
 
 namespace pricelet {
 namespace {
@@ -72,6 +75,11 @@ TEST(PortTrust, TheLoopbackAddressesOfAHost) {
         {"localhost", {"127.0.0.1", "::1"}},
         {"LocalHost", {"127.0.0.1", "::1"}},
         {"feed.localhost", {"127.0.0.1", "::1"}},
+        // A name's closing dot names the same host to the resolver and the web engine.
+        {"localhost.", {"127.0.0.1", "::1"}},
+        {"feed.localhost.", {"127.0.0.1", "::1"}},
+        {"127.0.0.1.", {"127.0.0.1"}},
+        {"localhost..", {}},
         {"[::1]", {"::1"}},
         {"::ffff:127.0.0.1", {"127.0.0.1"}},
         {"0.0.0.0", {"127.0.0.1"}},  // reaches this machine's loopback
@@ -83,6 +91,35 @@ TEST(PortTrust, TheLoopbackAddressesOfAHost) {
     for (const auto& c : cases) {
         EXPECT_EQ(LoopbackAddressesOf(c.host), c.addresses) << c.host;
         EXPECT_EQ(IsLoopbackHost(c.host), !c.addresses.empty()) << c.host;
+    }
+}
+
+// A name the hosts file gives loopback is loopback to the web engine, which
+// resolves it there; only the hosts file is read, never the network.
+TEST(PortTrust, TheHostsFileNamesAnAliasOfLoopback) {
+    constexpr const char* kHosts =
+        "127.0.0.1\tlocalhost\n"
+        "127.0.1.1 machine.example.org machine   # the machine's own name\n"
+        "  ::1 ip6-localhost ip6-loopback\r\n"
+        "# 127.0.0.1 commented-out\n"
+        "192.0.2.7 printer Ticker-Alias.\n"
+        "127.0.0.1 ticker-alias\n"
+        "garbage\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> addresses;
+    } cases[] = {
+        {"machine", {"127.0.1.1"}},
+        {"machine.example.org", {"127.0.1.1"}},
+        {"ip6-loopback", {"::1"}},
+        {"ticker-alias", {"192.0.2.7", "127.0.0.1"}},
+        {"commented-out", {}},
+        {"printer", {"192.0.2.7"}},
+        {"garbage", {}},
+        {"nowhere", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HostsFileAddressesOf(kHosts, c.name), c.addresses) << c.name;
     }
 }
 
@@ -252,6 +289,73 @@ TEST_F(LoopbackGuardTest, ARefusedDownloadIsAnUnreachableServerAndNeverLeaves) {
     EXPECT_EQ(http.FetchPage("http://127.0.0.1:18171/z", 1000).bytes, "<p>");
     EXPECT_EQ(inner.fetched,
               (std::vector<std::string>{"http://127.0.0.1:18171/y", "http://127.0.0.1:18171/z"}));
+}
+
+// Real servers on loopback: the user's own, which answers some addresses with a
+// redirect, and one the owners' table gives to another user. The address a
+// download starts from is judged before it leaves; where a redirect or a name
+// led is judged on the connection itself, before a request goes out on it.
+TEST_F(LoopbackGuardTest, EveryConnectionOfADownloadIsJudgedWhereverANameOrRedirectLed) {
+    // A proxy of the machine's would stand between the download and the port.
+    testing::ScopedEnv noHttpProxy{"http_proxy", std::nullopt};
+    testing::ScopedEnv noAllProxy{"all_proxy", std::nullopt};
+    testing::ScopedEnv noAllProxyUpper{"ALL_PROXY", std::nullopt};
+    std::atomic<int> foreignAsked{0};
+    testing::HttpTestServer foreign;
+    foreign.Routes().Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& response) {
+        ++foreignAsked;
+        response.set_content(R"({"last":"666"})", "application/json");
+    });
+    foreign.Start();
+    testing::HttpTestServer own;
+    own.Routes().Get("/ticker", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"last":"123"})", "application/json");
+    });
+    own.Routes().Get("/to-own", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(own.Url("/ticker"));
+    });
+    own.Routes().Get("/to-foreign", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(foreign.Url("/ticker"));
+    });
+    own.Routes().Get(
+        "/to-foreign-by-name", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("http://localhost:" + std::to_string(foreign.Port()) + "/ticker");
+        });
+    own.Start();
+    const std::string foreignPort = std::to_string(foreign.Port());
+    owners.listeners = {{"127.0.0.1:" + std::to_string(own.Port()), {kUser}},
+                        {"127.0.0.1:" + foreignPort, {65534}}};
+    CurlHttpClient curl(guard.ConnectionRule());
+    GuardedHttpClient http(curl, guard);
+
+    const struct {
+        std::string url;
+        FetchOutcome outcome;
+        std::string body;
+    } cases[] = {
+        {own.Url("/ticker"), FetchOutcome::kDocument, R"({"last":"123"})"},
+        {own.Url("/to-own"), FetchOutcome::kDocument, R"({"last":"123"})"},
+        {own.Url("/to-foreign"), FetchOutcome::kUnreachable, ""},
+        {own.Url("/to-foreign-by-name"), FetchOutcome::kUnreachable, ""},
+        // Refused whether or not this machine's resolver knows the name.
+        {"http://localhost.:" + foreignPort + "/ticker", FetchOutcome::kUnreachable, ""},
+        {"http://LocalHost.:" + foreignPort + "/ticker", FetchOutcome::kUnreachable, ""},
+        {foreign.Url("/ticker"), FetchOutcome::kUnreachable, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const FetchResult fetched = http.Fetch(c.url, 3000);
+        EXPECT_EQ(fetched.outcome, c.outcome);
+        EXPECT_EQ(fetched.body, c.body);
+        // The page a start at login holds comes the same way.
+        const FetchedPage page = http.FetchPage(c.url, 3000);
+        EXPECT_EQ(page.outcome, c.outcome);
+        EXPECT_EQ(page.bytes, c.body);
+    }
+    EXPECT_EQ(foreignAsked.load(), 0) << "another user's server was asked";
+    ASSERT_EQ(told.size(), 1u) << "the holder is told of once, however it was reached";
+    EXPECT_EQ(told[0].address, "127.0.0.1:" + foreignPort);
+    EXPECT_EQ(told[0].uid, 65534u);
 }
 
 // A loopback listener on an ephemeral port, and its port.

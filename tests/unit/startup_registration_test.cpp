@@ -7,6 +7,7 @@
 #include <iterator>
 #include <set>
 
+#include "desktop/build_identity.h"
 #include "desktop/process_launcher.h"
 #include "desktop/startup_registration.h"
 #include "support/temp_home.h"
@@ -106,14 +107,69 @@ TEST_F(StartupRegistrationTest, RegisteringCopiesWritesTheEntryAndStartsTheCopy)
 // portable program does: without it, a start at login could never open the
 // window.
 TEST_F(StartupRegistrationTest, RegisteringCopiesTheWindowProgramBesideTheCopy) {
-    const std::string window =
-        home.WriteFile("portable/pricelet-window", "#!/bin/sh\nexit 1\n", fs::perms::owner_all);
+    const std::string window = home.WriteFile(
+        "portable/pricelet-window", "#!/bin/sh\n# " + std::string(BuildIdentity()) + "\nexit 1\n",
+        fs::perms::owner_all);
     paths = InstallPathsFor(executable);
     AnsweringHost host(true);
     ASSERT_TRUE(ToggleStartupRegistration(host, launcher, paths));
     const std::string installedWindow = paths.installFolder + "pricelet-window";
     EXPECT_EQ(ReadAll(installedWindow), ReadAll(window));
     EXPECT_EQ(::access(installedWindow.c_str(), X_OK), 0);
+}
+
+// The window program lands in the user's own folder, where the program trusts
+// whatever it finds: only one the program would start where it lies, and only
+// its own build's, is taken; any other refuses the registration before anything
+// is written.
+TEST_F(StartupRegistrationTest, OnlyATrustedWindowProgramOfTheSameBuildIsCopied) {
+    const std::string ours = "#!/bin/sh\n# " + std::string(BuildIdentity()) + "\nexit 1\n";
+    // The identity split over the edge of the first megabyte read.
+    const std::string large =
+        std::string((1 << 20) - 7, 'x') + std::string(BuildIdentity()) + std::string(5000, 'y');
+    using fs::perms;
+    const struct {
+        const char* name;
+        std::string content;
+        perms mode;
+        perms folderMode;  // of the folder beside the program
+        bool copied;
+    } cases[] = {
+        {"this build's", ours, perms::owner_all, perms::owner_all, true},
+        {"this build's, large", large, perms::owner_all, perms::owner_all, true},
+        {"another build's", "#!/bin/sh\n# pricelet-build:0000\nexit 1\n", perms::owner_all,
+         perms::owner_all, false},
+        {"nothing that says", "#!/bin/sh\nexit 1\n", perms::owner_all, perms::owner_all, false},
+        {"others may write it", ours, perms::owner_all | perms::others_write, perms::owner_all,
+         false},
+        {"others may write its folder", ours, perms::owner_all,
+         perms::owner_all | perms::group_all | perms::others_all, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome caseHome;
+        const std::string program =
+            caseHome.WriteFile("portable/pricelet", "#!/bin/sh\nexit 0\n", perms::owner_all);
+        caseHome.WriteFile("portable/pricelet-window", c.content, perms::owner_all);
+        fs::permissions(caseHome.Root() / "portable/pricelet-window", c.mode);
+        fs::permissions(caseHome.Root() / "portable", c.folderMode);
+        const InstallPaths casePaths = InstallPathsFor(program);
+        ASSERT_FALSE(casePaths.windowProgram.empty());
+        RecordingLauncher caseLauncher;
+        AnsweringHost host(true);
+        EXPECT_EQ(ToggleStartupRegistration(host, caseLauncher, casePaths), c.copied);
+        const std::string installedWindow = casePaths.installFolder + "pricelet-window";
+        if (c.copied) {
+            EXPECT_EQ(ReadAll(installedWindow), c.content);
+            EXPECT_TRUE(IsStartupRegistered(casePaths));
+        } else {
+            EXPECT_FALSE(fs::exists(installedWindow));
+            EXPECT_FALSE(fs::exists(casePaths.installedExecutable));
+            EXPECT_FALSE(fs::exists(casePaths.shortcutPath));
+            EXPECT_TRUE(caseLauncher.started.empty());
+        }
+        fs::permissions(caseHome.Root() / "portable", perms::owner_all);
+    }
 }
 
 TEST_F(StartupRegistrationTest, TheInstalledCopyUnregistersWithoutAsking) {

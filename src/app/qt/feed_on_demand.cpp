@@ -14,7 +14,7 @@
 namespace pricelet {
 
 FeedStartResult StartFeedIfNoneAnswers(ListenerOwners& owners, unsigned ownUid,
-                                       const std::string& programPath) {
+                                       const std::string& programPath, int askedPort) {
     using Kind = FeedStartResult::Kind;
     PosixProcessLauncher launcher;
     FeedStarter starter(
@@ -26,7 +26,7 @@ FeedStartResult StartFeedIfNoneAnswers(ListenerOwners& owners, unsigned ownUid,
     const FeedStartResult result = starter.StartIfNoneAnswers(
         endpoints, programPath,
         std::filesystem::weakly_canonical(std::string(build::kBuildFeedProgram), ignored).string(),
-        qEnvironmentVariable("PATH").toStdString(), std::chrono::seconds(10));
+        qEnvironmentVariable("PATH").toStdString(), std::chrono::seconds(10), askedPort);
     const std::string where = endpoints.vendorBase;
     switch (result.kind) {
         case Kind::kNotLoopback:
@@ -54,6 +54,13 @@ FeedStartResult StartFeedIfNoneAnswers(ListenerOwners& owners, unsigned ownUid,
             break;
     }
     return result;
+}
+
+bool StartFeedFor(ListenerOwners& owners, unsigned ownUid, const std::string& programPath,
+                  const std::string& host, int port) {
+    return IsFeedAddress(Endpoints::FromBuild(), host, port) &&
+           StartFeedIfNoneAnswers(owners, ownUid, programPath, port).kind ==
+               FeedStartResult::Kind::kStarted;
 }
 
 }  // namespace pricelet

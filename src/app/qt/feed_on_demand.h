@@ -13,8 +13,15 @@
 
 namespace pricelet {
 
-// `programPath` is the program's file (pricelet, also for its window process).
+// `programPath` is the program's file (pricelet, also for its window process);
+// `askedPort` the feed's port a request waits for (0: none in particular).
 FeedStartResult StartFeedIfNoneAnswers(ListenerOwners& owners, unsigned ownUid,
-                                       const std::string& programPath);
+                                       const std::string& programPath, int askedPort = 0);
+
+// For the loopback guard: starts the feed when `host`:`port` is one of the
+// feed's servers (vendor, news, a ticker service) and nothing answers; true
+// when a feed was started and answers there now.
+bool StartFeedFor(ListenerOwners& owners, unsigned ownUid, const std::string& programPath,
+                  const std::string& host, int port);
 
 }  // namespace pricelet
