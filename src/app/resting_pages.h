@@ -4,7 +4,8 @@
 // program that maps the same file. Dropping them from this process's mappings
 // costs nothing now and a minor fault when one is needed again; the program's
 // working set comes back by itself, the rest stays out of its memory. Pages the
-// program wrote (relocated data, the heap, copies of file pages) are kept.
+// program wrote (relocated data, the heap, copies of file pages), resident or
+// in swap, are kept: dropping one would read the file's bytes in its place.
 #pragma once
 
 #include <cstddef>
@@ -23,14 +24,20 @@ struct MappedRange {
     std::size_t residentKib = 0;
     // Private copies: the pages this process wrote. A file's pages it only read
     // are the page cache's, even while the cache has yet to write them back.
+    // Anonymous counts only the resident ones; a written page the kernel put
+    // in swap shows only in Swap and SwapPss.
     std::size_t anonymousKib = 0;
+    std::size_t privateDirtyKib = 0;
+    std::size_t swapKib = 0;
+    std::size_t swapPssKib = 0;
     std::string flags;  // VmFlags, two letters each
 };
 
 std::vector<MappedRange> ParseSmaps(std::string_view smaps);
 
 // Only resident pages of a file this process can neither write through this
-// mapping nor has written, in a mapping the kernel lets go of.
+// mapping nor has written anywhere in it, resident or in swap, in a mapping
+// the kernel lets go of.
 bool MayGiveBack(const MappedRange& range);
 
 struct GivenBack {
@@ -38,8 +45,11 @@ struct GivenBack {
     std::size_t kib = 0;
 };
 
-// Drops every resident page MayGiveBack allows from this process's mappings.
-// Linux; elsewhere gives back nothing.
+// Gives back every resident page MayGiveBack allows. A loaded object's pages
+// are dropped from its mappings while the loader's lock keeps it loaded, so
+// that no other mapping can have taken its place since smaps was read; any
+// other file's are handed to the kernel's reclaim (MADV_PAGEOUT), which loses
+// nothing wherever it lands. Linux; elsewhere gives back nothing.
 GivenBack GiveBackRestingPages();
 
 }  // namespace pricelet

@@ -21,7 +21,9 @@ namespace pricelet::feed::testing {
 
 class ChildFeed {
   public:
-    explicit ChildFeed(std::vector<std::string> args) {
+    // `launcher`, when given, is a program and its arguments that run the
+    // feed (found on PATH), such as a tracer.
+    explicit ChildFeed(std::vector<std::string> args, std::vector<std::string> launcher = {}) {
         int outPipe[2], errPipe[2];
         if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
             return;
@@ -33,12 +35,13 @@ class ChildFeed {
         posix_spawn_file_actions_addclose(&actions, outPipe[0]);
         posix_spawn_file_actions_addclose(&actions, errPipe[0]);
         args.insert(args.begin(), PRICELET_FEED_TEST_PROGRAM);
+        args.insert(args.begin(), launcher.begin(), launcher.end());
         std::vector<char*> argv;
         for (std::string& arg : args) {
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
             pid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);

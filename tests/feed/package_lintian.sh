@@ -14,9 +14,6 @@ left=(
     # and the changelog's signature name a placeholder until it has.
     bogus-mail-host
     bogus-mail-host-in-debian-changelog
-    # The build's flags are the project's, not dpkg-buildflags': fortified
-    # functions need -D_FORTIFY_SOURCE on every object of the core and feed.
-    hardening-no-fortify-functions
     # The feed's service lives on socket activation, which sysvinit cannot
     # give; without systemd the feed is started by hand.
     package-supports-alternative-init-but-no-init.d-script

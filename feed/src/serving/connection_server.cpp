@@ -14,7 +14,10 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -26,8 +29,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Sent to the thread that waits in accept() on a handed socket, only to
-// interrupt it; no other part of the feed uses real-time signals.
+// Sent to the thread that waits in accept(), only to interrupt it; no other
+// part of the feed uses real-time signals.
 int AcceptWakeSignal() {
     return SIGRTMIN;
 }
@@ -283,6 +286,42 @@ class Connection final : public httplib::Stream {
     mutable Clock::time_point writeDeadline{};
 };
 
+// The pause after a failed accept(): short at first, longer while the
+// failures go on, so that a lasting shortage costs a few wakes a second.
+class AcceptPause {
+  public:
+    // Waits before the next try; a stop's signal cuts the wait short.
+    void After(int error, int port) {
+        if (failures++ == 0) {
+            std::cerr << "pricelet-feed: accepting on port " << port
+                      << " failed: " << std::strerror(error) << "; trying again\n";
+        }
+        const int ms = std::min(kLongestMs, kFirstMs << std::min(failures - 1, 10));
+        poll(nullptr, 0, ms);
+    }
+    void Reset() { failures = 0; }
+
+  private:
+    static constexpr int kFirstMs = 10;
+    static constexpr int kLongestMs = 500;
+    int failures = 0;
+};
+
+int PortOf(socket_t sock) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return -1;
+    }
+    if (address.ss_family == AF_INET) {
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    }
+    if (address.ss_family == AF_INET6) {
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    }
+    return -1;
+}
+
 bool AnnouncesBody(const httplib::Request& req) {
     if (req.has_header("Transfer-Encoding")) {
         return true;
@@ -322,16 +361,9 @@ void ConnectionServer::Slots::Give() {
 }
 
 int ConnectionServer::Adopt(int fd) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    const int port = PortOf(fd);
+    if (port < 0) {
         return -1;
-    }
-    int port = -1;
-    if (address.ss_family == AF_INET) {
-        port = ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
-    } else if (address.ss_family == AF_INET6) {
-        port = ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
     }
     // Accepted connections inherit it: headers and body go out in two writes,
     // which Nagle's algorithm would hold apart.
@@ -347,15 +379,16 @@ int ConnectionServer::Adopt(int fd) {
     if (flags != -1 && (flags & O_NONBLOCK) != 0) {
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
-    InstallAcceptWake();
     handed = fd;
     svr_sock_ = fd;
     return port;
 }
 
 ConnectionServer::~ConnectionServer() {
-    if (handed != INVALID_SOCKET) {
-        close(handed);
+    // The only close of the listening socket, bound or handed: the accept
+    // loop never closes it, whatever accept() said.
+    if (svr_sock_ != INVALID_SOCKET) {
+        close(svr_sock_);
     }
 }
 
@@ -378,25 +411,44 @@ void ConnectionServer::Shutdown() {
             }
         }
     }
-    if (handed != INVALID_SOCKET) {
-        // The loop sees the socket gone at its next turn, which the signal
-        // brings about; one sent before the thread entered accept() is lost,
-        // so it is sent until the loop has ended. The socket is closed, not
-        // shut down, once it has (the destructor).
-        svr_sock_ = INVALID_SOCKET;
-        while (listenerKnown.load() && is_running() && !acceptEnded.load()) {
-            pthread_kill(listener, AcceptWakeSignal());
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    } else {
-        stop();
+    // The loop sees the request at its next turn, which the signal brings
+    // about; one sent before the thread entered accept() is lost, so it is
+    // sent until the loop has ended. The socket is never shut down: a handed
+    // one is the manager's, and the destructor closes either kind.
+    stopRequested.store(true);
+    while (listenerKnown.load() && !acceptEnded.load()) {
+        pthread_kill(listener, AcceptWakeSignal());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
 bool ConnectionServer::Listen() {
+    const socket_t listening = svr_sock_;
+    if (listening == INVALID_SOCKET) {
+        return false;
+    }
+    InstallAcceptWake();
     listener = pthread_self();
+    std::unique_ptr<httplib::TaskQueue> tasks(new_task_queue());
     listenerKnown.store(true);
-    return listen_after_bind();
+    serving.store(true);
+    const int port = PortOf(listening);
+    AcceptPause pause;
+    while (!stopRequested.load()) {
+        const socket_t sock = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        if (sock != INVALID_SOCKET) {
+            pause.Reset();
+            tasks->enqueue([this, sock] { process_and_close_socket(sock); });
+            continue;
+        }
+        const int error = errno;
+        if (error != EINTR && !stopRequested.load()) {
+            pause.After(error, port);
+        }
+    }
+    tasks->shutdown();  // sets acceptEnded
+    serving.store(false);
+    return true;
 }
 
 std::optional<std::uint64_t> ConnectionServer::Admit(socket_t sock) {

@@ -52,7 +52,7 @@ class ConnectionServer final : public httplib::Server {
     // manager opened and handed over, as if it had bound it itself; gives its
     // port, or -1 when `fd` has none. The socket stays the manager's: it is
     // never shut down nor listened on again, and this copy of it is closed
-    // once the server has stopped.
+    // once the server is gone.
     int Adopt(int fd);
 
     // Lets as many connections wait to be accepted as the server keeps open,
@@ -61,13 +61,22 @@ class ConnectionServer final : public httplib::Server {
     // socket keeps the queue its manager gave it.
     void WidenAcceptQueue();
 
-    // httplib's listen_after_bind, from the thread that will accept: a stop
-    // must be able to wake that thread.
+    // Accepts connections on the bound or adopted socket until Shutdown, in
+    // the calling thread, which a stop wakes. httplib's own loop gives up the
+    // socket at the first error of accept() it does not know, and the port
+    // goes deaf; here every error is waited out with a short pause, since
+    // the socket still listens: the kernel short of memory, the descriptor
+    // tables full, a client gone before its connection was taken. The
+    // socket is closed once, by the destructor. False without a socket.
     bool Listen();
+
+    // True while Listen is in its accept loop.
+    bool Serving() const { return serving.load(); }
 
     // Stops accepting and ends the connections that wait for a further
     // request; a connection not yet answered gets its answer first. What
     // waits in a handed socket's queue stays there for the next server.
+    // Returns once the accept loop has ended.
     void Shutdown();
 
   private:
@@ -112,10 +121,12 @@ class ConnectionServer final : public httplib::Server {
     std::uint64_t nextId = 0;
     bool shuttingDown = false;
     socket_t handed = INVALID_SOCKET;
-    // The thread in Listen, woken by a signal when a handed socket's server
-    // stops; it has left its accept loop once `acceptEnded` is set.
+    // The thread in Listen, woken by a signal when the server stops; it has
+    // left its accept loop once `acceptEnded` is set.
     pthread_t listener{};
     std::atomic<bool> listenerKnown{false};
+    std::atomic<bool> serving{false};
+    std::atomic<bool> stopRequested{false};
     std::atomic<bool> acceptEnded{false};
 };
 

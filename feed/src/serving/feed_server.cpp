@@ -333,7 +333,7 @@ void FeedServer::Stop() {
     stopping.store(true);
     for (std::size_t i = 0; i < threads.size(); ++i) {
         // A stop that comes before the loop has begun would be lost: wait for it.
-        while (!servers[i]->is_running() && !finished[i].load()) {
+        while (!servers[i]->Serving() && !finished[i].load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         servers[i]->Shutdown();
