@@ -167,7 +167,9 @@ int main(int argc, char* argv[]) {
 
     QObject::connect(
         &webPage, &DeferredWebPage::beforeNavigate, &window,
-        [&dialog](const QString& url, bool) { dialog.OnBeforeNavigate(url.toStdString()); });
+        [&dialog](const QString& url, bool isMainFrame) {
+            dialog.OnBeforeNavigate(url.toStdString(), isMainFrame);
+        });
     QObject::connect(&webPage, &DeferredWebPage::documentComplete, &window,
                      [&dialog, &window](const QString& url) {
                          dialog.OnDocumentComplete(url.toStdString());

@@ -1,6 +1,9 @@
 // The settings file: the current market's conversion inputs and last price, and
 // the program's own switches, between the file and the price watch.
+#include <cstdio>
+
 #include "common/paths.h"
+#include "common/text.h"
 #include "settings/saved_settings.h"
 #include "settings/setting_store.h"
 #include "settings/settings_keys.h"
@@ -19,25 +22,43 @@ bool MainDialog::LoadSettings() {
     return true;
 }
 
-bool MainDialog::SaveSettings() {
+SettingsSave MainDialog::SaveSettings() {
     // A close before the first market page completed (the engine's error page, a
     // newer start during the load) would write defaults over the user's file.
     if (!settingsLoaded) {
-        return false;
+        return SettingsSave::kNotLoaded;
     }
     SettingsToSave settings;
-    settings.section = watch.Market().iniSection;
-    for (const char* key : kConversionKeys) {
-        std::string text;
-        if (page.GetInputValue(key, text)) {
-            settings.inputs.emplace_back(key, std::move(text));
+    const std::string& section = watch.Market().iniSection;
+    const bool marketAllowed = MarketSectionAllowed(marketPages, section);
+    if (marketAllowed) {
+        settings.section = section;
+        for (const char* key : kConversionKeys) {
+            std::string text;
+            if (page.GetInputValue(key, text)) {
+                settings.inputs.emplace_back(key, std::move(text));
+            }
         }
+        settings.lastPrice = watch.Price();
+    } else {
+        std::fprintf(stderr,
+                     "pricelet: the page names the market \"%s\", which the market list does "
+                     "not: its inputs and price are not saved\n",
+                     Utf8Prefix(section, kSettingValueMaxChars).c_str());
     }
-    settings.lastPrice = watch.Price();
     settings.switches = watch.Switches();
     settings.lastMarket = MarketOfPage(marketPages, FileNameOf(CurrentUrl()));
-    SettingStore::Instance().Write(ChangesToSave(settings));
-    return true;
+    const SettingsWrite written = SettingStore::Instance().Write(ChangesToSave(settings));
+    if (written == SettingsWrite::kTooLarge) {
+        std::fprintf(stderr,
+                     "pricelet: settings not saved: %s would grow past %zu bytes\n",
+                     SettingStore::Instance().FilePath().c_str(), kSettingsFileMaxBytes);
+        return SettingsSave::kTooLarge;
+    }
+    if (!Stored(written)) {
+        return SettingsSave::kFailed;
+    }
+    return marketAllowed ? SettingsSave::kSaved : SettingsSave::kMarketRefused;
 }
 
 }  // namespace pricelet
