@@ -1,8 +1,8 @@
 #include "window/held_document.h"
 
 #include "common/text.h"
-#include "window/page_copy_bounds.h"
 #include "window/markup_values.h"
+#include "window/page_copy_bounds.h"
 #include "window/page_encoding.h"
 
 namespace pricelet {

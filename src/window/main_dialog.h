@@ -160,6 +160,8 @@ class MainDialog final : private WatchHost {
     bool firstMainPageLoad = true;
     // Set by the first LoadSettings; SaveSettings writes nothing before.
     bool settingsLoaded = false;
+    // Saves of this run that left out a market the list does not name.
+    unsigned long refusedMarketSaves = 0;
     // The market pages the vendor lists, by the settings' market name.
     MarketPages marketPages;
     TrackingTip licenceTip;

@@ -11,6 +11,15 @@
 
 namespace pricelet {
 
+namespace {
+bool IsPowerOfTen(unsigned long n) {
+    while (n >= 10 && n % 10 == 0) {
+        n /= 10;
+    }
+    return n == 1;
+}
+}  // namespace
+
 bool MainDialog::LoadSettings() {
     const SettingStore& store = SettingStore::Instance();
     const SavedMarket market = ReadSavedMarket(store, watch.Market().iniSection);
@@ -40,18 +49,19 @@ SettingsSave MainDialog::SaveSettings() {
             }
         }
         settings.lastPrice = watch.Price();
-    } else {
+    } else if (IsPowerOfTen(++refusedMarketSaves)) {
+        // Said the first time, and then ever more rarely: a page that names
+        // a new market at every load must not flood the log either.
         std::fprintf(stderr,
                      "pricelet: the page names the market \"%s\", which the market list does "
-                     "not: its inputs and price are not saved\n",
-                     Utf8Prefix(section, kSettingValueMaxChars).c_str());
+                     "not: its inputs and price are not saved (%lu such saves so far)\n",
+                     Utf8Prefix(section, kSettingValueMaxChars).c_str(), refusedMarketSaves);
     }
     settings.switches = watch.Switches();
     settings.lastMarket = MarketOfPage(marketPages, FileNameOf(CurrentUrl()));
     const SettingsWrite written = SettingStore::Instance().Write(ChangesToSave(settings));
     if (written == SettingsWrite::kTooLarge) {
-        std::fprintf(stderr,
-                     "pricelet: settings not saved: %s would grow past %zu bytes\n",
+        std::fprintf(stderr, "pricelet: settings not saved: %s would grow past %zu bytes\n",
                      SettingStore::Instance().FilePath().c_str(), kSettingsFileMaxBytes);
         return SettingsSave::kTooLarge;
     }

@@ -36,8 +36,7 @@ bool BoundPageCopy(ElementProperties& elements) {
     for (auto element = elements.begin(); element != elements.end();) {
         auto& properties = element->second;
         if (properties.size() > kMaxCopiedProperties) {
-            properties.erase(std::next(properties.begin(), kMaxCopiedProperties),
-                             properties.end());
+            properties.erase(std::next(properties.begin(), kMaxCopiedProperties), properties.end());
             whole = false;
         }
         if (!budget.Take(element->first, properties)) {

@@ -1,5 +1,6 @@
 // The arithmetic that keeps the window and the licence tooltip on their monitor:
-// the window sized to its page, never below a minimum nor past the work area; the tooltip lifted out of the area below the work area.
+// the window sized to its page, never below a minimum nor past the work area; the tooltip lifted
+// out of the area below the work area.
 #pragma once
 
 #include <optional>

@@ -153,6 +153,7 @@ TEST_F(WindowSide, NothingIsSavedBeforeTheSettingsWereLoaded) {
 
     // Once loaded, the next close saves what the user has now.
     ShowMarketPage();
+    dialogState().marketPages = {{"cdbpi_btcusd", "cdbpi_btcusd_1501.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
     page.Element(RowId(ids::kCurrencyToBtcAmount, 1)).value = "778";
     dialog->OnDestroy();

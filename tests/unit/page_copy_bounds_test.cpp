@@ -30,7 +30,8 @@ TEST(BoundPageCopy, KeepsTheFirstElementsThatFitAndSaysWhenItDroppedAny) {
     }
     // An element of the full share of bytes, the id's included.
     const std::size_t bytesPerElement = kMaxCopiedBytes / 10;
-    const std::size_t valueForShare = bytesPerElement - IdOf(0).size() - std::string("value").size();
+    const std::size_t valueForShare =
+        bytesPerElement - IdOf(0).size() - std::string("value").size();
     struct Case {
         const char* name;
         ElementProperties elements;

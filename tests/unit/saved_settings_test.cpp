@@ -102,9 +102,8 @@ TEST(MarketSectionAllowed, OnlyAMarketOfTheListAndNeverTheProgramsOwnSection) {
         const char* section;
         bool allowed;
     } cases[] = {
-        {"mtgox_usd", true},   {"MTGOX_USD", false},   {"mtgox_usd ", false},
-        {"other", false},      {"", false},            {"Setting", false},
-        {"setting", false},    {"mtgox.php", false},
+        {"mtgox_usd", true}, {"MTGOX_USD", false}, {"mtgox_usd ", false}, {"other", false},
+        {"", false},         {"Setting", false},   {"setting", false},    {"mtgox.php", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MarketSectionAllowed(pages, c.section), c.allowed) << c.section;

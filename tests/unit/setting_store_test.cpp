@@ -231,8 +231,8 @@ TEST_F(SettingStoreTest, AWriteThatWouldGrowTheFilePastItsBoundChangesNothing) {
          "abcd", SettingsWrite::kTooLarge},
         {"a file already past the bound keeps its size", kSettingsFileMaxBytes + 10, "Setting",
          "Key", "xyz", SettingsWrite::kWritten},
-        {"a file already past the bound shrinks", kSettingsFileMaxBytes + 10, "Setting", "Key",
-         "x", SettingsWrite::kWritten},
+        {"a file already past the bound shrinks", kSettingsFileMaxBytes + 10, "Setting", "Key", "x",
+         SettingsWrite::kWritten},
     };
     for (const Case& c : cases) {
         const std::string before = fileOf(c.fileBytes);
@@ -385,7 +385,7 @@ TEST_F(SettingStoreTest, ChangesGoInTogetherAndALaterValueWins) {
     changes.SetBool("Setting", "On", true);
     changes.SetDouble("market", "LastPrice", 15);
     changes.SetString("Setting", "Key", "second");
-    ASSERT_TRUE(store.Write(changes));
+    ASSERT_EQ(store.Write(changes), SettingsWrite::kWritten);
     EXPECT_EQ(Slurp(path),
               "; kept\n[Setting]\nKey=second\nOn=true\n\n[market]\nLastPrice=15.000000\n");
 }
@@ -395,15 +395,15 @@ TEST_F(SettingStoreTest, ARefusedValueIsLeftOutAndTheOthersAreWritten) {
     SettingChanges changes;
     changes.SetString("Setting", "Key", "two\nlines");
     changes.SetString("Setting", "Other", "new");
-    EXPECT_FALSE(store.Write(changes));
+    EXPECT_EQ(store.Write(changes), SettingsWrite::kPartly);
     EXPECT_EQ(Slurp(path), "[Setting]\nKey=old\nOther=new\n");
 
     // Nothing to write creates no file.
     store.SetFilePath(temp.File("none.ini"));
-    EXPECT_FALSE(store.Write(SettingChanges()));
+    EXPECT_EQ(store.Write(SettingChanges()), SettingsWrite::kFailed);
     SettingChanges refusedOnly;
     refusedOnly.SetString("Setting", "Key", std::string("zero\0byte", 10));
-    EXPECT_FALSE(store.Write(refusedOnly));
+    EXPECT_EQ(store.Write(refusedOnly), SettingsWrite::kFailed);
     EXPECT_FALSE(std::filesystem::exists(temp.File("none.ini")));
 }
 
@@ -420,7 +420,7 @@ TEST_F(SettingStoreTest, KilledWhileWritingASetTheFileHoldsOneWholeSet) {
         for (const auto& [section, key] : keys) {
             changes.SetString(section, key, std::to_string(generation));
         }
-        return SettingStore::Instance().Write(changes);
+        return Stored(SettingStore::Instance().Write(changes));
     };
     ASSERT_TRUE(writeSet(0));
 

@@ -84,20 +84,33 @@ TEST(FitWindowRect, NeverPassesTheWorkArea) {
     };
     const Case cases[] = {
         {"page that fits", WindowAt(100, 50), 300, 200, {}, panels, {100, 50, 596, 400}},
-        {"taller than the work area", WindowAt(10, 10), 300, 2000, {}, panels,
-         {10, 28, 506, 1040}},
-        {"wider than the work area", WindowAt(300, 50), 5000, 200, {}, panels,
-         {0, 50, 1920, 400}},
-        {"wide enough to pass the right edge", WindowAt(1500, 50), 800, 200, {}, panels,
+        {"taller than the work area", WindowAt(10, 10), 300, 2000, {}, panels, {10, 28, 506, 1040}},
+        {"wider than the work area", WindowAt(300, 50), 5000, 200, {}, panels, {0, 50, 1920, 400}},
+        {"wide enough to pass the right edge",
+         WindowAt(1500, 50),
+         800,
+         200,
+         {},
+         panels,
          {1920 - 816, 50, 1920, 400}},
-        {"enormous at 144 dpi", WindowAt(100, 100), 30000000, 30000000, {1.5, 1.5}, panels,
+        {"enormous at 144 dpi",
+         WindowAt(100, 100),
+         30000000,
+         30000000,
+         {1.5, 1.5},
+         panels,
          {0, 28, 1920, 1040}},
-        {"enormous on the right-hand monitor", WindowAt(100, 100), 30000000, 30000000, {}, right,
+        {"enormous on the right-hand monitor",
+         WindowAt(100, 100),
+         30000000,
+         30000000,
+         {},
+         right,
          {0, 28, 1920, 1040}},
     };
     for (const Case& c : cases) {
-        const Rect fitted = FitWindowRect(c.window, 600, 400, c.scrollWidth, c.scrollHeight,
-                                          c.scale, c.monitor);
+        const Rect fitted =
+            FitWindowRect(c.window, 600, 400, c.scrollWidth, c.scrollHeight, c.scale, c.monitor);
         EXPECT_EQ(fitted, c.expected) << c.name;
         const auto onScreen = ToScreen(fitted, c.monitor);
         ASSERT_TRUE(onScreen.has_value()) << c.name;

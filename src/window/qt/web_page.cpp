@@ -184,8 +184,7 @@ void WebPage::OnNavigationStarting(const QUrl& url, bool isMainFrame) {
     // The page being left is gone for the program from here on: no events, no
     // reads, until the next document has completed.
     // Only the last few documents can still have messages on their way.
-    if (std::find(oldDocuments.begin(), oldDocuments.end(), documentToken) ==
-        oldDocuments.end()) {
+    if (std::find(oldDocuments.begin(), oldDocuments.end(), documentToken) == oldDocuments.end()) {
         oldDocuments.push_back(documentToken);
         if (oldDocuments.size() > kOldDocumentsKept) {
             oldDocuments.pop_front();
