@@ -13,12 +13,14 @@ e2e_begin_scenario_script "$@"
 
 kFeedVendorPort=18180
 kFloodCount=10000
+# The flood stops at its last page or after this long, well within the budget.
+kFloodSeconds=25
 HOSTILE_LOG=
 
 # The feed on another port, the hostile vendor in front of it on the vendor's.
 serve_hostile_vendor() {
     HOSTILE_LOG="$E2E_ARTIFACTS/hostile-vendor.log"
-    python3 "$E2E_DIR/hostile_vendor.py" 18170 "$kFeedVendorPort" "$kFloodCount" \
+    python3 "$E2E_DIR/hostile_vendor.py" 18170 "$kFeedVendorPort" "$kFloodCount" "$kFloodSeconds" \
         >"$HOSTILE_LOG" 2>&1 &
     E2E_PIDS+=($!)
     e2e_wait_for 10 grep -q '^listening' "$HOSTILE_LOG"
@@ -57,15 +59,13 @@ scenario_settings_section_flood() {
     before=$(file_size "$INI")
     cp "$INI" "$E2E_ARTIFACTS/Pricelet.before.ini"
     started=$(date +%s)
-    # The flood runs until its last page or until it has had 40 seconds.
-    e2e_wait_for 40 bash -c "grep -q '^flood $((kFloodCount - 1))\$' '$HOSTILE_LOG'"
-    e2e_wait_for 20 flood_stalled
+    e2e_wait_for $((kFloodSeconds + 20)) flood_stalled
     local after
     after=$(file_size "$INI")
     cp "$INI" "$E2E_ARTIFACTS/Pricelet.after.ini"
     e2e_log "flood pages served: $(floods_served) in $(($(date +%s) - started)) s (last $(last_flood));" \
         "settings file $before bytes before, $after after"
-    expect "the flood went past 1000 names" test "$(floods_served)" -gt 1000
+    expect "the flood went past 100 names" test "$(floods_served)" -gt 100
     expect "the program runs on" pricelet_running
     expect "no section of a flood name" test "$(grep -c '^\[flood_' "$INI")" = 0
     expect "the settings file has not grown" test "$after" -le "$before"

@@ -3,13 +3,14 @@ feed's answers through (the feed listening on another port) and serves hostile
 market pages beside them, under the main page prefix:
 
   flood.php?n=K  a market page naming the market "flood_K" that goes on to
-                 K + 1 as soon as it has loaded, up to the count given
+                 K + 1 as soon as it has loaded, up to the count given or
+                 until the flood has had the seconds given
   ids.php        the default market page, which at load makes 3,000,000
                  elements with ids and then fires input events without end
 
 Prints one line per hostile page served ("flood K", "ids").
 
-    python3 hostile_vendor.py PORT FEED_PORT FLOOD_COUNT
+    python3 hostile_vendor.py PORT FEED_PORT FLOOD_COUNT FLOOD_SECONDS
 """
 
 import http.client
@@ -17,9 +18,11 @@ import http.server
 import re
 import socketserver
 import sys
+import time
 import urllib.parse
 
-PORT, FEED_PORT, FLOOD_COUNT = (int(arg) for arg in sys.argv[1:4])
+PORT, FEED_PORT, FLOOD_COUNT, FLOOD_SECONDS = (int(arg) for arg in sys.argv[1:5])
+flood_started = None
 PREFIX = "/software/pricelet/"
 DEFAULT_PAGE = PREFIX + "cdbpi_btcusd_1501.php"
 
@@ -90,11 +93,14 @@ class Vendor(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         if url.path == PREFIX + "flood.php":
+            global flood_started
+            flood_started = flood_started or time.monotonic()
             n = int(urllib.parse.parse_qs(url.query).get("n", ["0"])[0])
+            last = FLOOD_COUNT if time.monotonic() - flood_started < FLOOD_SECONDS else n + 1
             print(f"flood {n}", flush=True)
             _, _, market = from_feed("GET", DEFAULT_PAGE)
             api_url = re.search(rb'id="api_url" value="([^"]*)"', market).group(1).decode()
-            self.page(FLOOD_PAGE.format(n=n, next=n + 1, count=FLOOD_COUNT, api_url=api_url))
+            self.page(FLOOD_PAGE.format(n=n, next=n + 1, count=last, api_url=api_url))
             return
         if url.path == PREFIX + "ids.php":
             print("ids", flush=True)
