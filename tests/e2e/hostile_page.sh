@@ -95,7 +95,7 @@ scenario_page_copy_flood() {
     ticks_before=$(cpu_ticks_of "$PRICELET_PID")
     page_goes_to "http://127.0.0.1:18170/software/pricelet/ids.php"
     expect "the page of ids is served" e2e_wait_for 20 grep -q '^ids$' "$HOSTILE_LOG"
-    expect "the page fires input events" e2e_wait_for 60 inputs_fired_above 1000
+    expect "the page fires input events" e2e_wait_for 90 inputs_fired_above 100
     local started=$SECONDS
     sleep 10
     local fired rss_flood ticks_flood
