@@ -31,5 +31,5 @@ int main(int argc, char** argv) {
     changes.SetBool(pricelet::kSettingSection, pricelet::kKeyBalloonForNews, generation % 2 == 0);
     changes.SetString(pricelet::kSettingSection, pricelet::kKeyLastMarket,
                       "market" + std::to_string(generation));
-    return store.Write(changes) ? 0 : 1;
+    return Stored(store.Write(changes)) ? 0 : 1;
 }

@@ -166,9 +166,10 @@ int main(int argc, char* argv[]) {
     window.SetDialog(&dialog);
     app.SetFailureHandler([&dialog](const std::string& text) { dialog.ReportError(text); });
 
-    QObject::connect(
-        &webPage, &DeferredWebPage::beforeNavigate, &window,
-        [&dialog](const QString& url, bool) { dialog.OnBeforeNavigate(url.toStdString()); });
+    QObject::connect(&webPage, &DeferredWebPage::beforeNavigate, &window,
+                     [&dialog](const QString& url, bool isMainFrame) {
+                         dialog.OnBeforeNavigate(url.toStdString(), isMainFrame);
+                     });
     QObject::connect(&webPage, &DeferredWebPage::documentComplete, &window,
                      [&dialog, &window](const QString& url) {
                          dialog.OnDocumentComplete(url.toStdString());

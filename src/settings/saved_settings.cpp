@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/text.h"
 #include "settings/setting_store.h"
 #include "settings/settings_keys.h"
 
@@ -42,11 +43,13 @@ SavedSwitches ReadSavedSwitches(const SettingStore& store) {
 
 SettingChanges ChangesToSave(const SettingsToSave& settings) {
     SettingChanges changes;
-    for (const auto& [key, text] : settings.inputs) {
-        changes.SetString(settings.section, key, text);
+    if (settings.section) {
+        for (const auto& [key, text] : settings.inputs) {
+            changes.SetString(*settings.section, key, text);
+        }
+        changes.SetDouble(*settings.section, kKeyLastPrice, settings.lastPrice);
+        AddAlertChanges(changes, *settings.section, settings.alert);
     }
-    changes.SetDouble(settings.section, kKeyLastPrice, settings.lastPrice);
-    AddAlertChanges(changes, settings.section, settings.alert);
     changes.SetDouble(kSettingSection, kKeyIntervalSecond, settings.switches.intervalSeconds);
     changes.SetBool(kSettingSection, kKeyBalloonForPrice, settings.switches.balloonForPrice);
     changes.SetBool(kSettingSection, kKeyBalloonForNews, settings.switches.balloonForNews);
@@ -54,6 +57,13 @@ SettingChanges ChangesToSave(const SettingsToSave& settings) {
         changes.SetString(kSettingSection, kKeyLastMarket, *settings.lastMarket);
     }
     return changes;
+}
+
+bool MarketSectionAllowed(const std::unordered_map<std::string, std::string>& marketPages,
+                          const std::string& section) {
+    // Section names are compared without regard to case in the file.
+    return marketPages.count(section) != 0 &&
+           ToLowerAscii(section) != ToLowerAscii(kSettingSection);
 }
 
 std::optional<std::string> MarketOfPage(

@@ -38,7 +38,9 @@ struct SavedSwitches {
 SavedSwitches ReadSavedSwitches(const SettingStore& store);
 
 struct SettingsToSave {
-    std::string section;      // the current market's
+    // The current market's; none when the page named no market of the list,
+    // and only "Setting" is written.
+    std::optional<std::string> section;
     ConversionInputs inputs;  // those the page has
     double lastPrice = 0.0;
     AlertSettings alert;  // the market's
@@ -49,6 +51,12 @@ struct SettingsToSave {
 // Every key of one save, for one replacement of the file: a kill while saving
 // never leaves the inputs of one save beside the price of another.
 SettingChanges ChangesToSave(const SettingsToSave& settings);
+
+// Whether a page's market name may name a section of the file: only a market
+// of the vendor's list, and never the program's own "Setting". Each name a page
+// gives would otherwise add a section, and a page can give any number.
+bool MarketSectionAllowed(const std::unordered_map<std::string, std::string>& marketPages,
+                          const std::string& section);
 
 // The market whose page is the file `pageFile`; of several sharing it, the
 // smallest key, so the answer does not depend on the map's order.

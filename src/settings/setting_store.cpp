@@ -66,16 +66,16 @@ bool SettingStore::ReadDouble(const std::string& section, const std::string& key
     return true;
 }
 
-bool SettingStore::Write(const SettingChanges& changes) {
+SettingsWrite SettingStore::Write(const SettingChanges& changes) {
     if (filePath.empty() || changes.Empty()) {
-        return false;
+        return SettingsWrite::kFailed;
     }
     std::string text;
     // A file that exists but cannot be read is never replaced by one that would
     // hold only these keys. A link at the settings path is refused: a link planted
     // there would otherwise make the program read and rewrite another file.
     if (ReadWholeFile(filePath, text, Links::kRefuse) == FileRead::kFailed) {
-        return false;
+        return SettingsWrite::kFailed;
     }
     IniDocument document(text);
     bool allSet = true;
@@ -89,31 +89,42 @@ bool SettingStore::Write(const SettingChanges& changes) {
         anySet = anySet || set;
     }
     if (!anySet) {
-        return false;
+        return SettingsWrite::kFailed;
     }
-    // Saves come often (each frame navigating inside a market page saves); one
-    // that changes nothing leaves the file alone.
+    // Saves come often (each market page left saves); one that changes nothing
+    // leaves the file alone.
     const std::string changed = document.Text();
-    return (changed == text || ReplaceWholeFile(filePath, changed)) && allSet;
+    if (changed == text) {
+        return allSet ? SettingsWrite::kUnchanged : SettingsWrite::kPartly;
+    }
+    // Sections are named by pages: whatever slips past the market rule still
+    // cannot make the file, read whole on every read, grow without end.
+    if (changed.size() > kSettingsFileMaxBytes && changed.size() > text.size()) {
+        return SettingsWrite::kTooLarge;
+    }
+    if (!ReplaceWholeFile(filePath, changed)) {
+        return SettingsWrite::kFailed;
+    }
+    return allSet ? SettingsWrite::kWritten : SettingsWrite::kPartly;
 }
 
 bool SettingStore::WriteString(const std::string& section, const std::string& key,
                                const std::string& value) {
     SettingChanges changes;
     changes.SetString(section, key, value);
-    return Write(changes);
+    return Stored(Write(changes));
 }
 
 bool SettingStore::WriteBool(const std::string& section, const std::string& key, bool flag) {
     SettingChanges changes;
     changes.SetBool(section, key, flag);
-    return Write(changes);
+    return Stored(Write(changes));
 }
 
 bool SettingStore::WriteDouble(const std::string& section, const std::string& key, double number) {
     SettingChanges changes;
     changes.SetDouble(section, key, number);
-    return Write(changes);
+    return Stored(Write(changes));
 }
 
 }  // namespace pricelet

@@ -11,6 +11,24 @@ namespace pricelet {
 // A value, and a section's name, is stored and read back cut to this many characters.
 inline constexpr std::size_t kSettingValueMaxChars = 255;
 
+// The settings file never grows past this by a write of the program: a handful
+// of markets fill a few kilobytes, and the file is read whole at every read.
+inline constexpr std::size_t kSettingsFileMaxBytes = 64 * 1024;
+
+// What became of one write.
+enum class SettingsWrite {
+    kWritten,    // the file holds every change
+    kUnchanged,  // it held them already and was left alone
+    kPartly,     // the values that could be stored were; some could not (a line break)
+    kTooLarge,   // the file would have grown past kSettingsFileMaxBytes: left as it was
+    kFailed,     // no path, nothing to write, or the file could not be read or replaced
+};
+
+// The file holds every change of the write.
+inline bool Stored(SettingsWrite result) {
+    return result == SettingsWrite::kWritten || result == SettingsWrite::kUnchanged;
+}
+
 class SettingStore {
   public:
     static SettingStore& Instance();
@@ -32,8 +50,11 @@ class SettingStore {
     // leave the text as it was do not touch the file. Each value is cut to
     // kSettingValueMaxChars first. A value that
     // cannot be stored (a line break or a zero byte would inject keys) is left out
-    // and makes the answer false; the others are still written.
-    bool Write(const SettingChanges& changes);
+    // and makes the answer kPartly; the others are still written. A write that
+    // would leave the file larger than kSettingsFileMaxBytes, and larger than it
+    // was, changes nothing (kTooLarge); one that keeps an oversized file as large
+    // or makes it smaller goes ahead.
+    SettingsWrite Write(const SettingChanges& changes);
 
     // One-key forms of Write.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "window/markup_values.h"
+#include "window/page_copy_bounds.h"
 #include "window/page_encoding.h"
 
 namespace pricelet {
@@ -26,7 +27,10 @@ HeldDocument HeldDocument::Parse(std::string url, const std::string& html) {
     HeldDocument held;
     held.url = std::move(url);
     held.elements = std::move(values.elements);
-    held.whollyRead = values.whollyRead;
+    // Held as a shown page's copy would be: a page of a million ids is held as
+    // far as a copy of it goes.
+    const bool whole = BoundPageCopy(held.elements);
+    held.whollyRead = values.whollyRead && whole;
     return held;
 }
 
@@ -44,6 +48,7 @@ HeldDocument HeldDocument::FromProperties(std::string url, const ElementProperti
     HeldDocument held;
     held.url = std::move(url);
     held.elements = elements;
+    held.whollyRead = BoundPageCopy(held.elements);
     return held;
 }
 
@@ -70,9 +75,20 @@ void HeldDocument::SetInputValue(const std::string& id, const std::string& text)
 }
 
 void HeldDocument::TakeChangedValues(const ElementProperties& fresh) {
+    // Elements made by the page's script join the held ones only as far as the
+    // bounds of a copy allow: copy after copy, a page could otherwise make new
+    // ones without end.
+    PageCopyBudget budget;
+    for (const auto& [id, properties] : elements) {
+        budget.Take(id, properties);
+    }
     for (const auto& [id, properties] : fresh) {
         const auto value = properties.find("value");
         if (elements.count(id) == 0) {
+            if (!budget.Take(id, properties)) {
+                whollyRead = false;
+                continue;
+            }
             // Made by the page's script: shown again, the page makes it afresh
             // with its own default, so its value now is kept as a write.
             elements[id] = properties;

@@ -31,10 +31,13 @@ class HeldDocument {
     // or an error status without a body).
     static std::optional<HeldDocument> FromFetchedPage(const FetchedPage& page);
     // The copy a shown page last handed over: each element's properties by name.
+    // Like a page read from its markup, held only within the bounds of a copy
+    // (window/page_copy_bounds.h).
     static HeldDocument FromProperties(std::string url, const ElementProperties& elements);
 
     const std::string& Url() const { return url; }
-    // False when a bound ended the reading before the end of the page.
+    // False when a bound ended the reading before the end of the page, or left
+    // out elements of it.
     bool WhollyRead() const { return whollyRead; }
 
     // As Page's: reads answer from the held values. Writes are kept for the

@@ -32,6 +32,15 @@ namespace pricelet {
 // reach for it.
 class DesktopServices;
 
+// What became of a save of the settings.
+enum class SettingsSave {
+    kSaved,
+    kNotLoaded,      // nothing written: the settings were never loaded in this run
+    kMarketRefused,  // "Setting" saved; the page's market is not on the list, so not its section
+    kTooLarge,       // nothing written: the file would grow past its bound
+    kFailed,         // the file could not be read or replaced
+};
+
 struct MainDialogPorts {
     Page& page;
     TrayBackend& tray;
@@ -61,8 +70,9 @@ class MainDialog final : private WatchHost {
     void OnDestroy();
     // A close request from outside (a newer instance): the program ends.
     void OnCloseRequest();
-    // The user's close button: hides the window on a market page (true), ends the
-    // program elsewhere (false).
+    // The user's close button: hides the window on a market page or whenever the
+    // tray icon is there (true); ends the program otherwise (false), as on the
+    // agreement page before the user agreed.
     bool OnUserClose();
     // The window is about to be shown: fit it to its page, forced.
     void OnShowWindow();
@@ -85,8 +95,9 @@ class MainDialog final : private WatchHost {
                          bool enterDown);
     // The market page to show after the agreement or at a silent start.
     std::string MainPageUrl() const;
-    // Before the page is left: saves the settings when a market page is showing.
-    void OnBeforeNavigate(const std::string& url);
+    // Before the window's page is left: saves the settings when a market page is
+    // showing. A frame navigating inside the page leaves nothing and saves nothing.
+    void OnBeforeNavigate(const std::string& url, bool isMainFrame);
     bool FitWindowToPage(bool force);
     // Where the start notes the phases it passes; none by default.
     void SetStartTimeline(StartTimeline* notes) { timeline = notes; }
@@ -108,8 +119,10 @@ class MainDialog final : private WatchHost {
     // Settings and the values written into the market page. Nothing is saved
     // before the settings have been loaded once in this run: until then the
     // program holds only defaults, which must not overwrite the user's choices.
+    // Saving writes a market's section only for a market of the vendor's list,
+    // and never grows the file past its bound; each refusal is said on stderr.
     bool LoadSettings();
-    bool SaveSettings();
+    SettingsSave SaveSettings();
     // The alert of the market kept in `section`, set in the watch when that is
     // still the current market, and written at once in one replacement of the file.
     bool SaveAlert(const std::string& section, const AlertSettings& alert);
@@ -153,6 +166,8 @@ class MainDialog final : private WatchHost {
     bool firstMainPageLoad = true;
     // Set by the first LoadSettings; SaveSettings writes nothing before.
     bool settingsLoaded = false;
+    // Saves of this run that left out a market the list does not name.
+    unsigned long refusedMarketSaves = 0;
     // The market pages the vendor lists, by the settings' market name.
     MarketPages marketPages;
     TrackingTip licenceTip;

@@ -39,8 +39,10 @@ void MainDialog::OnCloseRequest() {
 }
 
 bool MainDialog::OnUserClose() {
-    if (IsMainPageShowing()) {
-        // On a market page the program lives on in the notification area.
+    // On a market page, and on whatever page the window shows once the program
+    // lives in the notification area (a page may lead the window elsewhere), the
+    // program lives on there; only before that does the close button end it.
+    if (IsMainPageShowing() || watch.TrayIconAdded()) {
         window.Hide();
         return true;
     }

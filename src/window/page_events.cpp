@@ -130,9 +130,11 @@ std::string MainDialog::MainPageUrl() const {
            (found != marketPages.end() ? found->second : std::string(kDefaultMarketPage));
 }
 
-void MainDialog::OnBeforeNavigate(const std::string&) {
-    // The page being left is still readable here, so its inputs are saved.
-    if (IsMainPageShowing()) {
+void MainDialog::OnBeforeNavigate(const std::string&, bool isMainFrame) {
+    // The page being left is still readable here, so its inputs are saved. A
+    // frame's navigation leaves no page: saving on it would let a page rewrite
+    // the file (with a flush to disk) as often as its frames reload.
+    if (isMainFrame && IsMainPageShowing()) {
         SaveSettings();
     }
 }

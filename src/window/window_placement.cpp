@@ -22,20 +22,33 @@ double ContentExtent(int scrolled, int minimum, double scale) {
 
 Rect FitWindowRect(const Rect& window, int clientWidth, int clientHeight, int scrollWidth,
                    int scrollHeight, DpiScale scale, const MonitorRecord& monitor) {
+    // The page says how large it is, so a page may say anything: the window
+    // never grows past the work area, however large the page says it is.
+    const Rect work = monitor.workArea.Offset(-monitor.monitor.left, -monitor.monitor.top);
+    const auto within = [](double extent, int most) {
+        return static_cast<int>(std::trunc(extent < most ? extent : most));
+    };
     // The frame's share (window minus client) stays as it is.
-    const int width = static_cast<int>(std::trunc(
-        window.Width() + ContentExtent(scrollWidth, kMinContentWidth, scale.x) - clientWidth));
-    const int height = static_cast<int>(std::trunc(
-        window.Height() + ContentExtent(scrollHeight, kMinContentHeight, scale.y) - clientHeight));
-    const int limit = monitor.workArea.bottom - monitor.monitor.top;
+    const int width =
+        within(window.Width() + ContentExtent(scrollWidth, kMinContentWidth, scale.x) - clientWidth,
+               work.Width());
+    const int height = within(
+        window.Height() + ContentExtent(scrollHeight, kMinContentHeight, scale.y) - clientHeight,
+        work.Height());
+    // The left edge stays unless the window would pass the work area's right edge.
+    int left = window.left;
+    if (left + width > work.right) {
+        left = work.right - width > work.left ? work.right - width : work.left;
+    }
+    const int limit = work.bottom;
     int top = window.top;
     if (top + height >= limit) {
         top = limit - height;
     }
-    if (top < 0) {
-        top = 0;
+    if (top < work.top) {
+        top = work.top;
     }
-    return {window.left, top, window.left + width, top + height};
+    return {left, top, left + width, top + height};
 }
 
 std::optional<Rect> ToScreen(const Rect& relative, const MonitorRecord& monitor) {

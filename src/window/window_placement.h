@@ -1,6 +1,6 @@
 // The arithmetic that keeps the window and the licence tooltip on their monitor:
-// the window sized to its page, never below a minimum, its bottom edge inside the
-// work area; the tooltip lifted out of the area below the work area.
+// the window sized to its page, never below a minimum nor past the work area; the tooltip lifted
+// out of the area below the work area.
 #pragma once
 
 #include <optional>
@@ -42,7 +42,9 @@ inline constexpr int kTooltipMaxWidth = 800;
 // The window's new rectangle, relative to the monitor's top-left corner, for a
 // window whose rectangle (frame included, monitor-relative) is `window`, whose
 // client area is `clientWidth` × `clientHeight` and whose page body scrolls over
-// `scrollWidth` × `scrollHeight` CSS pixels. The left edge never moves.
+// `scrollWidth` × `scrollHeight` CSS pixels. The window never passes the work
+// area: no larger than it, and its left edge moves only to keep its right edge
+// inside.
 Rect FitWindowRect(const Rect& window, int clientWidth, int clientHeight, int scrollWidth,
                    int scrollHeight, DpiScale scale, const MonitorRecord& monitor);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "support/fake_page.h"
 #include "support/test_document.h"
+#include "window/page_copy_bounds.h"
 
 namespace pricelet {
 namespace {
@@ -320,6 +323,55 @@ TEST(HeldDocument, ValuesTypedOnTheShownPageAreHeldAsWrites) {
     EXPECT_EQ(page.Value("same"), "default");
     EXPECT_EQ(page.Text("cell"), "price");
     EXPECT_EQ(page.Value("script_box"), "555");
+}
+
+// The held page outlives the window: three million ids must not become three
+// million entries in the tray program, whether the page was read from its
+// markup, handed over by the shown page or grown copy after copy by its script.
+TEST(HeldDocument, APageOfManyIdsIsHeldOnlyWithinTheBoundsOfACopy) {
+    const auto idOf = [](const char* prefix, std::size_t n) {
+        char id[32];
+        std::snprintf(id, sizeof id, "%s%07zu", prefix, n);
+        return std::string(id);
+    };
+    const std::size_t many = 3 * kMaxCopiedElements;
+    std::string html;
+    ElementProperties copy;
+    for (std::size_t i = 0; i < many; ++i) {
+        html += "<input id=\"" + idOf("e", i) + "\" value=\"v\">";
+        copy[idOf("e", i)] = {{"value", "v"}};
+    }
+    const HeldDocument fromMarkup = HeldDocument::Parse(kUrl, html);
+    const HeldDocument fromCopy = HeldDocument::FromProperties(kUrl, copy);
+    for (const HeldDocument* held : {&fromMarkup, &fromCopy}) {
+        EXPECT_EQ(InputValue(*held, idOf("e", 0)), "v");
+        EXPECT_EQ(InputValue(*held, idOf("e", kMaxCopiedElements - 1)), "v");
+        EXPECT_EQ(InputValue(*held, idOf("e", kMaxCopiedElements)), "<none>");
+        EXPECT_FALSE(held->WhollyRead());
+    }
+
+    // A page's script making new elements copy after copy: they join only while
+    // there is room, and what does not join leaves no write behind either.
+    HeldDocument grown = HeldDocument::FromProperties(kUrl, {{"in", {{"value", "1"}}}});
+    const std::size_t perCopy = kMaxCopiedElements / 4;
+    for (int round = 0; round < 8; ++round) {
+        ElementProperties fresh = {{"in", {{"value", "1"}}}};
+        for (std::size_t i = 0; i < perCopy; ++i) {
+            fresh[idOf(("r" + std::to_string(round) + "-").c_str(), i)] = {{"value", "made"}};
+        }
+        grown.TakeChangedValues(fresh);
+    }
+    EXPECT_EQ(InputValue(grown, idOf("r0-", 0)), "made");
+    EXPECT_EQ(InputValue(grown, idOf("r3-", perCopy - 2)), "made");
+    EXPECT_EQ(InputValue(grown, idOf("r4-", 0)), "<none>");
+    EXPECT_EQ(InputValue(grown, idOf("r7-", perCopy - 1)), "<none>");
+    EXPECT_FALSE(grown.WhollyRead());
+    FakePage page;
+    page.AddInput(idOf("r0-", 0), "default");
+    page.AddInput(idOf("r7-", 0), "default");
+    grown.ApplyWritesTo(page);
+    EXPECT_EQ(page.Value(idOf("r0-", 0)), "made");
+    EXPECT_EQ(page.Value(idOf("r7-", 0)), "default");
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     ASSERT_TRUE(watch().SetIntervalSeconds(300));
     state().switches.balloonForPrice = false;
 
-    ASSERT_TRUE(dialog->SaveSettings());
+    ASSERT_EQ(dialog->SaveSettings(), SettingsSave::kSaved);
     const std::string text = FileText();
     for (const char* line :
          {"[btcc_btccny]", "currencybtc_currency1=v-currencybtc_currency1",
@@ -143,7 +143,7 @@ TEST_F(SettingsTest, MissingInputsAndAnUnlistedPageLeaveTheirKeysAlone) {
     EditMarket([&](MarketDescription& m) { m.iniSection = "m"; });
     page.url = MainPage("unlisted.php");
     page.AddInput(RowId(ids::kBtcToCurrencyAmount, 2), "0.25");
-    dialogState().marketPages = {{"listed", "listed.php"}};
+    dialogState().marketPages = {{"listed", "listed.php"}, {"m", "m.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
     page.Element(RowId(ids::kBtcToCurrencyAmount, 2)).value = "0.25";
 
@@ -169,6 +169,50 @@ TEST_F(SettingsTest, SharedPageFileGivesTheSmallestMarketKey) {
     EXPECT_EQ(value, "alpha");
 }
 
+// A page names its market's section itself: one naming a market the vendor
+// does not list would add a section with each new name. Its inputs and price are
+// not saved, while the program's own switches still are, and the file keeps
+// its size however many names come.
+TEST_F(SettingsTest, APageOfAMarketNotOnTheListSavesNoSection) {
+    SettingStore& store = SettingStore::Instance();
+    page.url = MainPage("m.php");
+    AddConversionInputs("typed-");
+    dialogState().marketPages = {{"m", "m.php"}, {"Setting", "m.php"}};
+    EditMarket([&](MarketDescription& m) { m.iniSection = "m"; });
+    ASSERT_TRUE(dialog->LoadSettings());
+    ASSERT_EQ(dialog->SaveSettings(), SettingsSave::kSaved);
+    const std::string listedOnly = FileText();
+
+    const struct {
+        const char* name;
+        std::string section;
+    } cases[] = {
+        {"unlisted", "u-0"},
+        {"listed market in other letter case", "M"},
+        {"the program's own section, even listed", "Setting"},
+        {"the program's own section in other letter case", "SETTING"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        EditMarket([&](MarketDescription& m) { m.iniSection = c.section; });
+        watch().RestoreSaved(777.0, {});
+        EXPECT_EQ(dialog->SaveSettings(), SettingsSave::kMarketRefused) << c.name;
+        EXPECT_EQ(FileText(), listedOnly) << c.name;
+    }
+    for (int name = 0; name < 500; ++name) {
+        EditMarket([&](MarketDescription& m) { m.iniSection = "u-" + std::to_string(name); });
+        dialog->SaveSettings();
+    }
+    EXPECT_EQ(FileText(), listedOnly);
+    // The switches still reach the file.
+    ASSERT_TRUE(watch().SetIntervalSeconds(120));
+    EXPECT_EQ(dialog->SaveSettings(), SettingsSave::kMarketRefused);
+    std::string interval;
+    ASSERT_TRUE(store.ReadString("Setting", "IntervalSecond", interval));
+    EXPECT_EQ(interval, "120.000000");
+    EXPECT_EQ(FileText().find("777"), std::string::npos);
+}
+
 // Killed while saving, the file holds one whole save: the inputs of one
 // generation never sit beside the price or the switches of another.
 TEST_F(SettingsTest, KilledWhileSavingTheFileHoldsOneWholeSave) {
@@ -180,7 +224,7 @@ TEST_F(SettingsTest, KilledWhileSavingTheFileHoldsOneWholeSave) {
         AddConversionInputs(std::to_string(generation) + "-");
         watch().RestoreSaved(static_cast<double>(generation), {});
         state().switches.balloonForPrice = generation % 2 == 0;
-        return dialog->SaveSettings();
+        return dialog->SaveSettings() == SettingsSave::kSaved;
     };
     save(0);
 

@@ -53,21 +53,36 @@ class WindowSide : public EngineFixture {
 
 // ---- Closing ----
 
-TEST_F(WindowSide, UserCloseHidesOnAMarketPageAndEndsElsewhere) {
+// Once the program lives in the notification area, the close button only hides
+// the window, whatever page it shows (a market page's link may have led
+// elsewhere); before that, off a market page, it is the way out.
+TEST_F(WindowSide, UserCloseHidesOnAMarketPageOrWithTheTrayIconAndEndsElsewhere) {
     struct Case {
         const char* name;
         std::string url;
+        bool trayIcon;
         bool hides;
     };
+    const std::string other = "http://127.0.0.1:" + std::to_string(server.Port()) + "/other";
     const Case cases[] = {
-        {"market page", MainPage(), true},
+        {"market page", MainPage(), false, true},
         {"market page in other letter case",
-         "HTTP://127.0.0.1:" + std::to_string(server.Port()) + "/Software/Pricelet/x.php", true},
-        {"agreement page", kAgreementUrl, false},
-        {"error page", "chrome-error://chromewebdata/", false},
-        {"navigation under way", "", false},
+         "HTTP://127.0.0.1:" + std::to_string(server.Port()) + "/Software/Pricelet/x.php", false,
+         true},
+        {"agreement page", kAgreementUrl, false, false},
+        {"error page", "chrome-error://chromewebdata/", false, false},
+        {"navigation under way", "", false, false},
+        {"another page", other, false, false},
+        {"market page, in the tray", MainPage(), true, true},
+        {"another page, in the tray", other, true, true},
+        {"error page, in the tray", "chrome-error://chromewebdata/", true, true},
+        {"navigation under way, in the tray", "", true, true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases) {  // those in the tray come last: the icon stays
+        ASSERT_TRUE(c.trayIcon || !watch().TrayIconAdded()) << c.name;
+        if (c.trayIcon && !watch().TrayIconAdded()) {
+            watch().AddTrayIcon();
+        }
         window.visible = true;
         window.endProgramCalls = 0;
         page.url = c.url;
@@ -91,6 +106,7 @@ TEST_F(WindowSide, DestroySavesSettingsExceptOnTheAgreementPage) {
 
     ShowMarketPage();
     EditMarket([&](MarketDescription& m) { m.iniSection = "cdbpi_btcusd"; });
+    dialogState().marketPages = {{"cdbpi_btcusd", "cdbpi_btcusd_1501.php"}};
     dialog->LoadSettings();
     dialog->OnDestroy();
     ASSERT_TRUE(SettingsWritten());
@@ -125,7 +141,7 @@ TEST_F(WindowSide, NothingIsSavedBeforeTheSettingsWereLoaded) {
     for (const Case& c : cases) {
         page.url = c.url;
         if (c.leaving) {
-            dialog->OnBeforeNavigate(MainPage("other.php"));
+            dialog->OnBeforeNavigate(MainPage("other.php"), true);
         } else {
             dialog->OnCloseRequest();
             dialog->OnDestroy();
@@ -137,6 +153,7 @@ TEST_F(WindowSide, NothingIsSavedBeforeTheSettingsWereLoaded) {
 
     // Once loaded, the next close saves what the user has now.
     ShowMarketPage();
+    dialogState().marketPages = {{"cdbpi_btcusd", "cdbpi_btcusd_1501.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
     page.Element(RowId(ids::kCurrencyToBtcAmount, 1)).value = "778";
     dialog->OnDestroy();
@@ -504,14 +521,21 @@ TEST_F(WindowSide, MainPageUrlTakesTheLastMarketWhenListed) {
 
 TEST_F(WindowSide, LeavingAMarketPageSavesItsInputs) {
     ShowAgreementPage();
-    dialog->OnBeforeNavigate(MainPage());
+    dialog->OnBeforeNavigate(MainPage(), true);
     EXPECT_FALSE(SettingsWritten());
 
     ShowMarketPage();
     EditMarket([&](MarketDescription& m) { m.iniSection = "cdbpi_btcusd"; });
+    dialogState().marketPages = {{"cdbpi_btcusd", "cdbpi_btcusd_1501.php"}};
     page.AddInput(RowId(ids::kCurrencyToBtcAmount, 1), "1234");
     dialog->LoadSettings();
-    dialog->OnBeforeNavigate(MainPage("other.php"));
+    // A frame of the page navigating leaves no page: nothing is written, however
+    // often its frames reload.
+    for (int frame = 0; frame < 3; ++frame) {
+        dialog->OnBeforeNavigate(MainPage("frame.php"), false);
+    }
+    EXPECT_FALSE(SettingsWritten());
+    dialog->OnBeforeNavigate(MainPage("other.php"), true);
     std::string saved;
     EXPECT_TRUE(
         SettingStore::Instance().ReadString("cdbpi_btcusd", "currencybtc_currency1", saved));

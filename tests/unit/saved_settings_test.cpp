@@ -93,6 +93,29 @@ TEST(ChangesToSave, OneSaveHoldsEveryKeyAndTheLastMarketOnlyWhenKnown) {
     auto withMarket = withoutMarket;
     withMarket.push_back("Setting/LastMarket=btcc_btccny");
     EXPECT_EQ(keysOf(ChangesToSave(settings)), withMarket);
+
+    // A page of no listed market: only the program's own section is written.
+    settings.section.reset();
+    EXPECT_EQ(keysOf(ChangesToSave(settings)),
+              (std::vector<std::string>{
+                  "Setting/IntervalSecond=300.000000", "Setting/BaloonForPrice=false",
+                  "Setting/BaloonForQuickNews=true", "Setting/LastMarket=btcc_btccny"}));
+}
+
+TEST(MarketSectionAllowed, OnlyAMarketOfTheListAndNeverTheProgramsOwnSection) {
+    const std::unordered_map<std::string, std::string> pages = {
+        {"mtgox_usd", "mtgox.php"}, {"Setting", "odd.php"}, {"setting", "odd.php"}};
+    const struct {
+        const char* section;
+        bool allowed;
+    } cases[] = {
+        {"mtgox_usd", true}, {"MTGOX_USD", false}, {"mtgox_usd ", false}, {"other", false},
+        {"", false},         {"Setting", false},   {"setting", false},    {"mtgox.php", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MarketSectionAllowed(pages, c.section), c.allowed) << c.section;
+    }
+    EXPECT_FALSE(MarketSectionAllowed({}, "mtgox_usd")) << "no list, no market section";
 }
 
 // The dialog saves the page input of each key's id and fills it from the file:

@@ -182,7 +182,7 @@ TEST_F(SettingStoreTest, AWriteThatChangesNothingLeavesTheFileAlone) {
     changes.SetString("Setting", "LastMarket", "m");
     changes.SetDouble("m", "LastPrice", 1.5);
     changes.SetString("m", "Long", std::string(300, 'x'));
-    ASSERT_TRUE(store.Write(changes));
+    ASSERT_EQ(store.Write(changes), SettingsWrite::kWritten);
     // A second name for the file as it is now: a replacement leaves it behind.
     const std::string sameFile = temp.File("same-file");
     ASSERT_EQ(::link(path.c_str(), sameFile.c_str()), 0);
@@ -193,13 +193,71 @@ TEST_F(SettingStoreTest, AWriteThatChangesNothingLeavesTheFileAlone) {
                current.st_ino == kept.st_ino;
     };
 
-    EXPECT_TRUE(store.Write(changes)) << "nothing to change is no failure";
+    EXPECT_EQ(store.Write(changes), SettingsWrite::kUnchanged) << "nothing to change is no failure";
     EXPECT_TRUE(isSameFile()) << "the file was replaced";
 
     changes.SetDouble("m", "LastPrice", 2.5);
-    ASSERT_TRUE(store.Write(changes));
+    ASSERT_EQ(store.Write(changes), SettingsWrite::kWritten);
     EXPECT_FALSE(isSameFile());
     EXPECT_NE(Slurp(path).find("LastPrice=2.500000\n"), std::string::npos);
+}
+
+// Section names come from pages, so the file has a size it never grows past: a
+// write that would is refused whole, and the file stays byte for byte as it was.
+TEST_F(SettingStoreTest, AWriteThatWouldGrowTheFilePastItsBoundChangesNothing) {
+    const auto fileOf = [](std::size_t bytes) {
+        // A comment line of padding makes a file of exactly `bytes` bytes.
+        const std::string head = "[Setting]\nKey=abc\n;";
+        return head + std::string(bytes - head.size() - 1, 'p') + "\n";
+    };
+    // What adding the key "LastPrice" in a new section "m" adds besides its value.
+    const std::size_t newSection = std::string("\n[m]\nLastPrice=\n").size();
+    struct Case {
+        const char* name;
+        std::size_t fileBytes;
+        std::string section;
+        std::string key;
+        std::string value;
+        SettingsWrite result;
+    };
+    const Case cases[] = {
+        {"a new section that fits", kSettingsFileMaxBytes - 100, "m", "LastPrice", "1",
+         SettingsWrite::kWritten},
+        {"a new section exactly to the bound", kSettingsFileMaxBytes - newSection - 4, "m",
+         "LastPrice", "1234", SettingsWrite::kWritten},
+        {"a new section one byte past the bound", kSettingsFileMaxBytes - newSection - 4, "m",
+         "LastPrice", "12345", SettingsWrite::kTooLarge},
+        {"a file already past the bound grows", kSettingsFileMaxBytes + 10, "Setting", "Key",
+         "abcd", SettingsWrite::kTooLarge},
+        {"a file already past the bound keeps its size", kSettingsFileMaxBytes + 10, "Setting",
+         "Key", "xyz", SettingsWrite::kWritten},
+        {"a file already past the bound shrinks", kSettingsFileMaxBytes + 10, "Setting", "Key", "x",
+         SettingsWrite::kWritten},
+    };
+    for (const Case& c : cases) {
+        const std::string before = fileOf(c.fileBytes);
+        ASSERT_EQ(before.size(), c.fileBytes) << c.name;
+        Spit(path, before);
+        SettingChanges changes;
+        changes.SetString(c.section, c.key, c.value);
+        EXPECT_EQ(store.Write(changes), c.result) << c.name;
+        const std::string after = Slurp(path);
+        std::string value;
+        ASSERT_TRUE(store.ReadString(c.section, c.key, value) ||
+                    c.result == SettingsWrite::kTooLarge)
+            << c.name;
+        if (c.result == SettingsWrite::kTooLarge) {
+            EXPECT_EQ(after, before) << c.name;
+            EXPECT_NE(value, c.value) << c.name;
+        } else {
+            EXPECT_LE(after.size(), std::max(kSettingsFileMaxBytes, before.size())) << c.name;
+            EXPECT_EQ(value, c.value) << c.name;
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << c.name << ": something was left beside the file";
+    }
 }
 
 TEST_F(SettingStoreTest, TypedWritesUseTheirEncodings) {
@@ -327,7 +385,7 @@ TEST_F(SettingStoreTest, ChangesGoInTogetherAndALaterValueWins) {
     changes.SetBool("Setting", "On", true);
     changes.SetDouble("market", "LastPrice", 15);
     changes.SetString("Setting", "Key", "second");
-    ASSERT_TRUE(store.Write(changes));
+    ASSERT_EQ(store.Write(changes), SettingsWrite::kWritten);
     EXPECT_EQ(Slurp(path),
               "; kept\n[Setting]\nKey=second\nOn=true\n\n[market]\nLastPrice=15.000000\n");
 }
@@ -337,15 +395,15 @@ TEST_F(SettingStoreTest, ARefusedValueIsLeftOutAndTheOthersAreWritten) {
     SettingChanges changes;
     changes.SetString("Setting", "Key", "two\nlines");
     changes.SetString("Setting", "Other", "new");
-    EXPECT_FALSE(store.Write(changes));
+    EXPECT_EQ(store.Write(changes), SettingsWrite::kPartly);
     EXPECT_EQ(Slurp(path), "[Setting]\nKey=old\nOther=new\n");
 
     // Nothing to write creates no file.
     store.SetFilePath(temp.File("none.ini"));
-    EXPECT_FALSE(store.Write(SettingChanges()));
+    EXPECT_EQ(store.Write(SettingChanges()), SettingsWrite::kFailed);
     SettingChanges refusedOnly;
     refusedOnly.SetString("Setting", "Key", std::string("zero\0byte", 10));
-    EXPECT_FALSE(store.Write(refusedOnly));
+    EXPECT_EQ(store.Write(refusedOnly), SettingsWrite::kFailed);
     EXPECT_FALSE(std::filesystem::exists(temp.File("none.ini")));
 }
 
@@ -362,7 +420,7 @@ TEST_F(SettingStoreTest, KilledWhileWritingASetTheFileHoldsOneWholeSet) {
         for (const auto& [section, key] : keys) {
             changes.SetString(section, key, std::to_string(generation));
         }
-        return SettingStore::Instance().Write(changes);
+        return Stored(SettingStore::Instance().Write(changes));
     };
     ASSERT_TRUE(writeSet(0));
 

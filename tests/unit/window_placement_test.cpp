@@ -57,16 +57,67 @@ TEST(FitWindowRect, BottomEdgeStaysInsideTheWorkArea) {
         {"fits", 100, 200, 100},
         {"would pass the taskbar", 900, 200, 1040 - 350},
         {"would end exactly on the work area's edge", 690, 200, 690},
-        {"taller than the work area", 10, 2000, 0},
     };
     for (const Case& c : cases) {
         const Rect fitted =
             FitWindowRect(WindowAt(0, c.top), 600, 400, 300, c.scrollHeight, {}, kPrimary);
         EXPECT_EQ(fitted.top, c.expectedTop) << c.name;
         EXPECT_EQ(fitted.Height(), std::max(c.scrollHeight, 320) + kFrameHeight) << c.name;
-        if (fitted.Height() <= 1040) {
-            EXPECT_LE(fitted.bottom, 1040) << c.name;
-        }
+        EXPECT_LE(fitted.bottom, 1040) << c.name;
+    }
+}
+
+// The page tells its own size: one that says it is enormous gets a window no
+// larger than the work area, and inside it.
+TEST(FitWindowRect, NeverPassesTheWorkArea) {
+    // A 1920 × 1080 monitor with a 28-pixel panel at its top and 40 at its bottom.
+    const MonitorRecord panels{{0, 0, 1920, 1080}, {0, 28, 1920, 1040}, "panels"};
+    const MonitorRecord right{{1920, 0, 3840, 1080}, {1920, 28, 3840, 1040}, "right"};
+    struct Case {
+        const char* name;
+        Rect window;  // monitor-relative
+        int scrollWidth;
+        int scrollHeight;
+        DpiScale scale;
+        const MonitorRecord& monitor;
+        Rect expected;  // monitor-relative
+    };
+    const Case cases[] = {
+        {"page that fits", WindowAt(100, 50), 300, 200, {}, panels, {100, 50, 596, 400}},
+        {"taller than the work area", WindowAt(10, 10), 300, 2000, {}, panels, {10, 28, 506, 1040}},
+        {"wider than the work area", WindowAt(300, 50), 5000, 200, {}, panels, {0, 50, 1920, 400}},
+        {"wide enough to pass the right edge",
+         WindowAt(1500, 50),
+         800,
+         200,
+         {},
+         panels,
+         {1920 - 816, 50, 1920, 400}},
+        {"enormous at 144 dpi",
+         WindowAt(100, 100),
+         30000000,
+         30000000,
+         {1.5, 1.5},
+         panels,
+         {0, 28, 1920, 1040}},
+        {"enormous on the right-hand monitor",
+         WindowAt(100, 100),
+         30000000,
+         30000000,
+         {},
+         right,
+         {0, 28, 1920, 1040}},
+    };
+    for (const Case& c : cases) {
+        const Rect fitted =
+            FitWindowRect(c.window, 600, 400, c.scrollWidth, c.scrollHeight, c.scale, c.monitor);
+        EXPECT_EQ(fitted, c.expected) << c.name;
+        const auto onScreen = ToScreen(fitted, c.monitor);
+        ASSERT_TRUE(onScreen.has_value()) << c.name;
+        EXPECT_GE(onScreen->left, c.monitor.workArea.left) << c.name;
+        EXPECT_LE(onScreen->right, c.monitor.workArea.right) << c.name;
+        EXPECT_GE(onScreen->top, c.monitor.workArea.top) << c.name;
+        EXPECT_LE(onScreen->bottom, c.monitor.workArea.bottom) << c.name;
     }
 }
 

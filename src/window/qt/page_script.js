@@ -39,15 +39,27 @@
     // anchor's resolved "href", a hidden field's "value"), by name.
     // A property whose getter throws counts as missing; it must not cost the
     // program the whole copy.
+    // A copy holds at most so many elements, properties of one element, and
+    // characters of ids, names and values together (window/page_copy_bounds.h
+    // in the program, which holds no more of what it gets): three million ids
+    // must not become one report of many megabytes, nor its copy in the program.
+    // Elements are looked at up to kMaxScannedElements, ids or not.
+    var kMaxCopiedElements = 5000;
+    var kMaxCopiedProperties = 64;
+    var kMaxCopiedChars = 1024 * 1024;
+    var kMaxScannedElements = 100000;
+
     function propertiesOf(element) {
         var properties = {};
+        var count = 0;
         try {
             if (element.value !== undefined && element.value !== null) {
                 properties.value = text(element.value);
+                ++count;
             }
         } catch (ignored) {
         }
-        for (var i = 0; i < element.attributes.length; ++i) {
+        for (var i = 0; i < element.attributes.length && count < kMaxCopiedProperties; ++i) {
             var name = element.attributes[i].name;
             if (Object.prototype.hasOwnProperty.call(properties, name)) {
                 continue;
@@ -58,22 +70,44 @@
                 properties[name] = text(kind === 'string' || kind === 'number' ||
                                         kind === 'boolean' ? property
                                                            : element.attributes[i].value);
+                ++count;
             } catch (ignored) {
             }
         }
         return properties;
     }
 
+    function charsOf(id, properties) {
+        var chars = id.length;
+        for (var name in properties) {
+            chars += name.length + properties[name].length;
+        }
+        return chars;
+    }
+
     function snapshot() {
         var elements = {};
-        var found = document.querySelectorAll('[id]');
-        for (var i = 0; i < found.length; ++i) {
-            var element = found[i];
+        var copied = 0;
+        var chars = 0;
+        // A walk in document order that stops at the bounds: a query for every
+        // id would first gather all of them.
+        var walker = document.createTreeWalker(document, NodeFilter.SHOW_ELEMENT);
+        for (var scanned = 0; scanned < kMaxScannedElements && copied < kMaxCopiedElements &&
+                              walker.nextNode(); ++scanned) {
+            var element = walker.currentNode;
             // The first element with an id is the one the program means, as
             // getElementById would find it.
-            if (element.id && !Object.prototype.hasOwnProperty.call(elements, element.id)) {
-                elements[element.id] = propertiesOf(element);
+            if (!element.id || Object.prototype.hasOwnProperty.call(elements, element.id)) {
+                continue;
             }
+            var properties = propertiesOf(element);
+            var more = charsOf(element.id, properties);
+            if (chars + more > kMaxCopiedChars) {
+                break;
+            }
+            elements[element.id] = properties;
+            chars += more;
+            ++copied;
         }
         var body = document.body;
         // The body's scroll size is rounded down; a fraction of a pixel left over
@@ -143,6 +177,11 @@
     // moment (a timed update, the exit, a close from a newer start) and must see
     // what the page shows. Taken while the event passes down, so a page that
     // stops it on its way up cannot keep it from the program.
+    // Copies go at most kMaxCopiesPerSecond a second: a page's own script can
+    // fire input events without end. Those that come meanwhile are gathered
+    // into the next copy, taken when it goes, so the last state always arrives.
+    var kMaxCopiesPerSecond = 10;
+    var lastCopyAt = -Infinity;
     var pending = {};
     function sendSoon(type) {
         if (pending[type]) {
@@ -150,10 +189,12 @@
         }
         pending[type] = true;
         // Once the page's own handlers have run, as a formatted amount would.
+        var wait = Math.max(0, lastCopyAt + 1000 / kMaxCopiesPerSecond - performance.now());
         setTimeout(function () {
             pending[type] = false;
+            lastCopyAt = performance.now();
             send({ type: type });
-        }, 0);
+        }, wait);
     }
     ['input', 'change', 'compositionend'].forEach(function (kind) {
         document.addEventListener(kind, function () { sendSoon('values'); }, true);

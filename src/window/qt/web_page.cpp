@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <algorithm>
+
+#include "window/page_copy_bounds.h"
 
 namespace pricelet {
 
@@ -41,14 +44,22 @@ bool SnapshotFrom(const QJsonObject& object, PageSnapshot& snapshot) {
     PageSnapshot parsed;
     parsed.url = object.value("url").toString().toStdString();
     const QJsonObject elements = object.value("elements").toObject();
+    // The page script sends no more than a copy holds; whatever sent more, the
+    // copy, and the held page made from it, stays within the same bounds.
+    PageCopyBudget budget;
     for (auto element = elements.begin(); element != elements.end(); ++element) {
-        auto& properties = parsed.elements[element.key().toStdString()];
+        std::map<std::string, std::string> properties;
         const QJsonObject named = element.value().toObject();
         for (auto it = named.begin(); it != named.end(); ++it) {
-            if (it.value().isString()) {
+            if (it.value().isString() && properties.size() < kMaxCopiedProperties) {
                 properties[it.key().toStdString()] = it.value().toString().toStdString();
             }
         }
+        const std::string id = element.key().toStdString();
+        if (!budget.Take(id, properties)) {
+            break;
+        }
+        parsed.elements.emplace(id, std::move(properties));
     }
     parsed.scrollWidth = object.value("scrollWidth").toInt();
     parsed.scrollHeight = object.value("scrollHeight").toInt();
@@ -172,7 +183,13 @@ void WebPage::OnNavigationStarting(const QUrl& url, bool isMainFrame) {
     SendWrites();
     // The page being left is gone for the program from here on: no events, no
     // reads, until the next document has completed.
-    oldDocuments.insert(documentToken);
+    // Only the last few documents can still have messages on their way.
+    if (std::find(oldDocuments.begin(), oldDocuments.end(), documentToken) == oldDocuments.end()) {
+        oldDocuments.push_back(documentToken);
+        if (oldDocuments.size() > kOldDocumentsKept) {
+            oldDocuments.pop_front();
+        }
+    }
     currentUrl.clear();
     snapshot = {};
     loadFinished = false;
@@ -213,7 +230,7 @@ void WebPage::OnReport(const QString& message) {
     }
     const QJsonObject object = document.object();
     const std::string token = object.value("document").toString().toStdString();
-    if (oldDocuments.count(token) != 0) {
+    if (std::find(oldDocuments.begin(), oldDocuments.end(), token) != oldDocuments.end()) {
         return;
     }
     documentToken = token;

@@ -7,9 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <deque>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "window/page.h"
@@ -121,9 +121,12 @@ class WebPage final : public PageSignals, public Page {
     // Counts main-frame navigations, so a late fallback of a page already left
     // does nothing.
     unsigned navigation = 0;
-    // Messages of documents already left are stale and dropped.
+    // Messages of documents already left are stale and dropped. A message comes
+    // at most a moment after its document was left, so the tokens of the last
+    // few are enough, however many navigations a page makes.
+    static constexpr std::size_t kOldDocumentsKept = 16;
     std::string documentToken;
-    std::set<std::string> oldDocuments;
+    std::deque<std::string> oldDocuments;
 };
 
 }  // namespace pricelet
