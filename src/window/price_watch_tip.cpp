@@ -10,7 +10,7 @@ void PriceWatch::ShowPriceTip() {
     }
     const std::int64_t oldAfter =
         oldPriceAfterSeconds.value_or(OldPriceAfterSeconds(jobs.price.periodMs));
-    priceAgeText = PriceAgeText(tipPrice->times, clock.NowSeconds(), oldAfter);
+    priceAgeText = pricelet::PriceAgeText(tipPrice->times, clock.NowSeconds(), oldAfter);
     trayIcon.SetTip(PriceTip(tipPrice->texts, priceAgeText));
 }
 

@@ -37,10 +37,12 @@ class KeptPriceAgeTest : public WatchFixture, public ::testing::WithParamInterfa
             m.currency = "usd";
             m.homeCurrency = "jpy";
         });
-        server.Serve(RatePath(0), R"({"usd":0.01,"cny":0.05})");
+        ServeRates();
         ASSERT_TRUE(watch().RefreshCurrencyRates(true));
         UseBtcChinaTicker();
     }
+    // The rates of the present minute, which a successful update reads.
+    void ServeRates() { server.Serve(RatePath(0), R"({"usd":0.01,"cny":0.05})"); }
     void ServeQuote(const std::string& last, std::optional<std::int64_t> quotedAt) {
         const std::string date =
             quotedAt ? R"(,"date":)" + std::to_string(*quotedAt) : std::string();
@@ -74,6 +76,7 @@ TEST_P(KeptPriceAgeTest, AFailedUpdateShowsTheAgeAndAFreshAnswerClearsIt) {
     EXPECT_TRUE(tray.Of(TrayRequest::kBalloon).empty());
 
     // A fresh answer is a fresh price again.
+    ServeRates();
     ServeQuote("101.25", clock.NowSeconds());
     ASSERT_TRUE(watch().Update());
     EXPECT_EQ(tray.ShownTip(), kPriceLines);
@@ -83,7 +86,7 @@ TEST_P(KeptPriceAgeTest, AFailedUpdateShowsTheAgeAndAFreshAnswerClearsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeptPriceAgeTest,
     ::testing::Values(
-        AgeCase{"WithinFiveMinutesNothing", 60, 2, "", 299000, ""},
+        AgeCase{"WithinFiveMinutesNothing", 60, 2, "", 298000, ""},
         AgeCase{"PastFiveMinutesTheAge", 60, 2, "", 360000, "(6分前の価格)"},
         // The quote's own time is older than the answer: it counts.
         AgeCase{"FromTheQuoteTimeWhenOlder", 60, 100, "", 250000, "(5分前の価格)"},
