@@ -157,12 +157,12 @@ TEST(Faults, AStaleQuoteStampsEachTickerWithAnOldTime) {
     struct Case {
         Role role;
         const char* path;
-        TickerService service;
+        pricelet::TickerService service;
     };
     const Case cases[] = {
-        {Role::kMtGox, "/api/2/BTCUSD/money/ticker", TickerService::kMtGox},
-        {Role::kBtcChina, "/data/ticker?market=btccny", TickerService::kBtcChina},
-        {Role::kCoinDesk, kTicker, TickerService::kCoinDesk},
+        {Role::kMtGox, "/api/2/BTCUSD/money/ticker", pricelet::TickerService::kMtGox},
+        {Role::kBtcChina, "/data/ticker?market=btccny", pricelet::TickerService::kBtcChina},
+        {Role::kCoinDesk, kTicker, pricelet::TickerService::kCoinDesk},
     };
     const auto age = [&](const Case& c) -> std::optional<std::int64_t> {
         const auto reply = feed.Get(c.role, c.path);
