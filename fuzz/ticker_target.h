@@ -1,7 +1,8 @@
 // One ticker service's answer as the price update reads it: parsed as JSON,
-// then the last price taken from where that service keeps it. Whatever the body,
-// a price that comes out is a finite number, and the address of the service is
-// recognised as that service.
+// then the last price and the time of its quote taken from where that service
+// keeps them. Whatever the body, a price that comes out is a finite number, a
+// quote time lies between Bitcoin's first block and the year 10000, and the
+// address of the service is recognised as that service.
 #pragma once
 
 #include <picojson.h>
@@ -38,6 +39,9 @@ inline std::optional<double> ReadPrice(const std::string& apiUrl, TickerService 
     const std::optional<double> price = ReadTickerPrice(expected, document);
     if (price) {
         FUZZ_CHECK(std::isfinite(*price));
+    }
+    if (const std::optional<std::int64_t> quoted = ReadTickerQuoteTime(expected, document)) {
+        FUZZ_CHECK(*quoted >= 1231006505 && *quoted <= 253402300799);
     }
     return price;
 }

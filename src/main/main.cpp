@@ -163,6 +163,11 @@ int main(int argc, char* argv[]) {
     MainDialog dialog({webPage, tray, window, clock, http, browser, desktop},
                       Endpoints::FromBuild());
     dialog.SetStartTimeline(&timeline);
+    if (const char* oldAfter = std::getenv(kOldPriceAfterVariable)) {
+        if (const long seconds = std::strtol(oldAfter, nullptr, 10); seconds > 0) {
+            dialog.Watch().SetOldPriceAfterSeconds(seconds);
+        }
+    }
     window.SetDialog(&dialog);
     app.SetFailureHandler([&dialog](const std::string& text) { dialog.ReportError(text); });
 

@@ -11,10 +11,13 @@ PriceMove MoveBetween(double previousPrice, double price) {
     return price > previousPrice ? PriceMove::kRose : PriceMove::kFell;
 }
 
-std::string PriceTip(const PriceTexts& price) {
+std::string PriceTip(const PriceTexts& price, const std::string& ageNote) {
     std::string tip = "Pricelet\n" + price.withUnit;
     if (!price.home.empty()) {
         tip += "\n(" + price.home + "円)";
+    }
+    if (!ageNote.empty()) {
+        tip += "\n" + ageNote;
     }
     return tip;
 }

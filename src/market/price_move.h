@@ -19,8 +19,9 @@ struct PriceTexts {
     std::string home;
 };
 
-// "Pricelet", the price, and the home figure in brackets when there is one.
-std::string PriceTip(const PriceTexts& price);
+// "Pricelet", the price, and the home figure in brackets when there is one;
+// then the note of a price gone old (price_age.h), when there is one.
+std::string PriceTip(const PriceTexts& price, const std::string& ageNote = {});
 
 struct PriceBalloonText {
     std::string title;  // the price and the change in percent, "101.25円 [+1.25%]"

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/c_number.h"
+#include "market/iso_time.h"
 #include "market/parsed_url.h"
 
 namespace pricelet {
@@ -47,6 +48,51 @@ std::optional<double> NumberInString(const picojson::value* value) {
         return std::nullopt;
     }
     return Finite(ParseLeadingDouble(value->get<std::string>()));
+}
+
+// 2009-01-03 18:15:05 UTC, the time of Bitcoin's first block.
+constexpr std::int64_t kFirstBlockSeconds = 1231006505;
+// Beyond this a number of seconds is no calendar time (the year 10000).
+constexpr std::int64_t kLastReadableSeconds = 253402300799;
+
+std::optional<std::int64_t> Plausible(std::optional<std::int64_t> seconds) {
+    if (!seconds || *seconds < kFirstBlockSeconds || *seconds > kLastReadableSeconds) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+// Microseconds written as a string of digits, as whole seconds.
+std::optional<std::int64_t> SecondsOfMicrosText(const picojson::value* value) {
+    if (value == nullptr || !value->is<std::string>()) {
+        return std::nullopt;
+    }
+    const std::string& text = value->get<std::string>();
+    constexpr std::size_t kMostDigits = 18;  // well inside 64 bits
+    if (text.empty() || text.size() > kMostDigits ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(std::stoll(text) / 1000000);
+}
+
+std::optional<std::int64_t> SecondsOfNumber(const picojson::value* value) {
+    if (value == nullptr || !value->is<double>()) {
+        return std::nullopt;
+    }
+    const double seconds = value->get<double>();
+    if (!std::isfinite(seconds) || seconds < 0.0 ||
+        seconds > static_cast<double>(kLastReadableSeconds)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(seconds);
+}
+
+std::optional<std::int64_t> SecondsOfIsoText(const picojson::value* value) {
+    if (value == nullptr || !value->is<std::string>()) {
+        return std::nullopt;
+    }
+    return ParseIsoTimeSeconds(value->get<std::string>());
 }
 
 struct TickerAddress {
@@ -144,6 +190,21 @@ std::optional<double> ReadTickerPrice(TickerService service, const picojson::val
             }
             return Finite(rate->get<double>());
         }
+        case TickerService::kNone:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> ReadTickerQuoteTime(TickerService service,
+                                                const picojson::value& document) {
+    switch (service) {
+        case TickerService::kMtGox:
+            return Plausible(SecondsOfMicrosText(Member(document, {"data", "now"})));
+        case TickerService::kBtcChina:
+            return Plausible(SecondsOfNumber(Member(document, {"ticker", "date"})));
+        case TickerService::kCoinDesk:
+            return Plausible(SecondsOfIsoText(Member(document, {"time", "updatedISO"})));
         case TickerService::kNone:
             break;
     }

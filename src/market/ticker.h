@@ -2,6 +2,7 @@
 // last price.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -27,5 +28,13 @@ TickerService RecogniseTicker(const std::string& apiUrl, const Endpoints& endpoi
 // missing or holds another kind of value than the service uses, when Mt.Gox does
 // not answer "success", or when the number is not finite.
 std::optional<double> ReadTickerPrice(TickerService service, const picojson::value& document);
+
+// When the ticker says its price was quoted, in seconds since 1970-01-01 UTC:
+// Mt.Gox's "now" (microseconds, a string of digits), BTC China's "date"
+// (seconds, a number), CoinDesk's "updatedISO". None when the member is
+// missing, of another kind or unreadable, and for a time before Bitcoin's first
+// block, which no quote can have.
+std::optional<std::int64_t> ReadTickerQuoteTime(TickerService service,
+                                                const picojson::value& document);
 
 }  // namespace pricelet

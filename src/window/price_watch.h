@@ -17,6 +17,8 @@
 #include "market/market_description.h"
 #include "market/news_flash.h"
 #include "market/number_format.h"
+#include "market/price_age.h"
+#include "market/price_move.h"
 #include "settings/saved_settings.h"
 #include "settings/user_switches.h"
 #include "window/open_rate_limit.h"
@@ -39,6 +41,9 @@ enum BalloonAction : int {
 
 inline constexpr std::uint32_t kDefaultPeriodMs = 60000;
 inline constexpr std::uint32_t kNewsPeriodMs = 60000;
+
+// Seconds after which a price is called old, for tests (SetOldPriceAfterSeconds).
+inline constexpr const char* kOldPriceAfterVariable = "PRICELET_OLD_PRICE_AFTER_SECONDS";
 
 // Pages sent to the user's browser in any one second, however many clicks come.
 inline constexpr std::size_t kMaxBrowserOpensPerSecond = 3;
@@ -139,6 +144,14 @@ class PriceWatch {
     int CurrentBalloonAction() const { return balloonAction; }
     const std::string& LastErrorText() const { return lastErrorText; }
     bool TrayIconAdded() const { return trayIcon.added; }
+    // The note the tooltip adds to a price gone old, "(12分前の価格)", as the
+    // last update found it; empty while the price is fresh or none is shown.
+    // Anything else that shows the price adds it too.
+    const std::string& PriceAgeText() const { return priceAgeText; }
+
+    // How old a price may grow before it is called old, instead of three
+    // intervals and at least five minutes: for tests that cannot wait so long.
+    void SetOldPriceAfterSeconds(std::int64_t seconds) { oldPriceAfterSeconds = seconds; }
 
   private:
     friend class PriceWatchProbe;
@@ -154,6 +167,9 @@ class PriceWatch {
     // first when the alert has seen none since its limits were set.
     std::optional<AlertCrossing> ObserveAlert(double previousPrice);
     bool ShowAlertBalloon(AlertCrossing crossing, const PriceTexts& texts);
+    // The tooltip for `tipPrice`, with the note of its age when it has grown
+    // old; nothing before the first price of the run.
+    void ShowPriceTip();
     // The newest minute document of the news server under `pathPrefix`, searched
     // with this handler's downloads.
     std::string FetchNewestMinuteDocument(const std::string& pathPrefix);
@@ -179,6 +195,17 @@ class PriceWatch {
     PriceAlert alert;
     UpdateJobs jobs;
     double price = 0.0;
+    // When the last price FetchPrice stored was current.
+    std::optional<PriceTimes> fetchedTimes;
+    // The price the tooltip shows, kept through failed updates, and the note
+    // of its age shown with it.
+    struct TipPrice {
+        PriceTexts texts;
+        PriceTimes times;
+    };
+    std::optional<TipPrice> tipPrice;
+    std::string priceAgeText;
+    std::optional<std::int64_t> oldPriceAfterSeconds;
     // What the news server has told this run.
     RateTable currencyRates;
     KnownNews knownNews;

@@ -65,6 +65,7 @@ bool PriceWatch::FetchPrice() {
         return false;
     }
     price = *last;
+    fetchedTimes = PriceTimes{ReadTickerQuoteTime(service, document), clock.NowSeconds()};
     return true;
 }
 
@@ -82,6 +83,7 @@ bool PriceWatch::Update() {
 bool PriceWatch::UpdateUnguarded() {
     const double previousPrice = price;
     if (!FetchPrice()) {
+        ShowPriceTip();  // the kept price grows older
         jobs.price.Stamp();
         return false;
     }
@@ -98,7 +100,8 @@ bool PriceWatch::UpdateUnguarded() {
     }
     trayIcon.SetIcon(TrayPictureOf(move));
     RefreshPageValues();
-    trayIcon.SetTip(PriceTip(texts));
+    tipPrice = TipPrice{texts, *fetchedTimes};
+    ShowPriceTip();
     jobs.price.Stamp();
     return true;
 }

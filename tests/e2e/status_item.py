@@ -5,6 +5,8 @@ over DBusMenu (com.canonical.dbusmenu), and clicks menu entries.
 
     status_item.py items            -> the watcher's registered items, one a line
     status_item.py prop NAME        -> the item's property NAME (JSON)
+    status_item.py tooltip          -> the item's tooltip as plain lines: its title,
+                                       then its text when it has one
     status_item.py menu             -> the menu: one line per entry,
                                        "depth<TAB>kind<TAB>label<TAB>toggle-type<TAB>toggle-state"
     status_item.py click LABEL      -> AboutToShow, then Event "clicked" on the entry
@@ -108,6 +110,10 @@ def main():
         print("\n".join(registered_items()))
     elif command == "prop":
         print(json.dumps(item_property(sys.argv[2]), ensure_ascii=False))
+    elif command == "tooltip":
+        # (icon name, icon pixmaps, title, text)
+        _, _, title, text = item_property("ToolTip")
+        print(title + ("\n" + text if text else ""))
     elif command == "menu":
         for depth, _, kind, properties in entries():
             print("\t".join([str(depth), kind, properties.get("label", ""),

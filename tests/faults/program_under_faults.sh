@@ -96,13 +96,18 @@ price_matches_feed() {
     [[ "$shown" =~ ^[0-9,]+\.[0-9]+$ ]] && matches_feed "$shown"
 }
 
-# Agreed, with a first price on the page and the icon in the tray.
+# Agreed, with a first price on the page and the icon in the tray: an XEmbed
+# tray, or with $1 "sni" a StatusNotifierItem panel (xfce4-panel).
 running_with_price() {
-    session_begin xembed || return 1
+    session_begin "${1:-xembed}" || return 1
     printf '[Setting]\nIntervalSecond=%d.000000\n' "$INTERVAL" >"$INI"
     start_at_agreement || return 1
     agree || return 1
-    e2e_wait_for 20 tray_icon_embedded || { e2e_fail "no tray icon"; return 1; }
+    if [[ "${1:-xembed}" == sni ]]; then
+        e2e_wait_for 20 item_registered || { e2e_fail "no tray item"; return 1; }
+    else
+        e2e_wait_for 20 tray_icon_embedded || { e2e_fail "no tray icon"; return 1; }
+    fi
 }
 
 # While the fault lasts the program runs, answers the tray and keeps what the
@@ -183,6 +188,60 @@ fault_feed_stopped() {
     sleep $((INTERVAL * 2 + 5))
     survives_fault "$before" kept
     feed_back
+}
+
+# The tooltip as the panel reads it, one line a line; its price lines are those
+# of a fresh price ("Pricelet", the dollar price, its yen figure), its fourth the
+# price's age when $1 names one, else there is none.
+tooltip_lines() { status_item tooltip; }
+tooltip_shows() {
+    local lines
+    mapfile -t lines < <(tooltip_lines)
+    [[ "${lines[0]}" == Pricelet && "${lines[1]}" =~ ^[0-9,]+\.[0-9]{2}ドル$ &&
+        "${lines[2]}" =~ ^\([0-9,]+\.[0-9]{2}円\)$ ]] || return 1
+    if [[ -n "${1:-}" ]]; then
+        ((${#lines[@]} == 4)) && [[ "${lines[3]}" =~ ^$1$ ]]
+    else
+        ((${#lines[@]} == 3))
+    fi
+}
+# The user's click on the update time: an update now, not at the next interval.
+update_now() { e2e_wait_for 10 click_element update_date; }
+
+# A price that stopped moving says how old it is: the ticker's quote stays two
+# hours behind, then the ticker stops answering; a fresh answer clears the age
+# each time. Old after 5 s here, not three intervals or five minutes.
+fault_ticker_stale() {
+    command -v xfce4-panel >/dev/null && command -v dunst >/dev/null ||
+        { e2e_log "skipped: xfce4-panel or dunst missing"; return 77; }
+    export PRICELET_OLD_PRICE_AFTER_SECONDS=5
+    running_with_price sni || return 1
+    expect "a fresh price's tooltip has three lines" e2e_wait_for 10 tooltip_shows
+    local mark
+    mark=$(log_lines)
+    set_plan "stale-quote $TICKER_PATH* 7200" || { e2e_fail "the fault plan was refused"; return 1; }
+    expect "an update now" update_now
+    expect "the ticker answers with its old quote" \
+        e2e_wait_for 10 ticker_seen_after "$mark" 200
+    expect "the tooltip names the quote's age" e2e_wait_for 10 tooltip_shows '\(2時間前の価格\)'
+    e2e_log "tooltip: $(tooltip_lines | tr '\n' '|')"
+    clear_plan
+    expect "an update now" update_now
+    expect "a fresh quote clears the age" e2e_wait_for 10 tooltip_shows
+
+    mark=$(log_lines)
+    set_plan "500 $TICKER_PATH* exchange down" || { e2e_fail "the fault plan was refused"; return 1; }
+    sleep 6  # the last answer grows old
+    expect "an update now" update_now
+    expect "the ticker does not answer" e2e_wait_for 10 ticker_seen_after "$mark" 500
+    expect "the tooltip names the last answer's age" \
+        e2e_wait_for 10 tooltip_shows '\([0-9]+秒前の価格\)'
+    e2e_log "tooltip: $(tooltip_lines | tr '\n' '|')"
+    expect "the price stays on the page" price_shown
+    clear_plan
+    expect "an update now" update_now
+    expect "a fresh answer clears the age" e2e_wait_for 10 tooltip_shows
+    expect "the program runs on" pricelet_running
 }
 
 # The market pages fail from the first request: the engine's error page, no

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "content/feed_content.h"
+#include "market/ticker.h"
 #include "raw_client.h"
 #include "running_feed.h"
 #include "served_paths.h"
@@ -63,16 +64,19 @@ TEST(FaultPlanText, ParsesEveryKindAndRejectsTheRest) {
     std::string error;
     const auto plan = FaultPlan::Parse(
         "# comment\n404 /a\n500 /b down for maintenance\ninvalid-json /c*\nslow /d 250\n"
-        "cut /e\nmissing-minute 1797414600\nmissing-newest 2\nmoved /f /g.php\nshift-jis /h\n",
+        "cut /e\nmissing-minute 1797414600\nmissing-newest 2\nmoved /f /g.php\nshift-jis /h\n"
+        "stale-quote /i* 7200\n",
         error);
     ASSERT_TRUE(plan.has_value()) << error;
     EXPECT_EQ(plan->Text(),
               "404 /a\n500 /b down for maintenance\ninvalid-json /c*\nslow /d 250\ncut /e\n"
-              "missing-minute 1797414600\nmissing-newest 2\nmoved /f /g.php\nshift-jis /h\n");
+              "missing-minute 1797414600\nmissing-newest 2\nmoved /f /g.php\nshift-jis /h\n"
+              "stale-quote /i* 7200\n");
     for (const std::string bad :
          {"teapot /a", "404", "404 a", "slow /d", "slow /d -5", "slow /d 60001", "slow /d 1x",
           "missing-minute 1797414601", "missing-minute now", "missing-newest -1", "cut /e extra",
-          "moved /f", "shift-jis"}) {
+          "moved /f", "shift-jis", "stale-quote /i", "stale-quote /i -1", "stale-quote /i 1h",
+          "stale-quote /i 315360001"}) {
         error.clear();
         EXPECT_FALSE(FaultPlan::Parse("404 /ok\n" + bad + "\n", error).has_value()) << bad;
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
@@ -143,6 +147,49 @@ TEST(Faults, EachKindDoesWhatItSays) {
 
     // Other paths are untouched by all of this.
     EXPECT_EQ(feed.Get(Role::kCoinDesk, "/v1/bpi/currentprice/EUR.json").status, 200);
+}
+
+// A stale quote is the price of the moment under an old time, in the member
+// each service kept its time in, as the program reads it.
+TEST(Faults, AStaleQuoteStampsEachTickerWithAnOldTime) {
+    RunningFeed feed;
+    ASSERT_TRUE(feed.Started()) << feed.Error();
+    struct Case {
+        Role role;
+        const char* path;
+        pricelet::TickerService service;
+    };
+    const Case cases[] = {
+        {Role::kMtGox, "/api/2/BTCUSD/money/ticker", pricelet::TickerService::kMtGox},
+        {Role::kBtcChina, "/data/ticker?market=btccny", pricelet::TickerService::kBtcChina},
+        {Role::kCoinDesk, kTicker, pricelet::TickerService::kCoinDesk},
+    };
+    const auto age = [&](const Case& c) -> std::optional<std::int64_t> {
+        const auto reply = feed.Get(c.role, c.path);
+        picojson::value document;
+        if (reply.status != 200 || !picojson::parse(document, reply.body).empty() ||
+            !ReadTickerPrice(c.service, document)) {
+            return std::nullopt;
+        }
+        const auto quoted = ReadTickerQuoteTime(c.service, document);
+        if (!quoted) {
+            return std::nullopt;
+        }
+        return feed.Clock().NowMicros() / 1000000 - *quoted;
+    };
+    for (const Case& c : cases) {
+        const auto fresh = age(c);
+        ASSERT_TRUE(fresh.has_value()) << c.path;
+        EXPECT_LE(*fresh, 5) << c.path;
+    }
+    feed.Server().Faults().Set(
+        PlanOf("stale-quote /api/* 7200\nstale-quote /data/* 7200\nstale-quote /v1/bpi/* 7200\n"));
+    for (const Case& c : cases) {
+        const auto stale = age(c);
+        ASSERT_TRUE(stale.has_value()) << c.path;
+        EXPECT_GE(*stale, 7200) << c.path;
+        EXPECT_LE(*stale, 7205) << c.path;
+    }
 }
 
 TEST(Faults, ASlowAnswerDoesNotHoldUpAStop) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
+#include <cstdint>
 #include <optional>
 
 #include "market/ticker.h"
@@ -110,6 +111,57 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt},
         PriceCase{"DeskRateIsNull", kDesk, R"({"bpi":{"USD":{"rate_float":null}}})", std::nullopt},
         PriceCase{"NoService", TickerService::kNone, R"({"ticker":{"last":"1"}})", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct QuoteTimeCase {
+    const char* name;
+    TickerService service;
+    testing::TestDocument document;
+    std::optional<std::int64_t> quotedAt;
+};
+
+class ReadTickerQuoteTimeTest : public ::testing::TestWithParam<QuoteTimeCase> {};
+
+TEST_P(ReadTickerQuoteTimeTest, ReadsEachServicesOwnTimeOrNone) {
+    const QuoteTimeCase& c = GetParam();
+    picojson::value document;
+    ASSERT_TRUE(picojson::parse(document, c.document.Text()).empty()) << c.document.Label();
+    EXPECT_EQ(ReadTickerQuoteTime(c.service, document), c.quotedAt) << c.document.Label();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadTickerQuoteTimeTest,
+    ::testing::Values(
+        // 2013-04-25 07:47:43.016195 UTC, in microseconds.
+        QuoteTimeCase{"GoxNow", kGox, FixtureFile("ticker_mtgox/quoted_now.json"), 1366876063},
+        QuoteTimeCase{"GoxWithoutNow", kGox, FixtureFile("ticker_mtgox/success.json"),
+                      std::nullopt},
+        QuoteTimeCase{"GoxNowIsANumber", kGox,
+                      R"({"result":"success","data":{"now":1366876063016195}})", std::nullopt},
+        QuoteTimeCase{"GoxNowNotDigits", kGox,
+                      R"({"result":"success","data":{"now":"-1366876063016195"}})", std::nullopt},
+        QuoteTimeCase{"GoxNowTooLong", kGox,
+                      R"({"result":"success","data":{"now":"99999999999999999999999"}})",
+                      std::nullopt},
+        QuoteTimeCase{"BtccDate", kBtcc, FixtureFile("ticker_btcchina/dated.json"), 1396412995},
+        QuoteTimeCase{"BtccWithoutDate", kBtcc, FixtureFile("ticker_btcchina/with_currency.json"),
+                      std::nullopt},
+        QuoteTimeCase{"BtccDateIsAString", kBtcc, R"({"ticker":{"date":"1396412995"}})",
+                      std::nullopt},
+        QuoteTimeCase{"BtccDateZero", kBtcc, R"({"ticker":{"date":0}})", std::nullopt},
+        QuoteTimeCase{"BtccDateHuge", kBtcc, R"({"ticker":{"date":1e300}})", std::nullopt},
+        QuoteTimeCase{"DeskUpdatedIso", kDesk, FixtureFile("ticker_coindesk/updated_iso.json"),
+                      1736169485},
+        QuoteTimeCase{"DeskWithoutTime", kDesk, FixtureFile("ticker_coindesk/usd_and_eur.json"),
+                      std::nullopt},
+        QuoteTimeCase{"DeskOnlyTheEnglishTime", kDesk,
+                      R"({"time":{"updated":"Jan 6, 2025 13:18:05 UTC"}})", std::nullopt},
+        QuoteTimeCase{"DeskIsoUnreadable", kDesk, R"({"time":{"updatedISO":"yesterday"}})",
+                      std::nullopt},
+        QuoteTimeCase{"DeskBeforeBitcoin", kDesk,
+                      R"({"time":{"updatedISO":"2008-12-31T00:00:00+00:00"}})", std::nullopt},
+        QuoteTimeCase{"NoService", TickerService::kNone, R"({"ticker":{"date":1396412995}})",
+                      std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -178,7 +178,8 @@ std::int64_t FeedContent::FirstMinute() const {
     return MinuteStart(settings.startedAt) - kBackfillMinutes * 60;
 }
 
-Answer FeedContent::Serve(Role role, std::string_view path, const QueryParams& query) const {
+Answer FeedContent::Serve(Role role, std::string_view path, const QueryParams& query,
+                          std::int64_t quoteBehindMicros) const {
     if (const Asset* asset = assets.Find(role, std::string(path))) {
         return Ok(asset->contentType, asset->bytes);
     }
@@ -188,11 +189,11 @@ Answer FeedContent::Serve(Role role, std::string_view path, const QueryParams& q
         case Role::kNews:
             return ServeNews(path);
         case Role::kMtGox:
-            return ServeMtGox(path);
+            return ServeMtGox(path, quoteBehindMicros);
         case Role::kBtcChina:
-            return ServeBtcChina(path, query);
+            return ServeBtcChina(path, query, quoteBehindMicros);
         case Role::kCoinDesk:
-            return ServeCoinDesk(path);
+            return ServeCoinDesk(path, quoteBehindMicros);
     }
     return NotFound();
 }
@@ -268,9 +269,10 @@ Answer FeedContent::ServeNews(std::string_view path) const {
 }
 
 template <typename Make>
-Answer FeedContent::Ticker(std::initializer_list<std::string> currencies, Make make) const {
+Answer FeedContent::Ticker(std::initializer_list<std::string> currencies,
+                           std::int64_t quoteBehindMicros, Make make) const {
     const std::int64_t now = clock.NowMicros();
-    std::int64_t quoted = now;
+    std::int64_t quoted = now - std::max<std::int64_t>(quoteBehindMicros, 0);
     for (const std::string& currency : currencies) {
         const auto quote = prices.Quote(currency, now);
         if (!quote) {
@@ -349,7 +351,7 @@ Answer FeedContent::StatusDocument() const {
     return Ok(kJsonType, json.Text());
 }
 
-Answer FeedContent::ServeMtGox(std::string_view path) const {
+Answer FeedContent::ServeMtGox(std::string_view path, std::int64_t quoteBehindMicros) const {
     constexpr std::string_view kPrefix = "/api/2/BTC";
     constexpr std::string_view kSuffix = "/money/ticker";
     if (path.size() == kPrefix.size() + 3 + kSuffix.size() && path.starts_with(kPrefix) &&
@@ -359,7 +361,7 @@ Answer FeedContent::ServeMtGox(std::string_view path) const {
             std::string lower(code);
             std::ranges::transform(lower, lower.begin(),
                                    [](char c) { return static_cast<char>(c - 'A' + 'a'); });
-            return Ticker({lower}, [&](std::int64_t now, std::int64_t quoted) {
+            return Ticker({lower}, quoteBehindMicros, [&](std::int64_t now, std::int64_t quoted) {
                 return MtGoxTicker(prices, code, now, quoted);
             });
         }
@@ -367,7 +369,8 @@ Answer FeedContent::ServeMtGox(std::string_view path) const {
     return NotFound();
 }
 
-Answer FeedContent::ServeBtcChina(std::string_view path, const QueryParams& query) const {
+Answer FeedContent::ServeBtcChina(std::string_view path, const QueryParams& query,
+                                  std::int64_t quoteBehindMicros) const {
     if (path != "/data/ticker") {
         return NotFound();
     }
@@ -379,18 +382,19 @@ Answer FeedContent::ServeBtcChina(std::string_view path, const QueryParams& quer
     if (market != "btccny") {
         return NotFound();
     }
-    return Ticker({"cny"}, [&](std::int64_t now, std::int64_t quoted) {
+    return Ticker({"cny"}, quoteBehindMicros, [&](std::int64_t now, std::int64_t quoted) {
         return BtcChinaTicker(prices, market, now, quoted);
     });
 }
 
-Answer FeedContent::ServeCoinDesk(std::string_view path) const {
+Answer FeedContent::ServeCoinDesk(std::string_view path, std::int64_t quoteBehindMicros) const {
     constexpr std::string_view kAll = "/v1/bpi/currentprice.json";
     constexpr std::string_view kPrefix = "/v1/bpi/currentprice/";
     if (path == kAll) {
-        return Ticker({"usd", "gbp", "eur"}, [&](std::int64_t now, std::int64_t quoted) {
-            return CoinDeskTicker(prices, "", now, quoted);
-        });
+        return Ticker({"usd", "gbp", "eur"}, quoteBehindMicros,
+                      [&](std::int64_t now, std::int64_t quoted) {
+                          return CoinDeskTicker(prices, "", now, quoted);
+                      });
     }
     if (path.starts_with(kPrefix) && path.ends_with(".json") &&
         path.size() == kPrefix.size() + 3 + 5) {
@@ -401,9 +405,10 @@ Answer FeedContent::ServeCoinDesk(std::string_view path) const {
             std::ranges::transform(lower, lower.begin(), [](char c) {
                 return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
             });
-            return Ticker({"usd", lower}, [&](std::int64_t now, std::int64_t quoted) {
-                return CoinDeskTicker(prices, code, now, quoted);
-            });
+            return Ticker({"usd", lower}, quoteBehindMicros,
+                          [&](std::int64_t now, std::int64_t quoted) {
+                              return CoinDeskTicker(prices, code, now, quoted);
+                          });
         }
     }
     return NotFound();

@@ -58,7 +58,11 @@ class FeedContent {
     FeedContent(ContentSettings settings, const PriceSource& prices, const FeedClock& clock,
                 const AssetStore& assets);
 
-    Answer Serve(Role role, std::string_view path, const QueryParams& query) const;
+    // `quoteBehindMicros` stamps the tickers' quotes that far behind the
+    // present at the latest, as a service whose quote has stopped (a fault
+    // plan's "stale-quote"); 0 stamps them as they were quoted.
+    Answer Serve(Role role, std::string_view path, const QueryParams& query,
+                 std::int64_t quoteBehindMicros = 0) const;
 
     // The requests whose answers make up a static copy of the feed, with the
     // minute documents of the newest `minutes` minutes.
@@ -80,15 +84,18 @@ class FeedContent {
   private:
     Answer ServeVendor(std::string_view path, const QueryParams& query) const;
     Answer ServeNews(std::string_view path) const;
-    Answer ServeMtGox(std::string_view path) const;
-    Answer ServeBtcChina(std::string_view path, const QueryParams& query) const;
-    Answer ServeCoinDesk(std::string_view path) const;
+    Answer ServeMtGox(std::string_view path, std::int64_t quoteBehindMicros) const;
+    Answer ServeBtcChina(std::string_view path, const QueryParams& query,
+                         std::int64_t quoteBehindMicros) const;
+    Answer ServeCoinDesk(std::string_view path, std::int64_t quoteBehindMicros) const;
     Answer QuickNewsPage(bool hot) const;
     Answer StatusDocument() const;
     // The ticker document `make` writes for these currencies, stamped with the
-    // time of the oldest of their quotes; 503 while one of them has no price.
+    // time of the oldest of their quotes, `quoteBehindMicros` before now at the
+    // latest; 503 while one of them has no price.
     template <typename Make>
-    Answer Ticker(std::initializer_list<std::string> currencies, Make make) const;
+    Answer Ticker(std::initializer_list<std::string> currencies, std::int64_t quoteBehindMicros,
+                  Make make) const;
     std::string MarketPage(const MarketSpec& market) const;
     std::string SoftwarePage() const;
 

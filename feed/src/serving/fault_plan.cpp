@@ -83,6 +83,10 @@ std::optional<FaultPlan> FaultPlan::Parse(std::string_view text, std::string& er
         } else if (kind == "shift-jis" && words.size() == 2 && pathFirst()) {
             rule.kind = FaultKind::kShiftJis;
             ok = true;
+        } else if (kind == "stale-quote" && words.size() == 3 && pathFirst()) {
+            rule.kind = FaultKind::kStaleQuote;
+            ok =
+                ParseNumber(words[2], rule.age) && rule.age >= 0 && rule.age <= kOldestQuoteSeconds;
         } else if (kind == "missing-minute" && words.size() == 2) {
             rule.kind = FaultKind::kMissingMinute;
             ok = ParseNumber(words[1], rule.minute) && rule.minute % 60 == 0;
@@ -155,6 +159,9 @@ std::string FaultPlan::Text() const {
                 break;
             case FaultKind::kShiftJis:
                 text += "shift-jis " + rule.path;
+                break;
+            case FaultKind::kStaleQuote:
+                text += "stale-quote " + rule.path + " " + std::to_string(rule.age);
                 break;
         }
         text += "\n";

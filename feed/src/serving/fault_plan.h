@@ -21,6 +21,7 @@ enum class FaultKind {
     kMissingNewest,  // the newest N minutes answer 404, whatever the time
     kMoved,          // 302 to another address
     kShiftJis,       // the right answer in Shift_JIS, labelled so in its header
+    kStaleQuote,     // a ticker's price with the time of a quote `age` old
 };
 
 struct FaultRule {
@@ -31,6 +32,7 @@ struct FaultRule {
     std::int64_t minute = 0;  // kMissingMinute
     int count = 0;            // kMissingNewest
     std::string location;     // kMoved
+    std::int64_t age = 0;     // kStaleQuote, in seconds
 };
 
 // A plan is written one rule a line, "#" starting a comment:
@@ -43,6 +45,7 @@ struct FaultRule {
 //   missing-newest COUNT
 //   moved PATH LOCATION
 //   shift-jis PATH
+//   stale-quote PATH SECONDS
 // The first rule that matches a request decides.
 class FaultPlan {
   public:
@@ -56,6 +59,7 @@ class FaultPlan {
     bool Empty() const { return rules.empty(); }
 
     static constexpr int kLongestDelayMs = 60000;
+    static constexpr std::int64_t kOldestQuoteSeconds = 10LL * 365 * 86400;
 
   private:
     std::vector<FaultRule> rules;

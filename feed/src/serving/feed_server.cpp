@@ -89,6 +89,9 @@ void ApplyFault(const FaultRule& rule, Answer answer, const Answer& notFound,
             res.status = 302;
             res.set_header("Location", rule.location);
             return;
+        case FaultKind::kStaleQuote:  // the answer already carries the old time
+            Deliver(answer, res);
+            return;
         case FaultKind::kShiftJis:
             // The page's own meta charset, if any, stays: the header wins over it.
             answer.body = ShiftJisOf(answer.body);
@@ -262,8 +265,11 @@ void FeedServer::Configure(Role role, ConnectionServer& server) {
     }
 
     server.Get(".*", [this, role](const httplib::Request& req, httplib::Response& res) {
-        Answer answer = content->Serve(role, req.path, ToQuery(req.params));
-        if (const auto rule = faults.Match(req.path, content->LastMinute())) {
+        const auto rule = faults.Match(req.path, content->LastMinute());
+        const std::int64_t quoteBehindMicros =
+            rule && rule->kind == FaultKind::kStaleQuote ? rule->age * 1000000 : 0;
+        Answer answer = content->Serve(role, req.path, ToQuery(req.params), quoteBehindMicros);
+        if (rule) {
             ApplyFault(*rule, std::move(answer), content->NotFound(), stopping, res);
             return;
         }
