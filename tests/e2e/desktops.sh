@@ -588,10 +588,8 @@ scenario_gnome_price_label() {
 }
 
 # GNOME Shell as Debian installs it, without a tray: the program's balloons
-# still come as the shell's banners and act on a click as on a tray. Started at
-# login it says nothing more; started by hand it says once that there is no
-# notification area, and a click on that notice shows the window. The extension
-# enabled later brings the icon.
+# still come as the shell's banners and act on a click as on a tray; started at
+# login it says nothing more. The extension enabled later brings the icon.
 scenario_gnome_without_tray() {
     need_tools gnome-shell gjs || return 77
     session_begin none gnome-without-tray || return 1
@@ -617,43 +615,55 @@ INI
     expect "shows the window" e2e_wait_for 20 window_visible
     expect "no item without a tray" no_item_registered
     expect "a start at login says nothing of the missing tray" notices_sent_are 0
-    kill -TERM "$PRICELET_PID"
-    expect "the program ends" e2e_wait_for 20 pricelet_ended
-
-    # By hand, as a program not registered for login starts: its agreement first.
-    rm -f "$XDG_CONFIG_HOME/autostart/pricelet.desktop"
-    start_pricelet pricelet-by-hand
-    PRICELET_PID=$LAST_PRICELET_PID
-    e2e_wait_for 60 window_visible || { e2e_fail "no window appeared"; return 1; }
-    e2e_wait_for 30 page_loaded || { e2e_fail "the agreement page did not load"; return 1; }
-    expect "agreeing" e2e_wait_for 10 shell_click_element agree
-    expect "leads to the market page" e2e_wait_for 30 page_url_is "$MARKET_PAGE"
-    expect "the window is closed to the background" shell_close_window
-    expect "and hides" e2e_wait_for 10 window_hidden
-    expect "the notice of the missing tray comes" e2e_wait_for 30 shell_notification_exists "Pricelet: 通知領域"
-    expect "as the shell's banner" gnome_banner_shows_matching "Pricelet: 通知領域"
-    screenshot 02-missing-tray-notice
-    expect "said on standard error too" stderr_notices_are 1 pricelet-by-hand
-    expect "a click on it" shell_notification_activate "Pricelet: 通知領域"
-    expect "shows the window" e2e_wait_for 20 window_visible
-    sleep 10
-    expect "the notice came once" notices_sent_are 1
-    expect "and once on standard error" stderr_notices_are 1 pricelet-by-hand
+    expect "nor on standard error" stderr_notices_are 0 pricelet-at-login
 
     enable_appindicator_extension || return 1
     expect "the extension enabled later gets the item" e2e_wait_for 30 item_registered
     expect "which shows the price beside the icon" e2e_wait_for 20 top_bar_label_is_price
-    screenshot 03-icon-after-extension
+    screenshot 02-icon-after-extension
     expect "choosing 終了 ends the program" status_item click "終了(_X)"
     expect "the program ends" e2e_wait_for 20 pricelet_ended
 }
 
-# The texts of the program's indicator in the top bar, joined by "|".
+# Started by hand on a desktop with a notification service and no tray: once
+# the tray has not come for a while, one notice that there is no notification
+# area, in a notification and on standard error; a click on it shows the window.
+scenario_no_tray_notice() {
+    session_begin notifications || return 1
+    watch_notifications
+    # Only the notice: no balloon shares its bubble.
+    cat >"$INI" <<'INI'
+[Setting]
+BaloonForPrice=false
+BaloonForQuickNews=false
+INI
+    start_at_agreement || return 1
+    agree || return 1
+    user_close
+    e2e_wait_for 10 window_hidden || { e2e_fail "the window did not hide"; return 1; }
+    expect "the notice of the missing tray comes" e2e_wait_for 30 notices_sent_are 1
+    expect "said on standard error too" stderr_notices_are 1 pricelet
+    local bubble
+    e2e_wait_for 10 xdotool search --onlyvisible --classname Dunst
+    bubble=$(xdotool search --onlyvisible --classname Dunst | head -n1)
+    sleep 0.5
+    screenshot 01-missing-tray-notice
+    [[ -n "$bubble" ]] || { e2e_fail "dunst shows no notification"; return 1; }
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$bubble")"
+    click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    expect "a click on it shows the window" e2e_wait_for 10 window_visible
+    sleep 5
+    expect "the notice came once" notices_sent_are 1
+    expect "and once on standard error" stderr_notices_are 1 pricelet
+}
+
+# The texts the program's indicator shows in the top bar, joined by "|" (a
+# label and the text actor inside it show the same text once).
 top_bar_label() {
-    shell_eval "const texts = [];
-        const walk = actor => { if (actor.text) texts.push(actor.text); actor.get_children().forEach(walk); };
+    shell_eval "const texts = new Set();
+        const walk = actor => { if (actor.text) texts.add(actor.text); actor.get_children().forEach(walk); };
         walk($(indicator_js));
-        texts.join('|')" | sed -n "s/^(true, '\(.*\)')$/\1/p"
+        [...texts].join('|')" | sed -n "s/^(true, '\"\(.*\)\"')$/\1/p"
 }
 top_bar_label_is() { [[ "$(shell_eval "Boolean($(indicator_js))")" == "(true, 'true')" && "$(top_bar_label)" == "$1" ]]; }
 top_bar_label_is_price() { [[ "$(top_bar_label)" =~ ^[0-9,]+\.[0-9]{2}ドル$ ]]; }
@@ -684,28 +694,6 @@ stderr_notices_are() {
     (($(grep -c 'shows no notification area' "$E2E_ARTIFACTS/$2.log") == $1))
 }
 
-# A click on page element $1 through a pointer of the shell's own: input made
-# on the shell's XWayland display does not reach the program.
-shell_click_element() {
-    local box left top width height
-    box=$(probe rect "$1") || return 1
-    read -r left top width height <<<"$box"
-    shell_eval "const {Clutter, GLib} = imports.gi;
-        const window = global.get_window_actors().map(a => a.meta_window).find(w => w.title == 'Pricelet');
-        const client = window.frame_rect_to_client_rect(window.get_frame_rect());
-        const pointer = Clutter.get_default_backend().get_default_seat()
-            .create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
-        const now = GLib.get_monotonic_time();
-        pointer.notify_absolute_motion(now, client.x + $left + $width / 2, client.y + $top + $height / 2);
-        pointer.notify_button(now + 1000, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.PRESSED);
-        pointer.notify_button(now + 2000, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.RELEASED);" |
-        grep -q '^(true,'
-}
-# The window's close button, as the shell's frame sends it.
-shell_close_window() {
-    shell_eval "global.get_window_actors().map(a => a.meta_window).find(w => w.title == 'Pricelet')
-        .delete(global.get_current_time())" | grep -q '^(true,'
-}
 
 # The same GNOME session with the program on Wayland natively.
 scenario_gnome_shell_native() {

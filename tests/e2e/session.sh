@@ -49,8 +49,9 @@ e2e_wait_for() {
     "$@" >/dev/null 2>&1
 }
 
-# $1: tray host, "xembed" (trayer), "sni" (xfce4-panel with dunst) or "none"
-# (a scenario starts its own later). $2: the screen, "xvfb" (the default: Xvfb
+# $1: tray host, "xembed" (trayer), "sni" (xfce4-panel with dunst),
+# "notifications" (no tray, dunst alone) or "none" (a scenario starts its own
+# later). $2: the screen, "xvfb" (the default: Xvfb
 # with openbox), "xfwm4" (Xvfb with Xfce's window manager), "weston" (a headless
 # Wayland session with XWayland), "gnome" (GNOME Shell, headless, with the
 # AppIndicator extension as its tray host), "gnome-without-tray" (the same
@@ -121,6 +122,7 @@ session_begin() {
     case "$tray" in
         xembed) start_xembed_host || return 1 ;;
         sni) start_sni_host || return 1 ;;
+        notifications) start_notification_daemon || return 1 ;;
         none) ;;
     esac
 
@@ -358,6 +360,12 @@ start_xembed_host() {
 
 start_sni_host() {
     write_xfce_panel_config
+    start_notification_daemon || return 1
+    start_xfce_panel || return 1
+}
+
+# dunst as the session's notification service.
+start_notification_daemon() {
     mkdir -p "$XDG_CONFIG_HOME/dunst"
     cat >"$XDG_CONFIG_HOME/dunst/dunstrc" <<'CONF'
 [global]
@@ -373,7 +381,6 @@ start_sni_host() {
 CONF
     dunst -config "$XDG_CONFIG_HOME/dunst/dunstrc" >"$E2E_ARTIFACTS/dunst.log" 2>&1 &
     E2E_PIDS+=($!)
-    start_xfce_panel || return 1
     e2e_wait_for 10 dbus-send --session --print-reply --dest=org.freedesktop.Notifications \
         /org/freedesktop/Notifications org.freedesktop.Notifications.GetServerInformation ||
         { e2e_fail "no notification daemon"; return 1; }
