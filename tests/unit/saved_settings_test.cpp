@@ -79,7 +79,8 @@ TEST(ChangesToSave, OneSaveHoldsEveryKeyAndTheLastMarketOnlyWhenKnown) {
     const std::vector<std::string> withoutMarket = {
         "btcc/currencybtc_currency1=10", "btcc/btccurrency_btc5=",
         "btcc/LastPrice=12345.500000",   "Setting/IntervalSecond=300.000000",
-        "Setting/BaloonForPrice=false",  "Setting/BaloonForQuickNews=true"};
+        "Setting/BaloonForPrice=false",  "Setting/BaloonForQuickNews=true",
+        "Setting/PriceBesideIcon=true"};
     EXPECT_EQ(keysOf(ChangesToSave(settings)), withoutMarket);
 
     settings.lastMarket = "btcc_btccny";
