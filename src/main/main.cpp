@@ -159,6 +159,8 @@ int main(int argc, char* argv[]) {
     SystemClock clock;
     XdgBrowserOpener browser;
     QtDesktopServices desktop(window, webPage);
+    const bool startedAtLogin = desktop.StartupRegistered();
+    tray.SetStartedByHand(!startedAtLogin);
 
     MainDialog dialog({webPage, tray, window, clock, http, browser, desktop},
                       Endpoints::FromBuild());
@@ -240,6 +242,8 @@ int main(int argc, char* argv[]) {
         });
     QObject::connect(&tray, &QtTrayBackend::balloonClicked, &window,
                      unlessEnding([&dialog] { dialog.OnBalloonClick(); }));
+    QObject::connect(&tray, &QtTrayBackend::missingTrayNoticeClicked, &window,
+                     unlessEnding([&dialog] { dialog.OnMissingTrayNoticeClick(); }));
     QObject::connect(&single, &SingleInstance::closeRequested, &window,
                      unlessEnding([&dialog] { dialog.OnCloseRequest(); }));
     TerminationRequest termination;
@@ -260,7 +264,7 @@ int main(int argc, char* argv[]) {
     dialog.OnInitDialog();
     timeline.Note("navigation asked");
     // A start at login shows only the tray icon, once the market page has loaded.
-    if (!desktop.StartupRegistered()) {
+    if (!startedAtLogin) {
         window.Show();
     }
     single.AcceptRequests();

@@ -38,6 +38,9 @@ SavedSwitches ReadSavedSwitches(const SettingStore& store) {
     if (store.ReadBool(kSettingSection, kKeyBalloonForNews, flag)) {
         switches.balloonForNews = flag;
     }
+    if (store.ReadBool(kSettingSection, kKeyPriceBesideIcon, flag)) {
+        switches.priceBesideIcon = flag;
+    }
     return switches;
 }
 
@@ -53,6 +56,7 @@ SettingChanges ChangesToSave(const SettingsToSave& settings) {
     changes.SetDouble(kSettingSection, kKeyIntervalSecond, settings.switches.intervalSeconds);
     changes.SetBool(kSettingSection, kKeyBalloonForPrice, settings.switches.balloonForPrice);
     changes.SetBool(kSettingSection, kKeyBalloonForNews, settings.switches.balloonForNews);
+    changes.SetBool(kSettingSection, kKeyPriceBesideIcon, settings.switches.priceBesideIcon);
     if (settings.lastMarket) {
         changes.SetString(kSettingSection, kKeyLastMarket, *settings.lastMarket);
     }

@@ -33,6 +33,7 @@ struct SavedSwitches {
     std::optional<double> intervalSeconds;
     std::optional<bool> balloonForPrice;
     std::optional<bool> balloonForNews;
+    std::optional<bool> priceBesideIcon;
 };
 
 SavedSwitches ReadSavedSwitches(const SettingStore& store);

@@ -36,5 +36,7 @@ inline constexpr const char* kKeyIntervalSecond = "IntervalSecond";
 inline constexpr const char* kKeyBalloonForPrice = "BaloonForPrice";
 inline constexpr const char* kKeyBalloonForNews = "BaloonForQuickNews";
 inline constexpr const char* kKeyLastMarket = "LastMarket";
+// Whether panels that show an item's label show the price beside the icon.
+inline constexpr const char* kKeyPriceBesideIcon = "PriceBesideIcon";
 
 }  // namespace pricelet

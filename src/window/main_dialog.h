@@ -81,6 +81,8 @@ class MainDialog final : private WatchHost {
     void OnTrayClick();
     void OnTrayMenu();
     void OnBalloonClick() { watch.OnBalloonClick(); }
+    // A click on the notice that the desktop has no tray shows the window.
+    void OnMissingTrayNoticeClick() { ShowWindow(); }
     // The tray menu as it stands now: the same for the menu shown at the pointer
     // and the one a StatusNotifierItem host reads.
     void BuildCurrentTrayMenu(PopupMenu& menu);

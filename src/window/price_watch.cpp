@@ -38,6 +38,8 @@ void PriceWatch::RestoreSaved(double lastPrice, const SavedSwitches& saved) {
     }
     switches.balloonForPrice = saved.balloonForPrice.value_or(switches.balloonForPrice);
     switches.balloonForNews = saved.balloonForNews.value_or(switches.balloonForNews);
+    switches.priceBesideIcon = saved.priceBesideIcon.value_or(switches.priceBesideIcon);
+    trayIcon.ShowPriceBesideIcon(switches.priceBesideIcon);
 }
 
 void PriceWatch::OnMarketPage(bool first) {

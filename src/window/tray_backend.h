@@ -26,6 +26,12 @@ class TrayBackend {
     virtual bool Add(int iconId, const std::string& tip) = 0;
     virtual bool SetTip(const std::string& tip) = 0;
     virtual bool SetIcon(int iconId) = 0;
+    // The text beside the icon, where the panel shows one; an empty text shows
+    // none. A tray that shows no text beside its icons has nothing to do.
+    virtual void SetLabel(const std::string& text, const std::string& guide) {
+        static_cast<void>(text);
+        static_cast<void>(guide);
+    }
     // A newer balloon replaces one still showing.
     virtual bool ShowBalloon(const std::string& title, const std::string& text, int timeoutMs,
                              int iconId) = 0;

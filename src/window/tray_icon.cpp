@@ -15,19 +15,36 @@ void TrayIcon::Add() {
         shownTip = kTrayStartTip;
         shownPicture = kIconTrayUnchanged;
     }
+    tip = kTrayStartTip;
+    SendLabel();
 }
 
 bool TrayIcon::SetTip(const std::string& text) {
-    std::string tip = Utf8Prefix(text, kTrayTipMaxChars);
+    tip = Utf8Prefix(text, kTrayTipMaxChars);
+    SendLabel();
     if (shownTip == tip) {
         return true;
     }
     const bool accepted = backend->SetTip(tip);
     shownTip.reset();
     if (accepted) {
-        shownTip = std::move(tip);
+        shownTip = tip;
     }
     return accepted;
+}
+
+void TrayIcon::ShowPriceBesideIcon(bool shown) {
+    priceBesideIcon = shown;
+    SendLabel();
+}
+
+void TrayIcon::SendLabel() {
+    TrayLabel label = priceBesideIcon ? TrayLabelFor(tip) : TrayLabel{};
+    if (label == shownLabel) {
+        return;
+    }
+    backend->SetLabel(label.text, label.guide);
+    shownLabel = std::move(label);
 }
 
 bool TrayIcon::SetIcon(int id) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "window/tray_backend.h"
+#include "window/tray_label.h"
 
 namespace pricelet {
 
@@ -27,7 +28,9 @@ class TrayIcon {
     void Add();
     // Sent even before the icon exists (the desktop then refuses it). A tip or
     // picture the desktop already shows is not sent again: every update sets both.
+    // The tip's price line goes beside the icon too, while that is switched on.
     bool SetTip(const std::string& text);
+    void ShowPriceBesideIcon(bool shown);
     bool SetIcon(int iconId);
     // A negative `iconId` asks for the standard information icon.
     bool ShowBalloon(const std::string& title, const std::string& text, int timeoutMs, int iconId);
@@ -40,6 +43,12 @@ class TrayIcon {
     // What the desktop accepted last; empty when unknown.
     std::optional<std::string> shownTip;
     std::optional<int> shownPicture;
+    bool priceBesideIcon = true;
+    // The tip as last asked, which the label follows, and the label last sent.
+    std::string tip = kTrayStartTip;
+    TrayLabel shownLabel;
+
+    void SendLabel();
 };
 
 }  // namespace pricelet

@@ -553,6 +553,149 @@ menu_read_by() {
         grep -q "sender=$shell "
 }
 
+# GNOME Shell with the AppIndicator extension shows the price beside the icon:
+# the item's label, which the extension draws in the top bar, follows the
+# price; switched off in the settings file, the top bar shows the icon alone.
+scenario_gnome_price_label() {
+    need_tools gnome-shell gjs || return 77
+    session_begin none gnome || return 1
+    install_for_login
+    write_fast_settings
+    start_pricelet
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the item registers with the extension" e2e_wait_for 60 item_registered
+    expect "the top bar shows a price beside the icon" e2e_wait_for 20 top_bar_label_is_price
+    local first
+    first=$(top_bar_label)
+    e2e_log "the top bar shows \"$first\""
+    expect "the price the tooltip names" tooltip_names "$first"
+    screenshot 01-top-bar-label
+    expect "the next price changes it" e2e_wait_for 40 top_bar_label_differs "$first"
+    e2e_log "then \"$(top_bar_label)\""
+    expect "as the tooltip" tooltip_names "$(top_bar_label)"
+    expect "choosing 終了 ends the program" status_item click "終了(_X)"
+    expect "the program ends" e2e_wait_for 20 pricelet_ended
+    expect "the label switch is written on" grep -qx 'PriceBesideIcon=true' "$INI"
+
+    sed -i 's/^PriceBesideIcon=true$/PriceBesideIcon=false/' "$INI"
+    start_pricelet pricelet-unlabelled
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "switched off, the item registers again" e2e_wait_for 60 item_registered
+    expect "its tooltip names the price" e2e_wait_for 20 tooltip_has_price
+    expect "and the top bar shows no text beside the icon" e2e_wait_for 10 top_bar_label_is ""
+    screenshot 02-top-bar-without-label
+    expect "choosing 終了 ends the program" status_item click "終了(_X)"
+    expect "the program ends" e2e_wait_for 20 pricelet_ended
+}
+
+# GNOME Shell as Debian installs it, without a tray: the program's balloons
+# still come as the shell's banners and act on a click as on a tray; started at
+# login it says nothing more. The extension enabled later brings the icon.
+scenario_gnome_without_tray() {
+    need_tools gnome-shell gjs || return 77
+    session_begin none gnome-without-tray || return 1
+    watch_notifications
+    install_for_login
+    cat >"$INI" <<'INI'
+[Setting]
+IntervalSecond=15.000000
+BaloonForPrice=true
+BaloonForQuickNews=true
+INI
+    start_pricelet pricelet-at-login
+    PRICELET_PID=$LAST_PRICELET_PID
+    expect "the market page loads" e2e_wait_for 60 grep -q '/v1/bpi/currentprice' "$FEED_LOG"
+    expect "the news balloon reaches GNOME's notification service" \
+        e2e_wait_for 60 shell_notification_exists "ビットコイン速報"
+    expect "a click on it" shell_notification_activate "ビットコイン速報"
+    expect "opens the news list once" opened_once "$NEWS_LIST"
+    expect "a price balloon comes" e2e_wait_for 60 shell_notification_exists "%]"
+    expect "and shows as the shell's banner" gnome_banner_shows_matching "%]"
+    screenshot 01-price-banner-without-tray
+    expect "a click on it" shell_notification_activate "%]"
+    expect "shows the window" e2e_wait_for 20 window_visible
+    expect "no item without a tray" no_item_registered
+    expect "a start at login says nothing of the missing tray" notices_sent_are 0
+    expect "nor on standard error" stderr_notices_are 0 pricelet-at-login
+
+    enable_appindicator_extension || return 1
+    expect "the extension enabled later gets the item" e2e_wait_for 30 item_registered
+    expect "which shows the price beside the icon" e2e_wait_for 20 top_bar_label_is_price
+    screenshot 02-icon-after-extension
+    expect "choosing 終了 ends the program" status_item click "終了(_X)"
+    expect "the program ends" e2e_wait_for 20 pricelet_ended
+}
+
+# Started by hand on a desktop with a notification service and no tray: once
+# the tray has not come for a while, one notice that there is no notification
+# area, in a notification and on standard error; a click on it shows the window.
+scenario_no_tray_notice() {
+    session_begin notifications || return 1
+    watch_notifications
+    # Only the notice: no balloon shares its bubble.
+    cat >"$INI" <<'INI'
+[Setting]
+BaloonForPrice=false
+BaloonForQuickNews=false
+INI
+    start_at_agreement || return 1
+    agree || return 1
+    user_close
+    e2e_wait_for 10 window_hidden || { e2e_fail "the window did not hide"; return 1; }
+    expect "the notice of the missing tray comes" e2e_wait_for 30 notices_sent_are 1
+    expect "said on standard error too" stderr_notices_are 1 pricelet
+    local bubble
+    e2e_wait_for 10 xdotool search --onlyvisible --classname Dunst
+    bubble=$(xdotool search --onlyvisible --classname Dunst | head -n1)
+    sleep 0.5
+    screenshot 01-missing-tray-notice
+    [[ -n "$bubble" ]] || { e2e_fail "dunst shows no notification"; return 1; }
+    read -r X Y WIDTH HEIGHT <<<"$(window_box "$bubble")"
+    click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    expect "a click on it shows the window" e2e_wait_for 10 window_visible
+    sleep 5
+    expect "the notice came once" notices_sent_are 1
+    expect "and once on standard error" stderr_notices_are 1 pricelet
+}
+
+# The texts the program's indicator shows in the top bar, joined by "|" (a
+# label and the text actor inside it show the same text once).
+top_bar_label() {
+    shell_eval "const texts = new Set();
+        const walk = actor => { if (actor.text) texts.add(actor.text); actor.get_children().forEach(walk); };
+        walk($(indicator_js));
+        [...texts].join('|')" | sed -n "s/^(true, '\"\(.*\)\"')$/\1/p"
+}
+top_bar_label_is() { [[ "$(shell_eval "Boolean($(indicator_js))")" == "(true, 'true')" && "$(top_bar_label)" == "$1" ]]; }
+top_bar_label_is_price() { [[ "$(top_bar_label)" =~ ^[0-9,]+\.[0-9]{2}ドル$ ]]; }
+top_bar_label_differs() { top_bar_label_is_price && [[ "$(top_bar_label)" != "$1" ]]; }
+# The item's tooltip names price $1 as its price line.
+tooltip_names() { status_item prop ToolTip | grep -qF "\"$1\\n"; }
+
+# A notification of the shell's whose title holds $1 (a banner, or one kept in
+# the message tray).
+shell_notification_js() {
+    printf '%s' "Main.messageTray.getSources().flatMap(s => s.notifications).find(n => n.title.includes(\"$1\"))"
+}
+shell_notification_exists() { shell_is_true "$(shell_notification_js "$1")"; }
+# A click on that notification, as the shell reports one on its banner.
+shell_notification_activate() {
+    shell_is_true "$(shell_notification_js "$1")" &&
+        shell_eval "$(shell_notification_js "$1").activate()" | grep -q '^(true,'
+}
+gnome_banner_shows_matching() {
+    e2e_wait_for 20 shell_is_true "Main.messageTray._notification?.title.includes(\"$1\")"
+}
+# The notice of the missing tray was sent to the notification service $1 times.
+notices_sent_are() {
+    (($(grep -c 'string "Pricelet: 通知領域がありません"' "$E2E_ARTIFACTS/notifications.log") == $1))
+}
+# ... and said $1 times on the standard error of the start logged as $2.
+stderr_notices_are() {
+    (($(grep -c 'shows no notification area' "$E2E_ARTIFACTS/$2.log") == $1))
+}
+
+
 # The same GNOME session with the program on Wayland natively.
 scenario_gnome_shell_native() {
     need_tools gnome-shell gjs || return 77

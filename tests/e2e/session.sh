@@ -49,11 +49,13 @@ e2e_wait_for() {
     "$@" >/dev/null 2>&1
 }
 
-# $1: tray host, "xembed" (trayer), "sni" (xfce4-panel with dunst) or "none"
-# (a scenario starts its own later). $2: the screen, "xvfb" (the default: Xvfb
+# $1: tray host, "xembed" (trayer), "sni" (xfce4-panel with dunst),
+# "notifications" (no tray, dunst alone) or "none" (a scenario starts its own
+# later). $2: the screen, "xvfb" (the default: Xvfb
 # with openbox), "xfwm4" (Xvfb with Xfce's window manager), "weston" (a headless
 # Wayland session with XWayland), "gnome" (GNOME Shell, headless, with the
-# AppIndicator extension as its tray host), "plasma" (KDE Plasma on Xvfb, its
+# AppIndicator extension as its tray host), "gnome-without-tray" (the same
+# GNOME Shell without that extension, as Debian and Fedora install it), "plasma" (KDE Plasma on Xvfb, its
 # own tray host and notification service) or "plasma-wayland" (the same Plasma
 # on KWin's Wayland compositor without a screen, with its XWayland).
 session_begin() {
@@ -112,6 +114,7 @@ session_begin() {
             ;;
         weston) start_weston || return 1 ;;
         gnome) start_gnome_shell || return 1 ;;
+        gnome-without-tray) start_gnome_shell without-tray || return 1 ;;
         plasma) start_plasma || return 1 ;;
         plasma-wayland) start_plasma_wayland || return 1 ;;
     esac
@@ -119,6 +122,7 @@ session_begin() {
     case "$tray" in
         xembed) start_xembed_host || return 1 ;;
         sni) start_sni_host || return 1 ;;
+        notifications) start_notification_daemon || return 1 ;;
         none) ;;
     esac
 
@@ -193,7 +197,7 @@ start_weston() {
 
 # GNOME Shell without a screen: a virtual monitor, its own XWayland, GNOME's
 # notification service, and the AppIndicator extension as the StatusNotifierItem
-# host. It needs a system bus (in this mount namespace only) and no logind
+# host (unless $1 is "without-tray"). It needs a system bus (in this mount namespace only) and no logind
 # (an empty /run/systemd makes it use its own stand-in). Its unsafe mode, meant
 # for test sessions, lets the scenarios take pictures of the whole screen and
 # read the shell's state (org.gnome.Shell.Screenshot and Eval refuse otherwise).
@@ -206,11 +210,9 @@ start_gnome_shell() {
     e2e_wait_for 60 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
         --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion ||
         { e2e_fail "GNOME Shell did not start"; return 1; }
-    # Enabled through the shell itself: a setting written before the start is not read.
-    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-        --method org.gnome.Shell.Extensions.EnableExtension ubuntu-appindicators@ubuntu.com \
-        >>"$E2E_ARTIFACTS/gnome-shell.log" 2>&1
-    e2e_wait_for 30 sni_host_registered || { e2e_fail "the AppIndicator extension hosts no tray"; return 1; }
+    if [[ "${1:-}" != without-tray ]]; then
+        enable_appindicator_extension || return 1
+    fi
     # GNOME's notification service runs apart from the shell, started on demand;
     # dunst's, also installed here, claims the same name.
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -236,6 +238,15 @@ start_gnome_shell() {
     export XAUTHORITY
     [[ -n "${DISPLAY:-}" && -n "$XAUTHORITY" ]] || { e2e_fail "GNOME Shell offers no XWayland"; return 1; }
     E2E_SCREEN=gnome
+}
+
+# The AppIndicator extension becomes the tray host. Enabled through the shell
+# itself: a setting written before the start is not read.
+enable_appindicator_extension() {
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Extensions.EnableExtension ubuntu-appindicators@ubuntu.com \
+        >>"$E2E_ARTIFACTS/gnome-shell.log" 2>&1
+    e2e_wait_for 30 sni_host_registered || { e2e_fail "the AppIndicator extension hosts no tray"; return 1; }
 }
 
 # A system bus of this mount namespace's own, without logind: an empty
@@ -349,6 +360,12 @@ start_xembed_host() {
 
 start_sni_host() {
     write_xfce_panel_config
+    start_notification_daemon || return 1
+    start_xfce_panel || return 1
+}
+
+# dunst as the session's notification service.
+start_notification_daemon() {
     mkdir -p "$XDG_CONFIG_HOME/dunst"
     cat >"$XDG_CONFIG_HOME/dunst/dunstrc" <<'CONF'
 [global]
@@ -364,7 +381,6 @@ start_sni_host() {
 CONF
     dunst -config "$XDG_CONFIG_HOME/dunst/dunstrc" >"$E2E_ARTIFACTS/dunst.log" 2>&1 &
     E2E_PIDS+=($!)
-    start_xfce_panel || return 1
     e2e_wait_for 10 dbus-send --session --print-reply --dest=org.freedesktop.Notifications \
         /org/freedesktop/Notifications org.freedesktop.Notifications.GetServerInformation ||
         { e2e_fail "no notification daemon"; return 1; }

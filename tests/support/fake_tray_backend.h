@@ -22,6 +22,9 @@ class FakeTrayBackend final : public TrayBackend {
     bool acceptAdd = true;  // false: the desktop refuses the icon
     bool shown = false;
     std::vector<TrayRequest> requests;
+    // The text beside the icon and its guide, as last set.
+    std::string label;
+    std::string labelGuide;
 
     bool Add(int iconId, const std::string& tip) override {
         requests.push_back({TrayRequest::kAdd, iconId, tip, "", "", 0});
@@ -35,6 +38,10 @@ class FakeTrayBackend final : public TrayBackend {
     bool SetIcon(int iconId) override {
         requests.push_back({TrayRequest::kSetIcon, iconId, "", "", "", 0});
         return shown;
+    }
+    void SetLabel(const std::string& text, const std::string& guide) override {
+        label = text;
+        labelGuide = guide;
     }
     bool ShowBalloon(const std::string& title, const std::string& text, int timeoutMs,
                      int iconId) override {

@@ -44,6 +44,7 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     watch().RestoreSaved(12345.5, {});
     ASSERT_TRUE(watch().SetIntervalSeconds(300));
     state().switches.balloonForPrice = false;
+    state().switches.priceBesideIcon = false;
 
     ASSERT_EQ(dialog->SaveSettings(), SettingsSave::kSaved);
     const std::string text = FileText();
@@ -51,7 +52,8 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
          {"[btcc_btccny]", "currencybtc_currency1=v-currencybtc_currency1",
           "currencybtc_currency3=1,000", "btccurrency_exchange_btc=v-btccurrency_exchange_btc",
           "LastPrice=12345.500000", "[Setting]", "IntervalSecond=300.000000",
-          "BaloonForPrice=false", "BaloonForQuickNews=true", "LastMarket=btcc_btccny"}) {
+          "BaloonForPrice=false", "BaloonForQuickNews=true", "PriceBesideIcon=false",
+          "LastMarket=btcc_btccny"}) {
         EXPECT_NE(text.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << text;
     }
 
@@ -76,6 +78,7 @@ TEST_F(SettingsTest, RoundTripThroughTheIniFileWithItsExactKeys) {
     EXPECT_EQ(restored.Jobs().price.periodMs, 300000u);
     EXPECT_FALSE(restored.Switches().balloonForPrice);
     EXPECT_TRUE(restored.Switches().balloonForNews);
+    EXPECT_FALSE(restored.Switches().priceBesideIcon);
 }
 
 TEST_F(SettingsTest, NoFileKeepsThePagesValuesAndTheDefaultsButResetsThePrice) {

@@ -87,6 +87,34 @@ TEST_F(WatchFixture, HomeCurrencyFigureJoinsTooltipAndBalloon) {
     EXPECT_EQ(tray.Last(TrayRequest::kBalloon)->text, "Bitconが値上がりしました。 (10,125.00円)");
 }
 
+// The price line of the tooltip stands beside the icon, following every update,
+// unless the settings file switched it off; switched off later, it goes away.
+TEST_F(WatchFixture, ThePriceBesideTheIconFollowsTheTipUnlessSwitchedOff) {
+    watch().AddTrayIcon();
+    EXPECT_EQ(tray.label, "") << "no price before the first update";
+    EditMarket([&](MarketDescription& m) { m.format.currencyUnit = "円"; });
+    watch().RestoreSaved(100.0, {});
+    UseBtcChinaTicker();
+    ServeLast("90");
+    ASSERT_TRUE(watch().Update());
+    EXPECT_EQ(tray.label, "90円");
+    EXPECT_EQ(tray.labelGuide, "88円");
+    ServeLast("1234");
+    ASSERT_TRUE(watch().Update());
+    EXPECT_EQ(tray.label, "1,234円");
+    EXPECT_EQ(tray.labelGuide, "8,888円");
+
+    SavedSwitches off;
+    off.priceBesideIcon = false;
+    watch().RestoreSaved(1234.0, off);
+    EXPECT_EQ(tray.label, "");
+    EXPECT_FALSE(watch().Switches().priceBesideIcon);
+    ServeLast("95");
+    ASSERT_TRUE(watch().Update());
+    EXPECT_EQ(tray.label, "");
+    EXPECT_EQ(tray.Last(TrayRequest::kSetTip)->tip, "Pricelet\n95円") << "the tooltip stays";
+}
+
 TEST_F(WatchFixture, WithPriceBalloonsOffOnlyPictureAndTooltipChange) {
     watch().AddTrayIcon();
     EditMarket([&](MarketDescription& m) { m.format.currencyUnit = "円"; });

@@ -86,7 +86,8 @@ TEST(ChangesToSave, OneSaveHoldsEveryKeyAndTheLastMarketOnlyWhenKnown) {
                                                     "btcc/BalloonMinMovePercent=0.000000",
                                                     "Setting/IntervalSecond=300.000000",
                                                     "Setting/BaloonForPrice=false",
-                                                    "Setting/BaloonForQuickNews=true"};
+                                                    "Setting/BaloonForQuickNews=true",
+                                                    "Setting/PriceBesideIcon=true"};
     EXPECT_EQ(keysOf(ChangesToSave(settings)), withoutMarket);
 
     settings.lastMarket = "btcc_btccny";

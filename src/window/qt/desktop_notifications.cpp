@@ -2,10 +2,12 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QImage>
 #include <QVariantMap>
@@ -80,6 +82,18 @@ DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             &DesktopNotifications::AskCapabilities);
     AskCapabilities();
+}
+
+bool DesktopNotifications::ServiceAvailable() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr) {
+        return false;
+    }
+    if (bus.interface()->isServiceRegistered(kService)) {
+        return true;
+    }
+    const QDBusReply<QStringList> startable = bus.interface()->activatableServiceNames();
+    return startable.isValid() && startable.value().contains(kService);
 }
 
 void DesktopNotifications::AskCapabilities() {

@@ -1,7 +1,7 @@
 // Balloons through the desktop's notification service (org.freedesktop.
-// Notifications). Used where a StatusNotifierItem host owns the tray: Qt sends
-// balloons there without actions and never reports a click, so the program asks
-// for a "default" action itself and treats its invocation as the balloon click.
+// Notifications). Used where a StatusNotifierItem host owns the tray, and where
+// there is no tray at all. The program asks for a "default" action and treats
+// its invocation as the balloon click.
 #pragma once
 
 #include <QObject>
@@ -16,6 +16,9 @@ class DesktopNotifications : public QObject {
     Q_OBJECT
   public:
     explicit DesktopNotifications(QObject* parent = nullptr);
+
+    // True when the session bus has a notification service, running or startable.
+    static bool ServiceAvailable();
 
     // Shows a notification that replaces the one this object showed last, with
     // the large balloon picture `iconId` (negative: the desktop's information

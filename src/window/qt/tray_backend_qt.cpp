@@ -10,12 +10,16 @@
 #include <QDBusReply>
 #include <QGuiApplication>
 #include <QMenu>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "window/qt/dbus_menu_exporter.h"
 #include "window/qt/desktop_notifications.h"
 #include "window/qt/icon_library.h"
 #include "window/qt/popup_menu_qt.h"
+#include "window/qt/status_notifier_item.h"
+#include "window/status_menu_layout.h"
 
 namespace pricelet {
 
@@ -71,11 +75,15 @@ bool XEmbedTrayPresent() {
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
-QtTrayBackend::QtTrayBackend(QObject* parent)
+QtTrayBackend::QtTrayBackend(QObject* parent, int missingTrayWaitMs)
     : QObject(parent),
       menu(new QMenu),
+      missingTrayWait(new QTimer(this)),
       trayLookout(new QTimer(this)),
       balloonClickDelay(new QTimer(this)) {
+    missingTrayWait->setSingleShot(true);
+    missingTrayWait->setInterval(missingTrayWaitMs);
+    connect(missingTrayWait, &QTimer::timeout, this, &QtTrayBackend::OnMissingTrayWaitEnded);
     balloonClickDelay->setSingleShot(true);
     balloonClickDelay->setInterval(kSameClickMs);
     connect(balloonClickDelay, &QTimer::timeout, this, &QtTrayBackend::balloonClicked);
@@ -107,10 +115,35 @@ void QtTrayBackend::RefreshMenu() {
     shownMenu.Reset();
     buildMenu(shownMenu);
     SyncQMenu(*menu, shownMenu);
+    if (statusMenu != nullptr) {
+        statusMenu->SetLayout(StatusMenuLayout(shownMenu));
+    }
+}
+
+DesktopNotifications& QtTrayBackend::Notifications() {
+    if (notifications == nullptr) {
+        notifications = new DesktopNotifications(this);
+        connect(notifications, &DesktopNotifications::clicked, this,
+                &QtTrayBackend::balloonClicked);
+    }
+    return *notifications;
+}
+
+void QtTrayBackend::OnMissingTrayWaitEnded() {
+    if (!wanted || !missingTray.WaitEnded(HasIcon())) {
+        return;
+    }
+    std::fputs(kMissingTrayStderr, stderr);
+    // A notification of its own: a click on it shows the window, whatever the
+    // last balloon's click does.
+    missingTrayNotice = new DesktopNotifications(this);
+    connect(missingTrayNotice, &DesktopNotifications::clicked, this,
+            &QtTrayBackend::missingTrayNoticeClicked);
+    missingTrayNotice->Show(kMissingTrayTitle, kMissingTrayText, kIconApp, 0);
 }
 
 void QtTrayBackend::LookForTray(bool awaitSettling) {
-    if (!wanted || tray != nullptr) {
+    if (!wanted || HasIcon()) {
         trayLookout->stop();
         return;
     }
@@ -132,24 +165,39 @@ void QtTrayBackend::MakeIcon(TrayKind found) {
     // Qt looks for a StatusNotifierItem host itself as it makes the icon; asked
     // again just before, so that the menu goes where Qt puts the icon.
     kind = StatusNotifierHostRegistered() ? TrayKind::kStatusNotifier : found;
+    if (kind == TrayKind::kStatusNotifier) {
+        MakeStatusItem();
+        return;
+    }
     tray = new QSystemTrayIcon(icon);
     tray->setToolTip(tip);
-    if (kind == TrayKind::kStatusNotifier) {
-        RefreshMenu();
-        tray->setContextMenu(menu);
-        // Made only here: it talks to the notification service, which the bus
-        // would otherwise start for nothing on an XEmbed tray.
-        notifications = new DesktopNotifications(this);
-        connect(notifications, &DesktopNotifications::clicked, this,
-                &QtTrayBackend::balloonClicked);
-    } else {
-        // Only Qt's own balloon: Qt's D-Bus tray reports the click on any
-        // notification of the desktop here, another program's too, and ours
-        // a second time.
-        connect(tray, &QSystemTrayIcon::messageClicked, this, &QtTrayBackend::OnMessageClicked);
-    }
+    connect(tray, &QSystemTrayIcon::messageClicked, this, &QtTrayBackend::OnMessageClicked);
     connect(tray, &QSystemTrayIcon::activated, this, &QtTrayBackend::OnActivated);
     tray->show();
+}
+
+void QtTrayBackend::MakeStatusItem() {
+    statusMenu = new DBusMenuExporter([this] { RefreshMenu(); },
+                                      [this](int id) {
+                                          if (runMenu) {
+                                              runMenu(shownMenu.PositionOf(id));
+                                          }
+                                      },
+                                      this);
+    statusItem = new StatusNotifierItem(*statusMenu, this);
+    statusItem->SetIcon(icon);
+    statusItem->SetToolTip(tip);
+    statusItem->SetLabel(label, labelGuide);
+    RefreshMenu();
+    connect(statusItem, &StatusNotifierItem::activated, this, [this] { emit leftClicked(); });
+    // A host that asks for the menu rather than reading it: the exported menu,
+    // without a nested loop that would hold up the host's answer.
+    connect(statusItem, &StatusNotifierItem::contextMenuAsked, this,
+            [this] { menu->popup(QCursor::pos()); });
+    Notifications();
+    if (!statusItem->Export()) {
+        std::fputs("pricelet: the session bus refused the tray item\n", stderr);
+    }
 }
 
 void QtTrayBackend::OnActivated(QSystemTrayIcon::ActivationReason why) {
@@ -159,13 +207,7 @@ void QtTrayBackend::OnActivated(QSystemTrayIcon::ActivationReason why) {
     if (why == QSystemTrayIcon::Trigger) {
         emit leftClicked();
     } else if (why == QSystemTrayIcon::Context) {
-        if (kind == TrayKind::kStatusNotifier) {
-            // A host that asks for the menu rather than reading it: the exported
-            // menu, without a nested loop that would hold up the host's answer.
-            menu->popup(QCursor::pos());
-        } else {
-            emit rightClicked();
-        }
+        emit rightClicked();
     }
 }
 
@@ -194,10 +236,18 @@ bool QtTrayBackend::Add(int iconId, const std::string& text) {
         tray->show();
         return true;
     }
+    if (statusItem != nullptr) {
+        statusItem->SetIcon(icon);
+        statusItem->SetToolTip(tip);
+        return true;
+    }
     // A tray that is there already is taken at once (the first balloons follow
     // right away); one that comes later is watched until it has settled.
     xembedLooks = 0;
     LookForTray(false);
+    if (!HasIcon() && !missingTrayWait->isActive()) {
+        missingTrayWait->start();
+    }
     return true;
 }
 
@@ -209,7 +259,18 @@ bool QtTrayBackend::SetTip(const std::string& text) {
     if (tray != nullptr) {
         tray->setToolTip(tip);
     }
+    if (statusItem != nullptr) {
+        statusItem->SetToolTip(tip);
+    }
     return true;
+}
+
+void QtTrayBackend::SetLabel(const std::string& text, const std::string& guide) {
+    label = QString::fromStdString(text);
+    labelGuide = QString::fromStdString(guide);
+    if (statusItem != nullptr) {
+        statusItem->SetLabel(label, labelGuide);
+    }
 }
 
 bool QtTrayBackend::SetIcon(int iconId) {
@@ -221,19 +282,27 @@ bool QtTrayBackend::SetIcon(int iconId) {
     if (tray != nullptr) {
         tray->setIcon(icon);
     }
+    if (statusItem != nullptr) {
+        statusItem->SetIcon(icon);
+    }
     return true;
 }
 
 bool QtTrayBackend::ShowBalloon(const std::string& title, const std::string& text, int timeoutMs,
                                 int iconId) {
-    if (!wanted || tray == nullptr) {
+    if (!wanted) {
         return false;
+    }
+    if (tray == nullptr) {
+        // Without a tray, the desktop's notifications still show the balloon
+        // where it has them; with neither, it is dropped.
+        if (statusItem == nullptr && !DesktopNotifications::ServiceAvailable()) {
+            return false;
+        }
+        return Notifications().Show(title, text, iconId, timeoutMs);
     }
     const QString qtTitle = QString::fromStdString(title);
     const QString qtText = QString::fromStdString(text);
-    if (notifications != nullptr) {
-        return notifications->Show(title, text, iconId, timeoutMs);
-    }
     // Qt's own balloon replaces the one still showing by itself.
     if (iconId < 0) {
         tray->showMessage(qtTitle, qtText, QSystemTrayIcon::Information, timeoutMs);
@@ -249,9 +318,16 @@ bool QtTrayBackend::Remove() {
     }
     wanted = false;
     trayLookout->stop();
+    missingTrayWait->stop();
     if (tray != nullptr) {
         tray->hide();
     }
+    // The item leaves the panel with its name and objects.
+    delete statusItem;
+    statusItem = nullptr;
+    delete statusMenu;
+    statusMenu = nullptr;
+    kind = TrayKind::kNone;
     return true;
 }
 
