@@ -444,9 +444,16 @@ Decoded<ToProgram> DecodeToProgram(std::string_view line) {
             ScreenView screen;
             screen.screen = reader.Rect(field::kScreen);
             screen.workArea = reader.Rect(field::kWorkArea);
-            screen.name = reader.Text(field::kScreenName);
-            screen.dpiX = reader.Number(field::kDpiX);
-            screen.dpiY = reader.Number(field::kDpiY);
+            // A screen Qt names nothing or knows no resolution of still counts.
+            if (reader.Has(field::kScreenName)) {
+                screen.name = reader.Text(field::kScreenName);
+            }
+            if (reader.Has(field::kDpiX)) {
+                screen.dpiX = reader.Number(field::kDpiX);
+            }
+            if (reader.Has(field::kDpiY)) {
+                screen.dpiY = reader.Number(field::kDpiY);
+            }
             state.screen = screen;
         }
         return Finish<ToProgram>(reader, state, name);

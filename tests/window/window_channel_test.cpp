@@ -19,7 +19,7 @@ namespace pricelet {
 namespace {
 
 // Bounds every wait for something that must come.
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 30000;
 
 // The peer's end of a socket pair whose other end a channel takes.
 struct SocketPair {

@@ -13,6 +13,8 @@ namespace pricelet {
 namespace {
 // One read's worth: small enough that a flood is handed on as it comes.
 constexpr std::size_t kChunkBytes = 64 * 1024;
+// Reads of one line in progress in one turn of the event loop.
+constexpr int kChunksPerTurn = 16;
 // Output the peer does not take: beyond a whole message and a bit, it has
 // stopped reading.
 constexpr std::size_t kMaxUnsentBytes = 2 * window_protocol::kMaxLineBytes;
@@ -89,34 +91,40 @@ void WindowChannel::ReadChunk() {
     }
     // No more is read until what this read brings has been handed on.
     readable->setEnabled(false);
-    const std::size_t room = std::min(kChunkBytes, framer.Room());
-    if (room == 0) {
-        Refuse("a line longer than any message");
-        return;
-    }
-    char chunk[kChunkBytes];
-    const ssize_t got = read(descriptor, chunk, room);
-    if (got == 0) {
-        Lost();
-        return;
-    }
-    if (got < 0) {
-        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
-            readable->setEnabled(true);
-        } else {
-            Lost();
+    // A long line comes in several chunks in one turn; a chunk that ends a line
+    // ends the turn.
+    for (int chunks = 0; chunks < kChunksPerTurn; ++chunks) {
+        const std::size_t room = std::min(kChunkBytes, framer.Room());
+        if (room == 0) {
+            Refuse("a line longer than any message");
+            return;
         }
-        return;
+        char chunk[kChunkBytes];
+        const ssize_t got = read(descriptor, chunk, room);
+        if (got == 0) {
+            Lost();
+            return;
+        }
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+                break;
+            }
+            Lost();
+            return;
+        }
+        if (!framer.Append(std::string_view(chunk, static_cast<std::size_t>(got)))) {
+            Refuse("a line longer than any message");
+            return;
+        }
+        if (framer.HasLine()) {
+            PostDelivery();
+            return;
+        }
+        if (static_cast<std::size_t>(got) < room) {
+            break;
+        }
     }
-    if (!framer.Append(std::string_view(chunk, static_cast<std::size_t>(got)))) {
-        Refuse("a line longer than any message");
-        return;
-    }
-    if (framer.HasLine()) {
-        PostDelivery();
-    } else {
-        readable->setEnabled(true);
-    }
+    readable->setEnabled(true);
 }
 
 void WindowChannel::PostDelivery() {
