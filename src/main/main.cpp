@@ -110,7 +110,9 @@ int main(int argc, char* argv[]) {
     // the window is first needed: a start at login that stays in the
     // notification area never pays for one, and one hidden long enough gives
     // all of it back.
-    WindowProcess windowProcess(FindWindowProgram(QCoreApplication::applicationFilePath(), ownUid),
+    // Held from the start: the window process is always of this program's
+    // build, also after an upgrade replaced the file.
+    WindowProcess windowProcess(OpenWindowProgram(QCoreApplication::applicationFilePath(), ownUid),
                                 windowPlatform);
     RemoteWindow window(windowProcess);
     messageWindow = &window;
@@ -125,6 +127,14 @@ int main(int argc, char* argv[]) {
             window.ShowMessage(
                 "ウィンドウを表示するプログラム(pricelet-window)が見つからないため、"
                 "ウィンドウを開けません。");
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &window, &RemoteWindow::windowProgramReplaced, &window,
+        [&window] {
+            window.ShowMessage(
+                "ウィンドウを表示するプログラムが別の版に置き換えられたため、"
+                "ウィンドウを開けません。Pricelet を再起動してください。");
         },
         Qt::QueuedConnection);
     QObject::connect(&window, &RemoteWindow::foreignListener, &window,

@@ -3,6 +3,7 @@
 // has been hidden long enough. It links the web engine so that the program,
 // which sits in the notification area all day, does not. It talks to the
 // program over the socket it inherits, and ends when the program does.
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -23,13 +24,10 @@
 #include "window/qt/loopback_request_guard.h"
 #include "window/qt/web_engine_share_context.h"
 #include "window/qt/window_channel.h"
-#include "window/qt/window_messages.h"
 #include "window/qt/window_side.h"
+#include "window/window_protocol.h"
 
 namespace {
-
-// Where the program's end of the socket pair is.
-constexpr int kChannel = 3;
 
 // Chromium refuses to run as root with its sandbox on. Switch it off for this
 // process only when running as root, and never over the user's own choice.
@@ -56,6 +54,12 @@ bool DrawInSoftware() {
 
 int main(int argc, char* argv[]) {
     using namespace pricelet;
+    namespace protocol = window_protocol;
+    // Run from the descriptor the program holds its window program at: the
+    // process is named as its file, as desktops and tools know it, and the
+    // descriptor goes.
+    prctl(PR_SET_NAME, "pricelet-window");
+    close(protocol::kProgramDescriptor);
     // Which build the file came from, for a person comparing two of them
     // (start at login copies only its own build's window program).
     if (argc == 2 && std::string_view(argv[1]) == "--build-identity") {
@@ -85,7 +89,7 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     timeline.Note("window Qt application");
 
-    WindowChannel channel(kChannel);
+    WindowChannel channel(protocol::kChannelDescriptor);
     if (!channel.Open()) {
         std::fprintf(stderr, "pricelet-window: started by pricelet only\n");
         return 2;
@@ -96,14 +100,8 @@ int main(int argc, char* argv[]) {
     LoopbackGuard loopback(
         listenerOwners, geteuid(),
         [&channel](const ForeignListener& holder) {
-            const std::string& address = holder.address;
-            const auto colon = address.rfind(':');
-            const int port =
-                colon == std::string::npos ? 0 : std::atoi(address.c_str() + colon + 1);
-            channel.Send({{window_messages::kOp, window_messages::kForeign},
-                          {"port", port},
-                          {"address", QString::fromStdString(address)},
-                          {"uid", static_cast<qint64>(holder.uid)}});
+            channel.Send(protocol::Encode(
+                protocol::Foreign{protocol::PortOf(holder.address), holder.address, holder.uid}));
         },
         // A feed the program started ends once idle; the page that needs it
         // again starts it, as the program's own downloads do.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <algorithm>
 #include <vector>
@@ -19,7 +20,7 @@
 #include "window/main_dialog.h"
 #include "window/qt/remote_window.h"
 #include "window/qt/window_link.h"
-#include "window/qt/window_messages.h"
+#include "window/window_protocol.h"
 
 namespace pricelet {
 namespace {
@@ -55,12 +56,23 @@ class FakeWindowLink final : public WindowLink {
         }
     }
     bool Running() const override { return running; }
-    void Send(const QJsonObject& message) override {
-        sent.push_back(message.value(window_messages::kOp).toString().toStdString());
-        messages.push_back(message);
+    // Kept as the window process would read it off the wire.
+    void Send(const window_protocol::ToWindow& message) override {
+        sent.emplace_back(window_protocol::OpOf(message));
+        messages.push_back(
+            QJsonDocument::fromJson(QByteArray::fromStdString(window_protocol::Encode(message)))
+                .object());
     }
-    // What the window process tells, as it would.
-    void Tell(const QJsonObject& message) { emit received(message); }
+    // What the window process tells, as it would: through the decoder.
+    void Tell(const QJsonObject& message) {
+        const auto decoded = window_protocol::DecodeToProgram(
+            QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString());
+        if (!decoded.message) {
+            ADD_FAILURE() << "refused: " << decoded.refusal;
+            return;
+        }
+        emit received(*decoded.message);
+    }
 
     bool running = false;
     bool cannotStart = false;
@@ -264,6 +276,21 @@ TEST_F(PendingShow, AWindowThatCannotBeMadeIsToldOfAtEachShow) {
     EXPECT_EQ(told, 2);
     EXPECT_EQ(pageLooks, 0);
     EXPECT_EQ(Shows(), 0);
+    EXPECT_FALSE(window.ShownOrShowing());
+}
+
+// A window process of another build (its file was changed in place under the
+// running program) is not shown as a broken window: it ends, and the user is
+// told to restart Pricelet.
+TEST_F(PendingShow, AWindowProgramOfAnotherBuildEndsAndIsToldOf) {
+    int told = 0;
+    QObject::connect(&window, &RemoteWindow::windowProgramReplaced, [&told] { ++told; });
+    pageHere = true;
+    window.Show();
+    link.Tell(
+        QJsonDocument::fromJson(R"({"op":"mismatch","version":2,"build":"9.9.9.9"})").object());
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(link.running);
     EXPECT_FALSE(window.ShownOrShowing());
 }
 

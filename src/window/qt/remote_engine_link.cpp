@@ -1,12 +1,8 @@
 #include "window/qt/remote_engine_link.h"
 
-#include <QJsonObject>
-
-#include "window/qt/window_messages.h"
-
 namespace pricelet {
 
-namespace messages = window_messages;
+namespace protocol = window_protocol;
 
 RemoteEngineLink::RemoteEngineLink(WindowLink& window, QObject* parent)
     : EngineLink(parent), window(window) {
@@ -21,11 +17,11 @@ RemoteEngineLink::RemoteEngineLink(WindowLink& window, QObject* parent)
 }
 
 void RemoteEngineLink::Load(const QUrl& address) {
-    window.Send({{messages::kOp, messages::kLoad}, {"url", address.toString()}});
+    window.Send(protocol::Load{address.toString().toStdString()});
 }
 
 void RemoteEngineLink::RunScript(const QString& script) {
-    window.Send({{messages::kOp, messages::kRun}, {"script", script}});
+    window.Send(protocol::Run{script.toStdString()});
 }
 
 void RemoteEngineLink::SetDiscarded(bool discarded) {
@@ -36,17 +32,26 @@ void RemoteEngineLink::SetDiscarded(bool discarded) {
     }
 }
 
-void RemoteEngineLink::OnMessage(const QJsonObject& message) {
-    const QString op = message.value(messages::kOp).toString();
-    if (op == messages::kNavigation) {
-        emit navigationStarting(QUrl(message.value("url").toString()),
-                                message.value("main").toBool());
-    } else if (op == messages::kLoaded) {
-        url = QUrl(message.value("url").toString());
-        emit loadFinished(message.value("ok").toBool());
-    } else if (op == messages::kReport) {
-        emit reported(message.value("message").toString());
-    }
+void RemoteEngineLink::OnMessage(const protocol::ToProgram& message) {
+    std::visit(protocol::Handlers{
+                   [this](const protocol::Navigation& navigation) {
+                       emit navigationStarting(QUrl(QString::fromStdString(navigation.url)),
+                                               navigation.main);
+                   },
+                   [this](const protocol::Loaded& loaded) {
+                       url = QUrl(QString::fromStdString(loaded.url));
+                       emit loadFinished(loaded.ok);
+                   },
+                   [this](const protocol::Report& report) {
+                       emit reported(QString::fromStdString(report.message));
+                   },
+                   // The window's own business (RemoteWindow).
+                   [](const protocol::State&) {},
+                   [](const protocol::Close&) {},
+                   [](const protocol::Foreign&) {},
+                   [](const protocol::Mismatch&) {},
+               },
+               message);
 }
 
 }  // namespace pricelet

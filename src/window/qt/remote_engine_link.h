@@ -22,7 +22,7 @@ class RemoteEngineLink final : public EngineLink {
     QUrl Url() const override { return url; }
 
   private:
-    void OnMessage(const QJsonObject& message);
+    void OnMessage(const window_protocol::ToProgram& message);
 
     WindowLink& window;
     // What the engine shows, as it last said.

@@ -1,16 +1,15 @@
 #include "window/qt/remote_window.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
 #include <QMessageBox>
+#include <cstdio>
 
 #include "window/main_dialog.h"
 #include "window/qt/window_link.h"
-#include "window/qt/window_messages.h"
 
 namespace pricelet {
 
-namespace messages = window_messages;
+namespace protocol = window_protocol;
 
 namespace {
 // The longest a click on the tray waits for its page before the window appears.
@@ -18,9 +17,8 @@ constexpr int kPendingShowMs = 3000;
 // The message boxes' caption.
 const QString kCaption = QStringLiteral("Pricelet");
 
-QRect RectFrom(const QJsonValue& value) {
-    const QJsonArray array = value.toArray();
-    return {array.at(0).toInt(), array.at(1).toInt(), array.at(2).toInt(), array.at(3).toInt()};
+QRect RectFrom(const protocol::Rectangle& rect) {
+    return {rect.left, rect.top, rect.width, rect.height};
 }
 }  // namespace
 
@@ -113,7 +111,7 @@ void RemoteWindow::PageReady() {
 
 void RemoteWindow::Appear() {
     shown = true;
-    link.Send({{messages::kOp, messages::kShow}});
+    link.Send(protocol::Show{});
 }
 
 void RemoteWindow::Hide() {
@@ -121,7 +119,7 @@ void RemoteWindow::Hide() {
     pendingShow.stop();
     frontWhenShown = false;
     shown = false;
-    link.Send({{messages::kOp, messages::kHide}});
+    link.Send(protocol::Hide{});
     if (afterHide) {
         afterHide();
     }
@@ -132,7 +130,7 @@ void RemoteWindow::BringToFront() {
         frontWhenShown = true;
         return;
     }
-    link.Send({{messages::kOp, messages::kFront}});
+    link.Send(protocol::Front{});
 }
 
 void RemoteWindow::EndProgram() {
@@ -159,17 +157,16 @@ void RemoteWindow::SetFrame(const Rect& frame) {
         extraWidth = view->frame.width() - view->client.width();
         extraHeight = view->frame.height() - view->client.height();
     }
-    QJsonObject place{{messages::kOp, messages::kPlace},
-                      {"width", frame.Width() - extraWidth},
-                      {"height", frame.Height() - extraHeight}};
+    protocol::Placement place;
+    place.width = frame.Width() - extraWidth;
+    place.height = frame.Height() - extraHeight;
     // Until the desktop has put the window on screen, its frame is its client
     // at wherever it was made: moved there, the client would stand where the
     // title bar belongs. It keeps the place it was given or the desktop gives.
     if (view && view->exposed) {
-        place["left"] = frame.left;
-        place["top"] = frame.top;
+        place.position = protocol::Placement::Position{frame.left, frame.top};
     }
-    link.Send(place);
+    link.Send(protocol::Place{place});
 }
 
 void RemoteWindow::ShowMessage(const std::string& text) {
@@ -181,43 +178,62 @@ bool RemoteWindow::AskYesNo(const std::string& question) {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-void RemoteWindow::OnMessage(const QJsonObject& message) {
-    const QString op = message.value(messages::kOp).toString();
-    if (op == messages::kState) {
-        WindowView told;
-        told.visible = message.value("visible").toBool();
-        told.minimized = message.value("minimized").toBool();
-        told.exposed = message.value("exposed").toBool();
-        told.frame = RectFrom(message.value("frame"));
-        told.client = RectFrom(message.value("client"));
-        told.screen = RectFrom(message.value("screen"));
-        told.workArea = RectFrom(message.value("workArea"));
-        told.screenName = message.value("screenName").toString();
-        told.dpiX = message.value("dpiX").toDouble(96.0);
-        told.dpiY = message.value("dpiY").toDouble(96.0);
-        view = told;
-    } else if (op == messages::kClose) {
-        // The title-bar button or Alt+F4: the dialog decides between hiding and
-        // ending.
-        if (dialog != nullptr && !ending) {
-            dialog->OnUserClose();
-        }
-    } else if (op == messages::kForeign) {
-        emit foreignListener(message.value("port").toInt(), message.value("address").toString(),
-                             static_cast<unsigned>(message.value("uid").toInteger()));
-    }
+void RemoteWindow::OnMessage(const protocol::ToProgram& message) {
+    std::visit(protocol::Handlers{
+                   [this](const protocol::State& state) {
+                       WindowView told;
+                       told.visible = state.visible;
+                       told.minimized = state.minimized;
+                       told.exposed = state.exposed;
+                       told.frame = RectFrom(state.frame);
+                       told.client = RectFrom(state.client);
+                       if (state.screen) {
+                           told.screen = RectFrom(state.screen->screen);
+                           told.workArea = RectFrom(state.screen->workArea);
+                           told.screenName = QString::fromStdString(state.screen->name);
+                           told.dpiX = state.screen->dpiX;
+                           told.dpiY = state.screen->dpiY;
+                       }
+                       view = told;
+                   },
+                   [this](const protocol::Close&) {
+                       // The title-bar button or Alt+F4: the dialog decides between
+                       // hiding and ending.
+                       if (dialog != nullptr && !ending) {
+                           dialog->OnUserClose();
+                       }
+                   },
+                   [this](const protocol::Foreign& foreign) {
+                       emit foreignListener(foreign.port, QString::fromStdString(foreign.address),
+                                            foreign.uid);
+                   },
+                   [this](const protocol::Mismatch& mismatch) {
+                       // The file was changed in place under the running program: the
+                       // window it would show is another build's.
+                       std::fprintf(stderr,
+                                    "pricelet: the window program is version %d, build %s; this "
+                                    "program speaks %d, build %s\n",
+                                    mismatch.version, mismatch.build.c_str(), protocol::kVersion,
+                                    std::string(protocol::BuildIdentity()).c_str());
+                       link.Stop();
+                       emit windowProgramReplaced();
+                   },
+                   // The page's business (RemoteEngineLink).
+                   [](const protocol::Navigation&) {},
+                   [](const protocol::Loaded&) {},
+                   [](const protocol::Report&) {},
+               },
+               message);
 }
 
 void RemoteWindow::OnStarted() {
     // A new window stands where the last one was, as the user left it, and
     // shows nothing yet.
-    QJsonObject begin{{messages::kOp, messages::kBegin}};
+    protocol::Begin begin{protocol::kVersion, std::string(protocol::BuildIdentity()), {}};
     if (view && view->frame.isValid()) {
-        begin["place"] = QJsonObject{{"left", view->client.left()},
-                                     {"top", view->client.top()},
-                                     {"width", view->client.width()},
-                                     {"height", view->client.height()},
-                                     {"client", true}};
+        begin.place = protocol::Placement{
+            view->client.width(), view->client.height(),
+            protocol::Placement::Position{view->client.left(), view->client.top()}, true};
     }
     link.Send(begin);
 }

@@ -5,7 +5,6 @@
 // user its questions itself.
 #pragma once
 
-#include <QJsonObject>
 #include <QRect>
 #include <QString>
 #include <QTimer>
@@ -15,6 +14,7 @@
 #include "window/qt/due_timer.h"
 #include "window/window_host.h"
 #include "window/window_placement.h"
+#include "window/window_protocol.h"
 
 namespace pricelet {
 
@@ -81,10 +81,13 @@ class RemoteWindow final : public QObject, public WindowHost {
     // The window process refused a page's request to a listener on loopback
     // `port` that belongs to another user, `uid`, at `address`.
     void foreignListener(int port, const QString& address, unsigned uid);
+    // The window process is of another build than the program (its file was
+    // changed under the running program): only a restart of Pricelet helps.
+    void windowProgramReplaced();
 
   private:
     void Appear();
-    void OnMessage(const QJsonObject& message);
+    void OnMessage(const window_protocol::ToProgram& message);
     void OnStarted();
     void OnEnded();
     void WakeWhenDue();

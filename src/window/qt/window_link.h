@@ -4,8 +4,9 @@
 // talk through it, tests through a fake.
 #pragma once
 
-#include <QJsonObject>
 #include <QObject>
+
+#include "window/window_protocol.h"
 
 namespace pricelet {
 
@@ -20,12 +21,14 @@ class WindowLink : public QObject {
     virtual void Stop() = 0;
     virtual bool Running() const = 0;
     // Dropped while no window process runs.
-    virtual void Send(const QJsonObject& message) = 0;
+    virtual void Send(const window_protocol::ToWindow& message) = 0;
 
   signals:
     // A new window process runs: it shows nothing and knows nothing yet.
     void started();
-    void received(const QJsonObject& message);
+    // A message of the window process, one at a time and never inside the read
+    // that brought it.
+    void received(const pricelet::window_protocol::ToProgram& message);
     // The window process has gone: asked to (`expected`), or it died.
     void ended(bool expected);
 };

@@ -2,18 +2,17 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QJsonArray>
 #include <QScreen>
 #include <QWindow>
+#include <cstdio>
 
 #include "window/qt/engine_link.h"
 #include "window/qt/engine_window.h"
 #include "window/qt/window_channel.h"
-#include "window/qt/window_messages.h"
 
 namespace pricelet {
 
-namespace messages = window_messages;
+namespace protocol = window_protocol;
 
 namespace {
 constexpr int kExposureLookMs = 20;
@@ -21,7 +20,7 @@ constexpr int kExposureLookMs = 20;
 // looks end after a few seconds, and the program then knows it so.
 constexpr int kMaxExposureLooks = 250;
 
-QJsonArray ArrayOf(const QRect& rect) {
+protocol::Rectangle RectangleOf(const QRect& rect) {
     return {rect.left(), rect.top(), rect.width(), rect.height()};
 }
 }  // namespace
@@ -44,23 +43,17 @@ WindowSide::WindowSide(WindowChannel& channel, EngineWindow& window, EngineLink&
         }
     });
 
-    connect(&channel, &WindowChannel::received, this, &WindowSide::OnMessage);
+    connect(&channel, &WindowChannel::lineReceived, this, &WindowSide::OnLine);
     connect(&channel, &WindowChannel::closed, this, &WindowSide::quitAsked);
     connect(&engine, &EngineLink::navigationStarting, this, [this](const QUrl& url, bool main) {
-        this->channel.Send(
-            {{messages::kOp, messages::kNavigation}, {"url", url.toString()}, {"main", main}});
+        Send(protocol::Navigation{url.toString().toStdString(), main});
     });
     connect(&engine, &EngineLink::loadFinished, this, [this](bool ok) {
-        this->channel.Send({{messages::kOp, messages::kLoaded},
-                            {"ok", ok},
-                            {"url", this->engine.Url().toString()}});
+        Send(protocol::Loaded{ok, this->engine.Url().toString().toStdString()});
     });
-    connect(&engine, &EngineLink::reported, this, [this](const QString& message) {
-        this->channel.Send({{messages::kOp, messages::kReport}, {"message", message}});
-    });
-    connect(&window, &EngineWindow::closeAsked, this, [this] {
-        this->channel.Send({{messages::kOp, messages::kClose}});
-    });
+    connect(&engine, &EngineLink::reported, this,
+            [this](const QString& message) { Send(protocol::Report{message.toStdString()}); });
+    connect(&window, &EngineWindow::closeAsked, this, [this] { Send(protocol::Close{}); });
 
     // The native window exists from the start, so its exposure and its screen
     // can be followed before it is first shown. The web view makes the window
@@ -71,49 +64,71 @@ WindowSide::WindowSide(WindowChannel& channel, EngineWindow& window, EngineLink&
     FollowNativeWindow();
 }
 
-void WindowSide::OnMessage(const QJsonObject& message) {
-    const QString op = message.value(messages::kOp).toString();
-    if (op == messages::kBegin) {
-        if (message.value("place").isObject()) {
-            Place(message.value("place").toObject());
-        }
-        begun = true;
-        SendState();
-    } else if (op == messages::kLoad) {
-        engine.Load(QUrl(message.value("url").toString()));
-    } else if (op == messages::kRun) {
-        engine.RunScript(message.value("script").toString());
-    } else if (op == messages::kPlace) {
-        Place(message);
-    } else if (op == messages::kShow) {
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-        window.show();
-        exposureLooks = 0;
-        exposureWatch.start();
-    } else if (op == messages::kHide) {
-        window.hide();
-    } else if (op == messages::kFront) {
-        window.BringToFront();
-    } else if (op == messages::kQuit) {
-        window.AllowClose();
-        emit quitAsked();
+void WindowSide::Send(const protocol::ToProgram& message) {
+    channel.Send(protocol::Encode(message));
+}
+
+void WindowSide::OnLine(const std::string& line) {
+    protocol::Decoded<protocol::ToWindow> decoded = protocol::DecodeToWindow(line);
+    if (!decoded.message) {
+        channel.Refuse("the program sent " + decoded.refusal);
+        return;
     }
+    std::visit(protocol::Handlers{
+                   [this](const protocol::Begin& begin) {
+                       if (!protocol::SpeaksOurs(begin)) {
+                           // Another build's program: nothing it asks is
+                           // understood as it means it.
+                           std::fprintf(stderr,
+                                        "pricelet-window: started by version %d, build %s\n",
+                                        begin.version, begin.build.c_str());
+                           Send(protocol::Mismatch{protocol::kVersion,
+                                                   std::string(protocol::BuildIdentity())});
+                           window.AllowClose();
+                           emit quitAsked();
+                           return;
+                       }
+                       if (begin.place) {
+                           Place(*begin.place);
+                       }
+                       begun = true;
+                       SendState();
+                   },
+                   [this](const protocol::Load& load) {
+                       engine.Load(QUrl(QString::fromStdString(load.url)));
+                   },
+                   [this](const protocol::Run& run) {
+                       engine.RunScript(QString::fromStdString(run.script));
+                   },
+                   [this](const protocol::Place& place) { Place(place.placement); },
+                   [this](const protocol::Show&) {
+                       window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+                       window.show();
+                       exposureLooks = 0;
+                       exposureWatch.start();
+                   },
+                   [this](const protocol::Hide&) { window.hide(); },
+                   [this](const protocol::Front&) { window.BringToFront(); },
+                   [this](const protocol::Quit&) {
+                       window.AllowClose();
+                       emit quitAsked();
+                   },
+               },
+               *decoded.message);
     StateChanged();
 }
 
-void WindowSide::Place(const QJsonObject& place) {
-    const int width = place.value("width").toInt();
-    const int height = place.value("height").toInt();
-    if (width > 0 && height > 0) {
+void WindowSide::Place(const protocol::Placement& place) {
+    if (place.width > 0 && place.height > 0) {
         // The user cannot resize the window; only the program does.
-        window.setFixedSize(width, height);
+        window.setFixedSize(place.width, place.height);
     }
-    if (!place.contains("left") || !place.contains("top")) {
+    if (!place.position) {
         return;
     }
-    const int left = place.value("left").toInt();
-    const int top = place.value("top").toInt();
-    if (place.value("client").toBool()) {
+    const int left = place.position->left;
+    const int top = place.position->top;
+    if (place.client) {
         // Where the client area stood: a window not yet framed does not know
         // the frame the window manager will add, so it is placed by its client.
         window.setGeometry(left, top, window.width(), window.height());
@@ -164,20 +179,19 @@ void WindowSide::SendState() {
     if (screen == nullptr) {
         screen = QGuiApplication::primaryScreen();
     }
-    QJsonObject state{{messages::kOp, messages::kState},
-                      {"visible", window.isVisible()},
-                      {"minimized", window.isMinimized()},
-                      {"exposed", handle != nullptr && handle->isExposed()},
-                      {"frame", ArrayOf(window.frameGeometry())},
-                      {"client", ArrayOf(window.geometry())}};
+    protocol::State state;
+    state.visible = window.isVisible();
+    state.minimized = window.isMinimized();
+    state.exposed = handle != nullptr && handle->isExposed();
+    state.frame = RectangleOf(window.frameGeometry());
+    state.client = RectangleOf(window.geometry());
     if (screen != nullptr) {
-        state["screen"] = ArrayOf(screen->geometry());
-        state["workArea"] = ArrayOf(screen->availableGeometry());
-        state["screenName"] = screen->name();
-        state["dpiX"] = screen->logicalDotsPerInchX();
-        state["dpiY"] = screen->logicalDotsPerInchY();
+        state.screen = protocol::ScreenView{
+            RectangleOf(screen->geometry()), RectangleOf(screen->availableGeometry()),
+            screen->name().toStdString(), screen->logicalDotsPerInchX(),
+            screen->logicalDotsPerInchY()};
     }
-    channel.Send(state);
+    Send(state);
 }
 
 }  // namespace pricelet

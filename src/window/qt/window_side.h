@@ -4,11 +4,13 @@
 // close, and how the window stands on its screen after every change.
 #pragma once
 
-#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <string>
+
+#include "window/window_protocol.h"
 
 namespace pricelet {
 
@@ -29,8 +31,10 @@ class WindowSide final : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void OnMessage(const QJsonObject& message);
-    void Place(const QJsonObject& place);
+    // Every message of the program is handled here, or refused with its reason.
+    void OnLine(const std::string& line);
+    void Send(const window_protocol::ToProgram& message);
+    void Place(const window_protocol::Placement& place);
     void FollowNativeWindow();
     // Tells the program how the window stands, once the events of a change have
     // all come in.
