@@ -34,7 +34,11 @@ std::string PriceAgeNote(std::int64_t ageSeconds) {
     } else {
         age = std::to_string(ageSeconds / kDay) + "日";
     }
-    return "(" + age + "前の価格)";
+    return std::string(kPriceAgeNoteOpen) + age + std::string(kPriceAgeNoteClose);
+}
+
+bool IsPriceAgeNote(std::string_view line) {
+    return line.starts_with(kPriceAgeNoteOpen) && line.ends_with(kPriceAgeNoteClose);
 }
 
 std::string PriceAgeText(const PriceTimes& times, std::int64_t now, std::int64_t oldAfterSeconds) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pricelet {
 
@@ -32,7 +33,12 @@ std::optional<std::int64_t> OldPriceAge(const PriceTimes& times, std::int64_t no
 
 // "(12分前の価格)": the age in seconds under a minute, in minutes under an
 // hour, in hours under a day, else in days, each rounded down.
+inline constexpr std::string_view kPriceAgeNoteOpen = "(";
+inline constexpr std::string_view kPriceAgeNoteClose = "前の価格)";
 std::string PriceAgeNote(std::int64_t ageSeconds);
+// True for a line PriceAgeNote wrote, so what shows the tooltip's lines
+// elsewhere (the label beside the icon) can carry the age with the price.
+bool IsPriceAgeNote(std::string_view line);
 
 // The note for a price at `now`; empty while it is fresh.
 std::string PriceAgeText(const PriceTimes& times, std::int64_t now, std::int64_t oldAfterSeconds);

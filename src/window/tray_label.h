@@ -15,8 +15,10 @@ struct TrayLabel {
     bool operator==(const TrayLabel&) const = default;
 };
 
-// The tooltip's price line (its second line, "100.00ドル"); empty while the tip
-// names no price yet.
+// The tooltip's price line (its second line, "100.00ドル"), followed by the
+// tip's note of the price's age when it has one ("100.00ドル (12分前の価格)"):
+// a panel that shows only the label must not show an old price as current.
+// Empty while the tip names no price yet.
 TrayLabel TrayLabelFor(const std::string& tip);
 
 }  // namespace pricelet

@@ -319,9 +319,7 @@ scenario_notification_markup() {
     E2E_BEFORE_FEED=serve_news_with_markup
     E2E_FEED_ARGS="--news-feed http://127.0.0.1:18190/feed.xml"
     session_begin sni || return 1
-    dbus-monitor --session "interface='org.freedesktop.Notifications',member='Notify'" \
-        >"$E2E_ARTIFACTS/notify.log" 2>&1 &
-    E2E_PIDS+=($!)
+    log_notify_calls
     start_at_agreement || return 1
     agree || return 1
     expect "dunst reads markup" dunst_reads_markup

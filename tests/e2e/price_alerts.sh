@@ -137,9 +137,7 @@ scenario_alert_on_status_notifier_panel() {
     command -v xfce4-panel >/dev/null && command -v dunst >/dev/null ||
         { e2e_log "skipped: xfce4-panel or dunst missing"; return 77; }
     session_begin sni || return 1
-    dbus-monitor --session "interface='org.freedesktop.Notifications',member='Notify'" \
-        >"$E2E_ARTIFACTS/notify.log" 2>&1 &
-    E2E_PIDS+=($!)
+    log_notify_calls
     write_alert_session_settings
     start_at_agreement || return 1
     agree || return 1

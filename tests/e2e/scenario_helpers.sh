@@ -312,6 +312,13 @@ watch_notifications() {
         >"$E2E_ARTIFACTS/notifications.log" 2>&1 &
     E2E_PIDS+=($!)
 }
+# Every Notify call of the session in notify.log, so a scenario can count what
+# was said.
+log_notify_calls() {
+    dbus-monitor --session "interface='org.freedesktop.Notifications',member='Notify'" \
+        >"$E2E_ARTIFACTS/notify.log" 2>&1 &
+    E2E_PIDS+=($!)
+}
 
 # The program's web engine processes of one type ("zygote", "renderer").
 engine_processes() {

@@ -31,7 +31,7 @@ TEST_F(AlertSettingsTest, EachMarketKeepsItsOwnAlertAcrossASave) {
     SettingChanges changes;
     AddAlertChanges(changes, "btcusd", usd);
     AddAlertChanges(changes, "btcjpy", jpy);
-    ASSERT_TRUE(store.Write(changes));
+    ASSERT_TRUE(Stored(store.Write(changes)));
 
     EXPECT_EQ(ReadSavedAlert(store, "btcusd"), usd);
     EXPECT_EQ(ReadSavedAlert(store, "btcjpy"), jpy);
@@ -73,7 +73,7 @@ TEST_F(AlertSettingsTest, TheProgramsSaveKeepsTheAlertBesideTheRest) {
     settings.section = "btcusd";
     settings.lastPrice = 101.25;
     settings.alert = {true, std::nullopt, 90, AlertCurrency::kMarket, 1};
-    ASSERT_TRUE(store.Write(ChangesToSave(settings)));
+    ASSERT_TRUE(Stored(store.Write(ChangesToSave(settings))));
     EXPECT_EQ(ReadSavedAlert(store, "btcusd"), settings.alert);
     EXPECT_EQ(ReadSavedMarket(store, "btcusd").lastPrice, 101.25);
 }

@@ -267,6 +267,7 @@ TEST_F(SettingsTest, TheAlertDialogOfTheMenuSavesItsMarketsAlertAtOnce) {
         m.iniSection = "btcc_btccny";
         m.format.currencyUnit = "元";
     });
+    dialogState().marketPages = {{"btcc_btccny", "btcc_btccny.php"}, {"other", "other.php"}};
     ASSERT_TRUE(dialog->LoadSettings());
     watch().SetAlert({true, 40000, std::nullopt, AlertCurrency::kMarket, 0});
 

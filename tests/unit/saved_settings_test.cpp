@@ -100,7 +100,8 @@ TEST(ChangesToSave, OneSaveHoldsEveryKeyAndTheLastMarketOnlyWhenKnown) {
     EXPECT_EQ(keysOf(ChangesToSave(settings)),
               (std::vector<std::string>{
                   "Setting/IntervalSecond=300.000000", "Setting/BaloonForPrice=false",
-                  "Setting/BaloonForQuickNews=true", "Setting/LastMarket=btcc_btccny"}));
+                  "Setting/BaloonForQuickNews=true", "Setting/PriceBesideIcon=true",
+                  "Setting/LastMarket=btcc_btccny"}));
 }
 
 TEST(MarketSectionAllowed, OnlyAMarketOfTheListAndNeverTheProgramsOwnSection) {
