@@ -66,6 +66,14 @@ class FakeWatcher : public QObject {
         const QMutexLocker lock(&mutex);
         return items;
     }
+    // Gives the item up, as a panel does with one it failed to read.
+    void Drop(const QString& service) {
+        {
+            const QMutexLocker lock(&mutex);
+            items.removeAll(service);
+        }
+        emit StatusNotifierItemUnregistered(service);
+    }
 
   public slots:
     void RegisterStatusNotifierItem(const QString& service) {
@@ -467,6 +475,27 @@ TEST(StatusItem, ARestartedPanelGetsTheItemAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !second.Items().isEmpty(); }, 10000));
     QTest::qWait(300);
     EXPECT_EQ(second.Items().size(), 1);
+}
+
+// GNOME's extension gives up an item whose registration came twice while it
+// was still reading it, and says so; the item then registers again, or the
+// user would have no icon until the program restarts.
+TEST(StatusItem, AnItemThePanelGaveUpRegistersAgain) {
+    FakeWatcher watcher;
+    ASSERT_TRUE(watcher.Start());
+    QtTrayBackend tray;
+    ASSERT_TRUE(tray.Add(kPicture, "Pricelet"));
+    ASSERT_TRUE(WaitForKind(tray, TrayKind::kStatusNotifier));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.Items().size() == 1; }, 10000));
+    const QString item = watcher.Items().front();
+
+    watcher.Drop(item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.Items().size() == 1; }, 10000));
+    EXPECT_EQ(watcher.Items().front(), item);
+    // Another program's item given up is none of its business.
+    watcher.Drop(QStringLiteral("org.kde.StatusNotifierItem-1-1"));
+    QTest::qWait(300);
+    EXPECT_EQ(watcher.Items(), QStringList{item});
 }
 
 }  // namespace

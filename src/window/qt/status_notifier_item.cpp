@@ -112,8 +112,13 @@ bool StatusNotifierItem::Export() {
     // A watcher that comes (a panel started or restarted) gets the item again.
     auto* watcher =
         new QDBusServiceWatcher(kWatcher, bus, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this,
-            &StatusNotifierItem::RegisterWithWatcher);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        registrationsAgain = 0;
+        RegisterWithWatcher();
+    });
+    bus.connect(kWatcher, QStringLiteral("/StatusNotifierWatcher"), kWatcher,
+                QStringLiteral("StatusNotifierItemUnregistered"), this,
+                SLOT(OnItemUnregistered(QString)));
     RegisterWithWatcher();
     return true;
 }
@@ -125,6 +130,22 @@ void StatusNotifierItem::RegisterWithWatcher() {
     call << serviceName;
     // Unanswered is fine: a watcher that is not there yet is met by the service watcher.
     bus.asyncCall(call);
+}
+
+void StatusNotifierItem::OnItemUnregistered(const QString& item) {
+    constexpr int kMostRegistrationsAgain = 5;
+    // Panels name an item by its service, or by its service or connection and
+    // path ("name@/StatusNotifierItem", "name/StatusNotifierItem").
+    const auto names = [&](const QString& service) {
+        return item == service || item.startsWith(service + QLatin1Char('@')) ||
+               item.startsWith(service + QLatin1Char('/'));
+    };
+    if (!exported || !(names(serviceName) || names(bus.baseService())) ||
+        registrationsAgain >= kMostRegistrationsAgain) {
+        return;
+    }
+    ++registrationsAgain;
+    RegisterWithWatcher();
 }
 
 void StatusNotifierItem::SetIcon(const QIcon& icon) {

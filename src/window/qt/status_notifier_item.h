@@ -128,6 +128,11 @@ class StatusNotifierItem : public QObject {
     void activated();
     void contextMenuAsked();
 
+  private slots:
+    // A panel that gave our item up (GNOME's extension does with one whose
+    // registration came twice while it was reading it) gets it again.
+    void OnItemUnregistered(const QString& item);
+
   private:
     void RegisterWithWatcher();
 
@@ -135,6 +140,9 @@ class StatusNotifierItem : public QObject {
     QDBusConnection bus;
     QString serviceName;
     bool exported = false;
+    // Registrations after a panel gave the item up, bounded so that a panel
+    // that refuses it for good is not asked forever.
+    int registrationsAgain = 0;
     QList<StatusItemPixmap> pixmaps;
     QString tip;
     QString label;
